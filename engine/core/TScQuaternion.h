@@ -3,6 +3,9 @@
 #include "engine/core/TScFixed.h"
 #include "engine/core/TScVector.h"
 
+class TScMatrix3;
+class TScMatrix4;
+
 // Rotation quaternion (x, y, z, w) of 16.16 components; a rotation by angle t about the unit axis a
 // is (a * sin(t/2), cos(t/2)). Sines and cosines are the table lookups of TScMath.
 class TScQuaternion {
@@ -57,6 +60,12 @@ public:
 
     // q * (v, 0) * q^-1 with q^-1 = conjugate / squared norm, so non-unit quaternions rotate too.
     TScVector3 rotateVector(const TScVector3& v) const;
+
+    // From the 3x3 rotation part of a matrix.
+    void setFromMatrix(const TScMatrix4& m);
+    void setFromMatrix3(const TScMatrix3& m);
+    // The orientation of TScMatrix4::setLookAt.
+    void setLookAt(const TScVector3& eye, const TScVector3& target, const TScVector3& up);
 
     // Spherical interpolation from this (t = 0) to r (t = 1.0) through the acos fit and the table
     // sine; nearly equal rotations blend linearly. Not renormalised. out may be this or r.
