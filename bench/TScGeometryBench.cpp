@@ -23,7 +23,9 @@ struct Rng {
     }
 };
 
-float toF(TScFixed v) { return static_cast<float>(v.raw()) / 65536.0f; }
+float toF(TScFixed v) {
+    return static_cast<float>(v.raw()) / 65536.0f;
+}
 
 std::vector<TScVector3> vectors() {
     Rng r;
@@ -133,7 +135,8 @@ void BM_Float_QuaternionProduct(benchmark::State& state) {
             const Qf& a = in[i];
             const Qf& b = in[i + 1];
             Qf p{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                 a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+                 a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+                 a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
             benchmark::DoNotOptimize(p);
         }
     }
@@ -195,7 +198,8 @@ void BM_Float_TransformPoint(benchmark::State& state) {
         for (int i = 0; i < kCount; ++i) {
             const float* m = ms[i].m;
             const Vec3f& p = ps[i];
-            Vec3f out{p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+            Vec3f out{p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12],
+                      p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
                       p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]};
             benchmark::DoNotOptimize(out);
         }

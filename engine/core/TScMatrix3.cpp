@@ -5,7 +5,9 @@
 
 namespace {
 
-TScFixed raw(int32_t v) { return TScFixed::fromRaw(v); }
+TScFixed raw(int32_t v) {
+    return TScFixed::fromRaw(v);
+}
 
 const TScFixed kZero = TScFixed::fromRaw(0);
 const TScFixed kOne = TScFixed::fromRaw(TSC_FIXED_ONE);
@@ -54,7 +56,9 @@ void TScMatrix3::setRotationZ(TScFixed a) {
     m[4] = c;
 }
 
-void TScMatrix3::setScale(TScFixed s) { setScale(TScVector3(s, s, s)); }
+void TScMatrix3::setScale(TScFixed s) {
+    setScale(TScVector3(s, s, s));
+}
 
 void TScMatrix3::setScale(const TScVector3& v) {
     for (TScFixed& e : m) {
@@ -225,7 +229,9 @@ void TScMatrix3::setTranslation2D(const TScVector2& v) {
     m[7] = v.y;
 }
 
-void TScMatrix3::setScale2D(TScFixed s) { setScale2D(TScVector2(s, s)); }
+void TScMatrix3::setScale2D(TScFixed s) {
+    setScale2D(TScVector2(s, s));
+}
 
 void TScMatrix3::setScale2D(const TScVector2& v) {
     for (TScFixed& e : m) {

@@ -5,7 +5,9 @@
 
 namespace {
 
-TScFixed raw(int32_t v) { return TScFixed::fromRaw(v); }
+TScFixed raw(int32_t v) {
+    return TScFixed::fromRaw(v);
+}
 
 const TScFixed kZero = TScFixed::fromRaw(0);
 const TScFixed kOne = TScFixed::fromRaw(TSC_FIXED_ONE);
@@ -81,7 +83,9 @@ void TScMatrix4::setTranslation(const TScVector3& v) {
     m[14] = v.z;
 }
 
-void TScMatrix4::setScale(TScFixed s) { setScale(TScVector3(s, s, s)); }
+void TScMatrix4::setScale(TScFixed s) {
+    setScale(TScVector3(s, s, s));
+}
 
 void TScMatrix4::setScale(const TScVector3& v) {
     for (TScFixed& e : m) {
@@ -187,7 +191,9 @@ void tscTransformVector4(const TScMatrix4& m, const TScVector4& v, TScVector4& o
     out.w = x * m.m[3] + y * m.m[7] + z * m.m[11] + w * m.m[15];
 }
 
-void TScMatrix4::transformVector4(const TScVector4& v, TScVector4& out) const { tscTransformVector4(*this, v, out); }
+void TScMatrix4::transformVector4(const TScVector4& v, TScVector4& out) const {
+    tscTransformVector4(*this, v, out);
+}
 
 void TScMatrix4::transpose() {
     for (int r = 0; r < 4; ++r) {

@@ -61,12 +61,15 @@ public:
     // Placement of an object at eye with +z toward target and +y toward up (not a view matrix).
     void setLookAt(const TScVector3& eye, const TScVector3& target, const TScVector3& up);
     // Perspective projection, extents measured at the far distance; depth maps near to 0, far to 1.
-    void setFrustum(TScFixed left, TScFixed right, TScFixed bottom, TScFixed top, TScFixed zNear, TScFixed zFar);
+    void setFrustum(TScFixed left, TScFixed right, TScFixed bottom, TScFixed top, TScFixed zNear,
+                    TScFixed zFar);
     // Perspective projection of a sub-rectangle of the view (pixel values in 16.16).
     void setPerspective(TScFixed viewHeight, TScFixed viewWidth, TScFixed fovY, TScFixed zNear, TScFixed zFar,
                         TScFixed rectLeft, TScFixed rectRight, TScFixed rectTop, TScFixed rectBottom);
-    void setPerspectiveFov(TScFixed viewHeight, TScFixed viewWidth, TScFixed fovY, TScFixed zNear, TScFixed zFar);
-    void setOrtho(TScFixed left, TScFixed right, TScFixed top, TScFixed bottom, TScFixed zNear, TScFixed zFar);
+    void setPerspectiveFov(TScFixed viewHeight, TScFixed viewWidth, TScFixed fovY, TScFixed zNear,
+                           TScFixed zFar);
+    void setOrtho(TScFixed left, TScFixed right, TScFixed top, TScFixed bottom, TScFixed zNear,
+                  TScFixed zFar);
     // Rotation matrix of q; rotates row vectors as q.rotateVector does, also for non-unit q.
     void setFromQuaternion(const TScQuaternion& q);
 

@@ -6,12 +6,18 @@
 
 namespace {
 
-TScFixed halfAngle(TScFixed angle) { return angle / 2; }
+TScFixed halfAngle(TScFixed angle) {
+    return angle / 2;
+}
 
-TScFixed raw(int32_t v) { return TScFixed::fromRaw(v); }
+TScFixed raw(int32_t v) {
+    return TScFixed::fromRaw(v);
+}
 
 // Halves by integer division truncating toward zero.
-TScFixed half(TScFixed v) { return TScFixed::fromRaw(v.raw() / 2); }
+TScFixed half(TScFixed v) {
+    return TScFixed::fromRaw(v.raw() / 2);
+}
 
 // The rotation part of a 4x4 or 3x3 matrix: element(r, c) of the row-vector layout.
 template <int Stride>

@@ -19,9 +19,14 @@ public:
         z = z_;
         w = w_;
     }
-    void setIdentity() { set(TScFixed::fromRaw(0), TScFixed::fromRaw(0), TScFixed::fromRaw(0), TScFixed::fromRaw(TSC_FIXED_ONE)); }
+    void setIdentity() {
+        set(TScFixed::fromRaw(0), TScFixed::fromRaw(0), TScFixed::fromRaw(0),
+            TScFixed::fromRaw(TSC_FIXED_ONE));
+    }
 
-    TScQuaternion operator+(const TScQuaternion& r) const { return TScQuaternion(x + r.x, y + r.y, z + r.z, w + r.w); }
+    TScQuaternion operator+(const TScQuaternion& r) const {
+        return TScQuaternion(x + r.x, y + r.y, z + r.z, w + r.w);
+    }
     TScQuaternion& operator+=(const TScQuaternion& r) { return *this = *this + r; }
     TScQuaternion scaled(TScFixed s) const { return TScQuaternion(x * s, y * s, z * s, w * s); }
     TScQuaternion operator/(TScFixed s) const { return TScQuaternion(x / s, y / s, z / s, w / s); }

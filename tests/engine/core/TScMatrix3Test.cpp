@@ -9,9 +9,15 @@
 
 namespace {
 
-TScFixed F(int32_t raw) { return TScFixed::fromRaw(raw); }
-TScVector3 V(int32_t x, int32_t y, int32_t z) { return TScVector3(F(x), F(y), F(z)); }
-TScVector2 V2(int32_t x, int32_t y) { return TScVector2(F(x), F(y)); }
+TScFixed F(int32_t raw) {
+    return TScFixed::fromRaw(raw);
+}
+TScVector3 V(int32_t x, int32_t y, int32_t z) {
+    return TScVector3(F(x), F(y), F(z));
+}
+TScVector2 V2(int32_t x, int32_t y) {
+    return TScVector2(F(x), F(y));
+}
 constexpr int32_t O = 65536;
 
 TScMatrix3 M3(std::initializer_list<int32_t> e) {
@@ -72,9 +78,11 @@ TEST(TScMatrix3, BuildersAndCombining) {
         {[](TScMatrix3& x) { x.rotate2D(F(4242)); }, [](TScMatrix3& x) { x.setRotationZ(F(4242)); }},
         {[](TScMatrix3& x) { x.scale(F(3 * O)); }, [](TScMatrix3& x) { x.setScale(F(3 * O)); }},
         {[](TScMatrix3& x) { x.scale(V(O, 2 * O, 3)); }, [](TScMatrix3& x) { x.setScale(V(O, 2 * O, 3)); }},
-        {[](TScMatrix3& x) { x.translate2D(V2(O, -O)); }, [](TScMatrix3& x) { x.setTranslation2D(V2(O, -O)); }},
+        {[](TScMatrix3& x) { x.translate2D(V2(O, -O)); },
+         [](TScMatrix3& x) { x.setTranslation2D(V2(O, -O)); }},
         {[](TScMatrix3& x) { x.scale2D(F(O / 2)); }, [](TScMatrix3& x) { x.setScale2D(F(O / 2)); }},
-        {[](TScMatrix3& x) { x.scale2D(V2(O / 2, 3 * O)); }, [](TScMatrix3& x) { x.setScale2D(V2(O / 2, 3 * O)); }},
+        {[](TScMatrix3& x) { x.scale2D(V2(O / 2, 3 * O)); },
+         [](TScMatrix3& x) { x.setScale2D(V2(O / 2, 3 * O)); }},
     };
     for (const auto& c : combos) {
         m = kP;
@@ -89,7 +97,8 @@ TEST(TScMatrix3, BuildersAndCombining) {
 }
 
 TEST(TScMatrix3, ProductTransformAndTranspose) {
-    const std::initializer_list<int32_t> pq = {-20056, 15494, 172281, -96236, -21122, 41853, 86821, -20048, 84960};
+    const std::initializer_list<int32_t> pq = {-20056, 15494, 172281, -96236, -21122,
+                                               41853,  86821, -20048, 84960};
     expectM3(kP * kQ, pq);
     TScMatrix3 r = kP;
     r.setProduct(r, kQ);

@@ -8,8 +8,12 @@
 
 namespace {
 
-TScFixed F(int32_t raw) { return TScFixed::fromRaw(raw); }
-TScVector3 V(int32_t x, int32_t y, int32_t z) { return TScVector3(F(x), F(y), F(z)); }
+TScFixed F(int32_t raw) {
+    return TScFixed::fromRaw(raw);
+}
+TScVector3 V(int32_t x, int32_t y, int32_t z) {
+    return TScVector3(F(x), F(y), F(z));
+}
 constexpr int32_t O = 65536;
 
 TScMatrix4 M4(std::initializer_list<int32_t> e) {
@@ -31,10 +35,11 @@ void expectM4(const TScMatrix4& m, std::initializer_list<int32_t> e) {
 
 // Two test matrices, with golden values from an independent script of the same arithmetic.
 // A = rotX(30000) * rotY(-70000) * translate(1, -2, 3), element 0 nudged so nothing is symmetric.
-const TScMatrix4 kA = M4({32572, 0, 57427, 0, -25376, 58787, 13951, 0, -51514, -28959, 28320, 0, 65536, -131072,
-                          196608, 65536});
+const TScMatrix4 kA = M4(
+    {32572, 0, 57427, 0, -25376, 58787, 13951, 0, -51514, -28959, 28320, 0, 65536, -131072, 196608, 65536});
 // B = rotZ(123456) * scale(2, 0.5, 3) with translation (5, -1, 0).
-const TScMatrix4 kB = M4({-40352, 31175, 0, 0, -124702, -10088, 0, 0, 0, 0, 196608, 0, 327680, -65536, 0, 65536});
+const TScMatrix4 kB =
+    M4({-40352, 31175, 0, 0, -124702, -10088, 0, 0, 0, 0, 196608, 0, 327680, -65536, 0, 65536});
 
 }  // namespace
 
@@ -61,10 +66,10 @@ TEST(TScMatrix4, Builders) {
 }
 
 TEST(TScMatrix4, ProductAppliesFirstOperandFirstAndMayAlias) {
-    const std::initializer_list<int32_t> ab = {-20056, 15494, 172281, 0,     -96236, -21122, 41853,  0,
-                                               86821,  -20048, 84960, 0,     536732, -14185, 589824, 65536};
-    const std::initializer_list<int32_t> ba = {-32128,  27964, -28724,  0,      -58073, -9050,  -111421, 0,
-                                               -154542, -86877, 84960, 0,      253772, -189859, 469792, 65536};
+    const std::initializer_list<int32_t> ab = {-20056, 15494,  172281, 0, -96236, -21122, 41853,  0,
+                                               86821,  -20048, 84960,  0, 536732, -14185, 589824, 65536};
+    const std::initializer_list<int32_t> ba = {-32128,  27964,  -28724, 0, -58073, -9050,   -111421, 0,
+                                               -154542, -86877, 84960,  0, 253772, -189859, 469792,  65536};
     expectM4(kA * kB, ab);
     expectM4(kB * kA, ba);
     TScMatrix4 r = kA;
@@ -92,12 +97,12 @@ TEST(TScMatrix4, CombiningOperationsPutTheNewTransformFirst) {
     EXPECT_EQ(m.transformPoint(V(0, 0, 0)), kA.transformPoint(V(O, 2 * O, 3 * O)));
     m = kA;
     m.rotateX(F(12345));
-    expectM4(m, {32572, 0, 57427, 0, -34570, 52325, 19004, 0, -45854, -39451, 25206, 0, 65536, -131072, 196608,
-                 65536});
+    expectM4(m, {32572, 0, 57427, 0, -34570, 52325, 19004, 0, -45854, -39451, 25206, 0, 65536, -131072,
+                 196608, 65536});
     m = kA;
     m.scale(V(2 * O, 3 * O, O / 2));
-    expectM4(m, {65144, 0, 114854, 0, -76128, 176361, 41853, 0, -25757, -14480, 14160, 0, 65536, -131072, 196608,
-                 65536});
+    expectM4(m, {65144, 0, 114854, 0, -76128, 176361, 41853, 0, -25757, -14480, 14160, 0, 65536, -131072,
+                 196608, 65536});
     TScMatrix4 r;
     m = kA;
     m.rotateY(F(-4000));
@@ -142,8 +147,8 @@ TEST(TScMatrix4, Invert) {
     expectM4(m, {32768, 0, 0, 0, 0, 32768, 0, 0, 0, 0, 32768, 0, 0, 0, 0, O});
     m = kA;
     ASSERT_TRUE(m.invertGeneral());
-    expectM4(m, {31347, -25193, -51145, 0, 1, 58793, -28961, 0, 57010, 14289, 29009, 0, -202375, 99912, -93804,
-                 65536});
+    expectM4(m, {31347, -25193, -51145, 0, 1, 58793, -28961, 0, 57010, 14289, 29009, 0, -202375, 99912,
+                 -93804, 65536});
     // A zero pivot (here a 90-degree rotation about z, invertible but m[0] = 0) gives no inverse and
     // must not leave a half-reduced matrix behind.
     m.setRotationZ(F(102943));
@@ -169,8 +174,8 @@ TEST(TScMatrix4, InvertRigid) {
     EXPECT_EQ(m, expected);
     m = kA;
     m.invertRigid();
-    expectM4(m, {32572, -25376, -51514, 0, 0, 58787, -28959, 0, 57427, 13951, 28320, 0, -204853, 101097, -91364,
-                 65536});
+    expectM4(m, {32572, -25376, -51514, 0, 0, 58787, -28959, 0, 57427, 13951, 28320, 0, -204853, 101097,
+                 -91364, 65536});
 }
 
 TEST(TScMatrix4, Orthonormalize) {
@@ -178,8 +183,8 @@ TEST(TScMatrix4, Orthonormalize) {
     m.m[1] = F(m.m[1].raw() + 3000);
     m.m[6] = F(m.m[6].raw() - 2000);
     m.orthonormalize();
-    expectM4(m, {32332, 1568, 56985, 0, -25191, 59161, 12662, 0, -51138, -28157, 29790, 0, 65536, -131072, 196608,
-                 65536});
+    expectM4(m, {32332, 1568, 56985, 0, -25191, 59161, 12662, 0, -51138, -28157, 29790, 0, 65536, -131072,
+                 196608, 65536});
 }
 
 TEST(TScMatrix4, LookAt) {
@@ -187,8 +192,8 @@ TEST(TScMatrix4, LookAt) {
     m.setLookAt(V(0, 0, 0), V(0, 0, 5 * O), V(0, O, 0));
     expectM4(m, {O, 0, 0, 0, 0, O, 0, 0, 0, 0, O, 0, 0, 0, 0, O});
     m.setLookAt(V(O, 2 * O, 3 * O), V(-4 * O, O / 2, 7 * O), V(O / 10, O, 0));
-    expectM4(m, {41613, -4162, 50455, 0, -8978, 63670, 12656, 0, -49826, -14947, 39861, 0, 65536, 131072, 196608,
-                 65536});
+    expectM4(m, {41613, -4162, 50455, 0, -8978, 63670, 12656, 0, -49826, -14947, 39861, 0, 65536, 131072,
+                 196608, 65536});
 }
 
 TEST(TScMatrix4, Projections) {
@@ -202,10 +207,11 @@ TEST(TScMatrix4, Projections) {
     m.transformVector4(TScVector4(F(0), F(0), F(50 * O), F(O)), clip);
     EXPECT_EQ((clip.z / clip.w).raw(), 65535);
 
-    m.setPerspective(F(480 * O), F(640 * O), F(80000), F(O / 2), F(200 * O), F(0), F(640 * O), F(0), F(480 * O));
+    m.setPerspective(F(480 * O), F(640 * O), F(80000), F(O / 2), F(200 * O), F(0), F(640 * O), F(0),
+                     F(480 * O));
     expectM4(m, {70272, 0, 0, 0, 0, 93696, 0, 0, 0, 0, 65700, O, 0, 0, -32850, 0});
-    m.setPerspective(F(480 * O), F(640 * O), F(80000), F(O / 2), F(200 * O), F(100 * O), F(300 * O), F(50 * O),
-                     F(200 * O));
+    m.setPerspective(F(480 * O), F(640 * O), F(80000), F(O / 2), F(200 * O), F(100 * O), F(300 * O),
+                     F(50 * O), F(200 * O));
     expectM4(m, {224870, 0, 0, 0, 0, 299827, 0, 0, 78643, -100488, 65700, O, 0, 0, -32850, 0});
     m.setPerspectiveFov(F(480 * O), F(640 * O), F(80000), F(O / 2), F(200 * O));
     expectM4(m, {70271, 0, 0, 0, 0, 93695, 0, 0, 0, 0, 65700, O, 0, 0, -32850, 0});
