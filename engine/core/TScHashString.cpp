@@ -16,7 +16,8 @@ int32_t TScHashString::computeHash(const char* text) {
 }
 
 bool TScHashString::equals(const TScHashString& a, const TScHashString& b) {
-  return tscStrcmp(a.text, b.text) == 0;
+  // Equal texts always have equal hashes, so the cached hash settles most mismatches cheaply.
+  return a.hash == b.hash && tscStrcmp(a.text, b.text) == 0;
 }
 
 void TScHashString::release() {
