@@ -470,24 +470,25 @@ bool tscCheckFormat(const char* format, const char* expected) {
     if (src.overflow)
         return false;
 
+    // Items are single conversion characters separated by commas; blanks around them are allowed.
     int index = 0;
     const char* p = expected ? expected : "";
-    for (;;) {
-        while (*p == ' ' || *p == '\t') ++p;
-        if (!*p)
-            break;
+    while (*p == ' ' || *p == '\t') ++p;
+    while (*p) {
         const char kind = *p == '*' ? 'd' : argumentKind(*p);
-        if (!kind)
-            return false;
-        ++p;
-        while (*p == ' ' || *p == '\t') ++p;
-        if (*p == ',')
-            ++p;
-        else if (*p)
-            return false;
-        if (index >= src.count || src.kinds[index] != kind)
+        if (!kind || index >= src.count || src.kinds[index] != kind)
             return false;
         ++index;
+        ++p;
+        while (*p == ' ' || *p == '\t') ++p;
+        if (*p == ',') {
+            ++p;
+            while (*p == ' ' || *p == '\t') ++p;
+            if (!*p)
+                return false;  // a trailing comma promises an argument that is not named
+        } else if (*p) {
+            return false;
+        }
     }
     return index == src.count;
 }

@@ -137,6 +137,9 @@ TEST(tscVsnprintf, HugeFieldsSaturateTheCount) {
     EXPECT_EQ(fmtInto(buf, sizeof buf, many.c_str(), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                       17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30),
               INT32_MAX);
+    EXPECT_EQ(tscFormatAlloc(many.c_str(), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                             20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30),
+              nullptr);
 }
 
 TEST(tscVsnprintf, FrontEnds) {
@@ -186,6 +189,8 @@ TEST(tscCheckFormat, MatchesArgumentKinds) {
         {"%d", "dd", false},
         {"%d", "%", false},
         {"%d", "n", false},
+        {"%d", "d,", false},
+        {"%d %s", "d , s", true},
         {"%s %d", "d,s", false},
     };
     for (const Case& c : cases) {
