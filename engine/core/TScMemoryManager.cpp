@@ -148,6 +148,14 @@ bool TScMemoryManager::contains(const void* address) const {
          p < m_base + 4 * static_cast<uint64_t>(m_pools[m_poolCount - 1].end);
 }
 
+const void* TScMemoryManager::rangeBegin() const {
+  return m_poolCount ? m_base + 4 * static_cast<uint64_t>(m_pools[0].start) : nullptr;
+}
+
+const void* TScMemoryManager::rangeEnd() const {
+  return m_poolCount ? m_base + 4 * static_cast<uint64_t>(m_pools[m_poolCount - 1].end) : nullptr;
+}
+
 int32_t TScMemoryManager::poolOf(uint32_t block) const {
   for (int32_t i = 0; i < m_poolCount; ++i)
     if (block >= m_pools[i].start && block < m_pools[i].end) return i;

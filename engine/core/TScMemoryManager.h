@@ -66,6 +66,9 @@ class TScMemoryManager {
 
   // True when the address lies inside one of the pools.
   bool contains(const void* address) const;
+  // Address range covering all pools (both null before init).
+  const void* rangeBegin() const;
+  const void* rangeEnd() const;
 
   // Statistics.
   int32_t getPoolCount() const { return m_poolCount; }
