@@ -14,6 +14,8 @@ void quitCheckingHandler(const char*) { _exit(tscIsQuitRequested() ? 7 : 8); }
 
 void returningHandler(const char*) {}
 
+void failingHandler(const char*) { tscFatal("second failure"); }
+
 }  // namespace
 
 TEST(tscFatalDeathTest, QuitFlagIsSetBeforeTheHandlerRuns) {
@@ -38,4 +40,14 @@ TEST(tscFatalDeathTest, AReturningHandlerStillEndsTheProcess) {
         tscFatal("stopped anyway");
       },
       testing::ExitedWithCode(1), "stopped anyway");
+}
+
+TEST(tscFatalDeathTest, AFatalStopInsideTheHandlerEndsAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        tscSetFatalHandler(&failingHandler);
+        tscFatal("first failure");
+      },
+      testing::ExitedWithCode(1), "second failure");
 }
