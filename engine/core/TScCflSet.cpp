@@ -3,6 +3,7 @@
 #include "engine/core/TScDataBlob.h"
 #include "engine/core/TScFile.h"
 #include "engine/core/TScFilter.h"
+#include "engine/core/TScString.h"
 
 #include <climits>
 #include <cstring>
@@ -33,12 +34,6 @@ uint32_t le32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-char* copyText(const char* text) {
-    const size_t n = std::strlen(text);
-    char* copy = new (std::nothrow) char[n + 1];
-    if (copy) std::memcpy(copy, text, n + 1);
-    return copy;
-}
 
 void freeEntry(TScCflEntry* e) {
     delete[] e->name;
@@ -195,7 +190,7 @@ bool TScCflSet::mountFile(TScFile* file, const char* path, bool keep) {
     delete[] dir;
 
     TScCflLibrary* library = ok ? new (std::nothrow) TScCflLibrary() : nullptr;
-    if (library && !keep && !(library->path = copyText(path))) {
+    if (library && !keep && !(library->path = tscStrdup(path))) {
         delete library;
         library = nullptr;
     }

@@ -4,6 +4,7 @@
 #include "engine/core/TScDataBlob.h"
 #include "engine/core/TScFile.h"
 #include "engine/core/TScFilter.h"
+#include "engine/core/TScString.h"
 
 #include <cstring>
 #include <new>
@@ -13,13 +14,11 @@ TScCflWriter* TScCflWriter::create(const TScFilterRegistry* filters, const char*
     TScCflWriter* w = new (std::nothrow) TScCflWriter();
     if (!w) return nullptr;
     w->filters = filters;
-    const size_t n = std::strlen(path);
-    w->path = new (std::nothrow) char[n + 1];
+    w->path = tscStrdup(path);
     if (!w->path) {
         delete w;
         return nullptr;
     }
-    std::memcpy(w->path, path, n + 1);
     w->file = TScFile::open(path, "wb", TSC_FILE_SOURCE_DEFAULT);
     if (!w->file) {
         delete w;

@@ -2,6 +2,7 @@
 
 #include "engine/core/TScCflSet.h"
 #include "engine/core/TScFileSystem.h"
+#include "engine/core/TScString.h"
 
 #include <cerrno>
 #include <climits>
@@ -14,12 +15,6 @@
 
 namespace {
 
-char* copyText(const char* text) {
-    const size_t n = std::strlen(text);
-    char* copy = new (std::nothrow) char[n + 1];
-    if (copy) std::memcpy(copy, text, n + 1);
-    return copy;
-}
 
 FILE* asStream(void* p) { return static_cast<FILE*>(p); }
 
@@ -142,7 +137,7 @@ bool TScFile::isEof() { return !stream || std::feof(asStream(stream)) != 0; }
 // ---- memory file ------------------------------------------------------------------------------
 
 TScMemoryFile* TScMemoryFile::create(const char* name, uint8_t* buffer, int32_t size) {
-    char* copy = copyText(name ? name : "");
+    char* copy = tscStrdup(name ? name : "");
     if (!copy) return nullptr;
     TScMemoryFile* file = new (std::nothrow) TScMemoryFile(copy, buffer, size);
     if (!file) delete[] copy;
@@ -198,7 +193,7 @@ TScFile* TScFile::openDisk(const char* name, const char* mode) {
         std::fclose(fp);
         return nullptr;
     }
-    char* copy = copyText(name);
+    char* copy = tscStrdup(name);
     TScFile* file = copy ? new (std::nothrow) TScFile(copy, KIND_DISK) : nullptr;
     if (!file) {
         delete[] copy;

@@ -1,5 +1,7 @@
 #include "engine/core/TScFileSystem.h"
 
+#include "engine/core/TScString.h"
+
 #include <climits>
 #include <cstring>
 #include <new>
@@ -9,16 +11,10 @@ namespace {
 
 TScFileSystem* g_current = nullptr;
 
-char* copyText(const char* text) {
-    const size_t n = std::strlen(text);
-    char* copy = new (std::nothrow) char[n + 1];
-    if (copy) std::memcpy(copy, text, n + 1);
-    return copy;
-}
 
 bool replaceText(char*& slot, const char* text) {
     char* copy = nullptr;
-    if (text && !(copy = copyText(text))) return false;
+    if (text && !(copy = tscStrdup(text))) return false;
     delete[] slot;
     slot = copy;
     return true;
@@ -72,7 +68,7 @@ TScCflSet* TScFileSystem::currentLibraries() { return g_current ? g_current->lib
 char* TScFileSystem::joinWorkingDirectory(const char* name) {
     if (!name) return nullptr;
     const char* wd = g_current ? g_current->workingDirectory : nullptr;
-    return wd ? joinPaths(wd, name) : copyText(name);
+    return wd ? joinPaths(wd, name) : tscStrdup(name);
 }
 
 bool TScFileSystem::isSafeDataName(const char* name) {
@@ -94,7 +90,7 @@ char* TScFileSystem::resolveDiskPath(const char* name) {
     if (!joined) return nullptr;
     if (joined[0] == '/' && joined[1] == '/') {
         // A path passed on purpose: used as written after the two slashes.
-        char* path = copyText(joined + 2);
+        char* path = tscStrdup(joined + 2);
         delete[] joined;
         return path;
     }
@@ -111,6 +107,11 @@ char* TScFileSystem::resolveDiskPath(const char* name) {
     }
     delete[] joined;
     return path;
+}
+
+char* TScFileSystem::currentDataRoot() {
+    const char* root = g_current ? g_current->dataRoot : nullptr;
+    return root ? joinPaths(root, "") : tscWinceGetExePath("");
 }
 
 char* tscWinceGetExePath(const char* relativePath) {

@@ -42,6 +42,8 @@ public:
     static char* joinWorkingDirectory(const char* name);
     // The host path a name opens on disk (new text), or null when the name is refused.
     static char* resolveDiskPath(const char* name);
+    // The folder relative names resolve in (new text, ends with '/'), or null.
+    static char* currentDataRoot();
     // True for a relative name without ".." components, backslashes or a drive letter.
     static bool isSafeDataName(const char* name);
 
