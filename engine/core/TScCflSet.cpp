@@ -333,6 +333,15 @@ TScFile* TScCflSet::openEntryStream(const char* name) const {
     return seekToBlob(e, &storedSize);
 }
 
+uint32_t TScCflSet::getStoredSize(const char* name) const {
+    const TScCflEntry* e = find(name);
+    uint32_t storedSize = 0;
+    TScFile* file = e ? seekToBlob(e, &storedSize) : nullptr;
+    if (!file) return 0;
+    closeStream(file);
+    return storedSize;
+}
+
 uint32_t TScCflSet::getEntryOffset(const char* name) const {
     const TScCflEntry* e = find(name);
     return e ? static_cast<uint32_t>(e->library->base) + e->blobOffset : 0;

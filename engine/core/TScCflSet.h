@@ -74,6 +74,8 @@ public:
     // Give it back with closeStream.
     TScFile* openEntryStream(const char* name) const;
     void closeStream(TScFile* file) const;
+    // Size of the entry's stored (encoded) bytes; 0 when absent or unreadable.
+    uint32_t getStoredSize(const char* name) const;
     // base + blob offset; 0 when absent.
     uint32_t getEntryOffset(const char* name) const;
     const char* getCompressorDescription(const char* name) const;

@@ -61,6 +61,8 @@ TEST_F(TScCflSetTest, MountsTheGoldenLibrary) {
     EXPECT_EQ(loadEntry(set, "hi"), bytesOf("abc"));
     EXPECT_EQ(set.getSize("hi"), 3u);
     EXPECT_EQ(set.getEntryOffset("hi"), 12u);
+    EXPECT_EQ(set.getStoredSize("hi"), 3u);
+    EXPECT_EQ(set.getStoredSize("nope"), 0u);
     EXPECT_STREQ(set.getCompressorDescription("hi"), "No compression");
     EXPECT_STREQ(set.getCipherDescription("hi"), "No compression");  // field 0 names "None"
     EXPECT_EQ(set.getCompressorDescription("nope"), nullptr);
