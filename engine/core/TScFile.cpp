@@ -84,6 +84,20 @@ int32_t diskSize(const char* name, bool* opened) {
     return size < 0 ? 0 : size;
 }
 
+// fopen, except that a writing mode refuses to follow a symbolic link at the file.
+FILE* openStream(const char* path, const char* mode) {
+    if (!std::strpbrk(mode, "wa+")) return std::fopen(path, mode);
+    int flags = std::strchr(mode, '+') ? O_RDWR : O_WRONLY;
+    if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+    if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+    if (std::strchr(mode, 'x')) flags |= O_EXCL;
+    const int fd = ::open(path, flags | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    FILE* fp = fdopen(fd, mode);
+    if (!fp) ::close(fd);
+    return fp;
+}
+
 }  // namespace
 
 // ---- disk file --------------------------------------------------------------------------------
@@ -184,7 +198,7 @@ TScFile* TScFile::openDisk(const char* name, const char* mode) {
     if (!name || !mode) return nullptr;
     char* path = TScFileSystem::resolveDiskPath(name);
     if (!path) return nullptr;
-    FILE* fp = std::fopen(path, mode);
+    FILE* fp = openStream(path, mode);
     delete[] path;
     if (!fp) return nullptr;
     // A folder opens under stdio on this system but is no file of ours.
@@ -311,6 +325,15 @@ bool TScFile::rename(const char* oldName, const char* newName) {
             ok = ::link(from, to) == 0 && ::unlink(from) == 0;
         }
     }
+    delete[] from;
+    delete[] to;
+    return ok;
+}
+
+bool TScFile::replace(const char* oldName, const char* newName) {
+    char* from = TScFileSystem::resolveDiskPath(oldName);
+    char* to = TScFileSystem::resolveDiskPath(newName);
+    const bool ok = from && to && ::rename(from, to) == 0;
     delete[] from;
     delete[] to;
     return ok;

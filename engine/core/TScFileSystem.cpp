@@ -2,9 +2,12 @@
 
 #include "engine/core/TScString.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +44,7 @@ TScFileSystem::~TScFileSystem() {
     if (g_current == this) g_current = nullptr;
     delete[] workingDirectory;
     delete[] dataRoot;
+    delete[] userDataFolder;
 }
 
 bool TScFileSystem::setDefaultFileSource(int32_t source) {
@@ -54,6 +58,8 @@ bool TScFileSystem::setWorkingDirectory(const char* directory) {
 }
 
 bool TScFileSystem::setDataRoot(const char* directory) { return replaceText(dataRoot, directory); }
+
+bool TScFileSystem::setUserDataFolder(const char* folder) { return replaceText(userDataFolder, folder); }
 
 TScFileSystem* TScFileSystem::getCurrent() { return g_current; }
 void TScFileSystem::setCurrent(TScFileSystem* fileSystem) { g_current = fileSystem; }
@@ -112,6 +118,42 @@ char* TScFileSystem::resolveDiskPath(const char* name) {
 char* TScFileSystem::currentDataRoot() {
     const char* root = g_current ? g_current->dataRoot : nullptr;
     return root ? joinPaths(root, "") : tscWinceGetExePath("");
+}
+
+char* TScFileSystem::defaultUserDataFolder(const char* appName) {
+    if (!isSafeDataName(appName) || std::strchr(appName, '/')) return nullptr;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    // The specification of the variable says a relative value is to be ignored.
+    if (xdg && xdg[0] == '/') return joinPaths(xdg, appName);
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return nullptr;
+    char* share = joinPaths(home, ".local/share");
+    char* folder = share ? joinPaths(share, appName) : nullptr;
+    delete[] share;
+    return folder;
+}
+
+char* TScFileSystem::userDataName(const char* name) {
+    const char* folder = g_current ? g_current->userDataFolder : nullptr;
+    if (!folder || !isSafeDataName(name)) return nullptr;
+    // Every missing folder on the way is created private to the user.
+    char* path = joinPaths(folder, "");
+    if (!path) return nullptr;
+    for (char* p = path + 1; *p; ++p) {
+        if (*p != '/') continue;
+        *p = '\0';
+        const bool ok = ::mkdir(path, 0700) == 0 || errno == EEXIST;
+        *p = '/';
+        if (!ok) {
+            delete[] path;
+            return nullptr;
+        }
+    }
+    char* full = joinPaths(path, name);
+    delete[] path;
+    char* prefixed = full ? tscConcat("//", full, 0) : nullptr;
+    delete[] full;
+    return prefixed;
 }
 
 char* tscWinceGetExePath(const char* relativePath) {

@@ -50,6 +50,17 @@ const Bytes kGoldenLibrary = {
 
 using TScCflWriterTest = TScCflSetTest;
 
+TEST(tscCflHash, MatchesIndependentModel) {
+    // Values from a Python model; the longer names pass through negative intermediate hashes.
+    const struct {
+        const char* name;
+        uint32_t hash;
+    } cases[] = {{"", 0}, {"a", 0x61}, {"hi", 0xd000069}, {"a/b", 0x5e18462},
+                 {"textures/car_body.tga", 0x94de263}, {"zzzzzzzz", 0x8b111c59},
+                 {"level1.grf", 0x4ee12365}, {"\xe9t\xe9", 0xe83a4e9}};
+    for (const auto& c : cases) EXPECT_EQ(static_cast<uint32_t>(tscCflHash(c.name)), c.hash) << c.name;
+}
+
 TEST_F(TScCflWriterTest, WritesTheGoldenLayout) {
     ASSERT_TRUE(writeLibrary(game.filters, "golden.cfl", {{"hi", bytesOf("abc"), 0}}, 0));
     EXPECT_EQ(scratch.get("golden.cfl"), kGoldenLibrary);

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -259,6 +262,64 @@ TEST(TScFile, DirectoryAndFileManagement) {
     EXPECT_TRUE(TScFile::removeDirectory("saves"));
     EXPECT_FALSE(scratch.has("saves"));
     EXPECT_FALSE(TScFile::remove("../x"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TScFileSystem, PerUserFolderAndSafeSaving) {
+    ScratchFileSystem scratch;
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    setenv("XDG_DATA_HOME", scratch.path("xdg").c_str(), 1);
+    char* folder = TScFileSystem::defaultUserDataFolder("boltrun-derby");
+    EXPECT_STREQ(folder, scratch.path("xdg/boltrun-derby").c_str());
+    for (const char* bad : {"", "../x", "a/b", "/abs"}) EXPECT_EQ(TScFileSystem::defaultUserDataFolder(bad), nullptr) << bad;
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    char* fallback = TScFileSystem::defaultUserDataFolder("game");
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_NE(std::string(fallback).find("/.local/share/game"), std::string::npos);
+    delete[] fallback;
+    if (oldXdg) {
+        setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+
+    EXPECT_EQ(TScFileSystem::userDataName("save.dat"), nullptr);  // no folder yet
+    ASSERT_TRUE(scratch.fs.setUserDataFolder(folder));
+    delete[] folder;
+    EXPECT_EQ(TScFileSystem::userDataName("../save.dat"), nullptr);
+    char* save = TScFileSystem::userDataName("save.dat");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(std::string(save), "//" + scratch.path("xdg/boltrun-derby/save.dat"));
+    struct stat st;
+    ASSERT_EQ(stat(scratch.path("xdg/boltrun-derby").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Written to a temporary file, then moved over the old save in one step.
+    char* temp = TScFileSystem::userDataName("save.tmp");
+    for (const char* content : {"first", "second"}) {
+        TScFile* f = TScFile::open(temp, "wb", TSC_FILE_SOURCE_DISK);
+        ASSERT_NE(f, nullptr);
+        f->writeString(content);
+        f->close();
+        EXPECT_TRUE(TScFile::replace(temp, save));
+        char* text = reinterpret_cast<char*>(TScFile::loadFile(save, TSC_FILE_SOURCE_DISK, nullptr));
+        EXPECT_STREQ(text, content);
+        delete[] text;
+    }
+    EXPECT_FALSE(scratch.has("xdg/boltrun-derby/save.tmp"));
+
+    // Writing does not follow a link planted at the file.
+    scratch.put("victim.txt", "keep");
+    ASSERT_EQ(symlink(scratch.path("victim.txt").c_str(), scratch.path("xdg/boltrun-derby/save.tmp").c_str()), 0);
+    EXPECT_EQ(TScFile::open(temp, "wb", TSC_FILE_SOURCE_DISK), nullptr);
+    EXPECT_EQ(TScFile::open(temp, "ab", TSC_FILE_SOURCE_DISK), nullptr);
+    EXPECT_EQ(scratch.get("victim.txt"), Bytes({'k', 'e', 'e', 'p'}));
+    delete[] temp;
+    delete[] save;
 }
 
 }  // namespace
