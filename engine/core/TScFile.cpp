@@ -417,7 +417,7 @@ int32_t TScFile::writeWideString(const char* text) {
     uint8_t* units = new (std::nothrow) uint8_t[(n + 1) * 2];
     if (!units) return 0;
     for (size_t i = 0; i <= n; ++i) {
-        // Sign-extended: 0xE9 is stored as 0xFFE9, as existing data has it.
+        // Sign-extended: 0xE9 is stored as 0xFFE9, the layout the format fixes.
         const uint16_t u = static_cast<uint16_t>(static_cast<int16_t>(static_cast<int8_t>(text[i])));
         units[2 * i] = static_cast<uint8_t>(u);
         units[2 * i + 1] = static_cast<uint8_t>(u >> 8);

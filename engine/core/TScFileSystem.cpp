@@ -123,7 +123,7 @@ char* TScFileSystem::currentDataRoot() {
 char* TScFileSystem::defaultUserDataFolder(const char* appName) {
     if (!isSafeDataName(appName) || std::strchr(appName, '/')) return nullptr;
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    // The specification of the variable says a relative value is to be ignored.
+    // XDG rules: a relative value is ignored.
     if (xdg && xdg[0] == '/') return joinPaths(xdg, appName);
     const char* home = std::getenv("HOME");
     if (!home || home[0] != '/') return nullptr;

@@ -51,7 +51,7 @@ void TScRandom::seed(uint32_t x) {
 }
 
 void TScRandom::regenerate() {
-    // The two masks overlap in bits 13-18 on purpose: existing content was enciphered with them.
+    // The two masks overlap in bits 13-18 on purpose: enciphered content depends on this exact stream.
     for (int32_t i = 0; i < kStateWords; ++i) {
         const uint32_t y = (state[i] & 0xFFFFE000u) | (state[(i + 1) % kStateWords] & 0x7FFFFu);
         state[i] = state[(i + 175) % kStateWords] ^ (y >> 1) ^ ((y & 1u) ? 0xEABD75F5u : 0u);

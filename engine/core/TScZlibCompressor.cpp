@@ -28,8 +28,8 @@ void TScZlibCompressor::encode(const uint8_t* input, uint8_t** output, uint32_t 
     *output = nullptr;
     *outputSize = 0;
     if (!input || inputSize == 0) return;
-    // Single precision on purpose: it is the capacity existing tools used. compressBound guards
-    // the rare sizes where rounding would leave too little room.
+    // 12 + 1.01 x size in single precision; compressBound guards sizes where rounding would
+    // leave too little room.
     uLong capacity = static_cast<uLong>(12.0f + static_cast<float>(inputSize) * 1.01f);
     const uLong bound = compressBound(inputSize);
     if (capacity < bound) capacity = bound;
