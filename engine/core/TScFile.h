@@ -116,7 +116,6 @@ private:
     char* name;
     void* stream = nullptr;  // FILE* of a disk file
     Kind kind;
-
 };
 
 class TScMemoryFile : public TScFile {

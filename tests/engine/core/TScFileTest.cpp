@@ -1,15 +1,14 @@
-#include "engine/core/TScFile.h"
-#include "engine/core/TScFileSystem.h"
-
-#include "engine/core/FileTestSupport.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "engine/core/FileTestSupport.h"
+#include "engine/core/TScFile.h"
+#include "engine/core/TScFileSystem.h"
 
 namespace {
 
@@ -18,7 +17,8 @@ using tsc_test::ScratchFileSystem;
 
 TScFile* memoryFile(const Bytes& data) {
     uint8_t* buf = new uint8_t[data.size() + 1];
-    if (!data.empty()) std::memcpy(buf, data.data(), data.size());
+    if (!data.empty())
+        std::memcpy(buf, data.data(), data.size());
     return TScFile::openMemory("mem", buf, static_cast<int32_t>(data.size()));
 }
 
@@ -65,8 +65,8 @@ TEST(TScFile, TypedValuesAreLittleEndianOnDisk) {
     EXPECT_EQ(w->writeUInt8(0xF0), 1);
     EXPECT_EQ(w->writeFloat(1.5f), 1);
     w->close();
-    const Bytes expected = {0xFE, 0xFF, 0xFF, 0xFF, 0xFD, 0xFF, 0xFC, 8, 7, 6, 5, 4, 3, 2, 1,
-                            0xD4, 0xC3, 0xB2, 0xA1, 0xEF, 0xBE, 0xF0, 0, 0, 0xC0, 0x3F};
+    const Bytes expected = {0xFE, 0xFF, 0xFF, 0xFF, 0xFD, 0xFF, 0xFC, 8,    7,    6, 5, 4,    3,
+                            2,    1,    0xD4, 0xC3, 0xB2, 0xA1, 0xEF, 0xBE, 0xF0, 0, 0, 0xC0, 0x3F};
     EXPECT_EQ(scratch.get("typed.bin"), expected);
 
     TScFile* r = TScFile::open(name.c_str(), "rb", TSC_FILE_SOURCE_DISK);
@@ -185,8 +185,8 @@ TEST(TScFileSystem, ResolvesNamesInsideTheDataRoot) {
     EXPECT_EQ(TScFile::exists("data/none"), 0);
 
     // Names that come from data may not leave the root.
-    for (const char* bad : {"/etc/passwd", "../top.txt", "data/../../top.txt", "..", "data\\x.dat",
-                            "C:x.dat", "", "data/.."}) {
+    for (const char* bad :
+         {"/etc/passwd", "../top.txt", "data/../../top.txt", "..", "data\\x.dat", "C:x.dat", "", "data/.."}) {
         EXPECT_EQ(TScFile::open(bad, "rb", TSC_FILE_SOURCE_DISK), nullptr) << bad;
         EXPECT_EQ(TScFile::exists(bad), 0) << bad;
     }
@@ -275,7 +275,8 @@ TEST(TScFileSystem, PerUserFolderAndSafeSaving) {
     setenv("XDG_DATA_HOME", scratch.path("xdg").c_str(), 1);
     char* folder = TScFileSystem::defaultUserDataFolder("boltrun-derby");
     EXPECT_STREQ(folder, scratch.path("xdg/boltrun-derby").c_str());
-    for (const char* bad : {"", "../x", "a/b", "/abs"}) EXPECT_EQ(TScFileSystem::defaultUserDataFolder(bad), nullptr) << bad;
+    for (const char* bad : {"", "../x", "a/b", "/abs"})
+        EXPECT_EQ(TScFileSystem::defaultUserDataFolder(bad), nullptr) << bad;
     setenv("XDG_DATA_HOME", "relative/ignored", 1);
     char* fallback = TScFileSystem::defaultUserDataFolder("game");
     ASSERT_NE(fallback, nullptr);
@@ -314,7 +315,8 @@ TEST(TScFileSystem, PerUserFolderAndSafeSaving) {
 
     // Writing does not follow a link planted at the file.
     scratch.put("victim.txt", "keep");
-    ASSERT_EQ(symlink(scratch.path("victim.txt").c_str(), scratch.path("xdg/boltrun-derby/save.tmp").c_str()), 0);
+    ASSERT_EQ(symlink(scratch.path("victim.txt").c_str(), scratch.path("xdg/boltrun-derby/save.tmp").c_str()),
+              0);
     EXPECT_EQ(TScFile::open(temp, "wb", TSC_FILE_SOURCE_DISK), nullptr);
     EXPECT_EQ(TScFile::open(temp, "ab", TSC_FILE_SOURCE_DISK), nullptr);
     EXPECT_EQ(scratch.get("victim.txt"), Bytes({'k', 'e', 'e', 'p'}));
