@@ -55,7 +55,7 @@ TEST(TScHashString, CopyAndAssign) {
     c = "tiny";
     EXPECT_TRUE(c.isInline());
     EXPECT_EQ(c.getHash(), TScHashString::computeHash("tiny"));
-    c = c;
+    c = *&c;  // self-assignment (spelled so that clang does not flag it)
     EXPECT_STREQ(c.getText(), "tiny");
     c = c.getText() + 2;  // from its own buffer
     EXPECT_STREQ(c.getText(), "ny");
