@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace TScBlend16;
 
 namespace {
@@ -22,14 +26,43 @@ void tscFill16(uint16_t* destination, int32_t pitch, int32_t width, int32_t heig
       *p++ = v16;
       --n;
     }
+#if defined(__SSE2__)
+    // A group of eight pixels is one 16-byte store here.
+    const __m128i group = _mm_set1_epi32(static_cast<int>(pair));
+    for (; n >= 32; n -= 32, p += 32) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), group);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), group);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), group);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 24), group);
+    }
+    for (; n >= 8; n -= 8, p += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), group);
+#else
     for (; n >= 8; n -= 8, p += 8) {
       store32(p, pair);
       store32(p + 2, pair);
       store32(p + 4, pair);
       store32(p + 6, pair);
     }
+#endif
     for (; n >= 2; n -= 2, p += 2) store32(p, pair);
     if (n) *p = v16;
+  }
+}
+
+void tscFill32(uint32_t* destination, int32_t pitch, int32_t width, int32_t height, uint32_t value) {
+  for (int32_t r = 0; r < height; ++r) {
+    uint32_t* p = destination + static_cast<ptrdiff_t>(r) * pitch;
+    int32_t n = width;
+#if defined(__SSE2__)
+    const __m128i group = _mm_set1_epi32(static_cast<int>(value));
+    for (; n >= 16; n -= 16, p += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), group);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), group);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), group);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 12), group);
+    }
+#endif
+    for (; n > 0; --n) *p++ = value;
   }
 }
 

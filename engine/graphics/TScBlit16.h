@@ -10,6 +10,8 @@
 #include "engine/graphics/TScBlendKernels.h"
 
 void tscFill16(uint16_t* destination, int32_t pitch, int32_t width, int32_t height, uint32_t value);
+// The same for 32-bit pixels (fills and clears of 4-byte formats).
+void tscFill32(uint32_t* destination, int32_t pitch, int32_t width, int32_t height, uint32_t value);
 
 #define TSC_BLIT16_ARGS \
   const uint16_t *source, uint16_t *destination, int32_t pitch, int32_t columns, int32_t rows, \

@@ -108,8 +108,7 @@ void TScMemorySurface::fillRect(int32_t x, int32_t y, int32_t w, int32_t h, uint
     if (bpp == 2) {
       tscFill16(reinterpret_cast<uint16_t*>(pixels) + y0 * width + x0, width, cw, ch, value);
     } else {
-      for (int64_t r = y0; r < y1; ++r)
-        std::fill_n(reinterpret_cast<uint32_t*>(pixels) + r * width + x0, cw, value);
+      tscFill32(reinterpret_cast<uint32_t*>(pixels) + y0 * width + x0, width, cw, ch, value);
     }
   } else {
     for (int64_t r = y0; r < y1; ++r)
@@ -124,7 +123,7 @@ void TScMemorySurface::clear(uint32_t colour) {
   if (tscBytesPerPixel(format) == 2)
     tscFill16(reinterpret_cast<uint16_t*>(pixels), width, width, height, value);
   else
-    std::fill_n(reinterpret_cast<uint32_t*>(pixels), int64_t(width) * height, value);
+    tscFill32(reinterpret_cast<uint32_t*>(pixels), width, width, height, value);
   unlockAfterDrawing();
 }
 

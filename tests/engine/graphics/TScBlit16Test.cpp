@@ -150,3 +150,22 @@ TEST(TScBlit16, WuSpansBlendPairsByCoverage) {
       ASSERT_EQ(img, expected) << axis << " " << alpha;
     }
 }
+
+TEST(TScBlit16, WideFillsWriteExactlyTheRectangle) {
+  // Widths past the grouped stores of both fills, at every start alignment.
+  std::vector<uint16_t> b16(200);
+  std::vector<uint32_t> b32(200);
+  for (int offset = 0; offset < 4; ++offset)
+    for (int width : {31, 32, 33, 47, 70}) {
+      std::fill(b16.begin(), b16.end(), 0xAAAA);
+      std::fill(b32.begin(), b32.end(), 0xAAAAAAAAu);
+      tscFill16(b16.data() + offset, 90, width, 2, 0x1357);
+      tscFill32(b32.data() + offset, 90, width, 2, 0x24682468u);
+      for (int i = 0; i < 200; ++i) {
+        const int rel = i - offset;
+        const bool inside = rel >= 0 && rel % 90 < width && rel / 90 < 2;
+        ASSERT_EQ(b16[size_t(i)], inside ? 0x1357 : 0xAAAA) << offset << " " << width << " @" << i;
+        ASSERT_EQ(b32[size_t(i)], inside ? 0x24682468u : 0xAAAAAAAAu) << offset << " " << width << " @" << i;
+      }
+    }
+}
