@@ -31,9 +31,9 @@ class TScMemorySurface : public TScSurface {
             int32_t height, TScBlendMode mode, int32_t opacity, uint32_t flags) override;
   void fillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) override;
   void clear(uint32_t colour) override;
-  void drawLineAntialiased(TScSurfaceFixed x1, TScSurfaceFixed y1, TScSurfaceFixed x2,
-                           TScSurfaceFixed y2, uint32_t colour) override;
-  void drawLine(TScSurfaceFixed x1, TScSurfaceFixed y1, TScSurfaceFixed x2, TScSurfaceFixed y2,
+  void drawLineAntialiased(TScFixed x1, TScFixed y1, TScFixed x2,
+                           TScFixed y2, uint32_t colour) override;
+  void drawLine(TScFixed x1, TScFixed y1, TScFixed x2, TScFixed y2,
                 uint32_t colour) override;
   int32_t getPixelFormat() const override { return format; }
   int32_t getWidth() const override { return width; }

@@ -127,10 +127,10 @@ void TScMemorySurface::clear(uint32_t colour) {
   unlockAfterDrawing();
 }
 
-void TScMemorySurface::drawLine(TScSurfaceFixed fx1, TScSurfaceFixed fy1, TScSurfaceFixed fx2,
-                                TScSurfaceFixed fy2, uint32_t colour) {
+void TScMemorySurface::drawLine(TScFixed fx1, TScFixed fy1, TScFixed fx2,
+                                TScFixed fy2, uint32_t colour) {
   if (format == PF_PALETTE8) return;
-  const int32_t ix1 = fx1 >> 16, iy1 = fy1 >> 16, ix2 = fx2 >> 16, iy2 = fy2 >> 16;
+  const int32_t ix1 = fx1.toInt(), iy1 = fy1.toInt(), ix2 = fx2.toInt(), iy2 = fy2.toInt();
   if (ix1 == ix2) {
     fillRect(ix1, std::min(iy1, iy2), 1, static_cast<int32_t>(std::abs(int64_t(iy2) - iy1) + 1), colour);
     return;
@@ -139,7 +139,7 @@ void TScMemorySurface::drawLine(TScSurfaceFixed fx1, TScSurfaceFixed fy1, TScSur
     fillRect(std::min(ix1, ix2), iy1, static_cast<int32_t>(std::abs(int64_t(ix2) - ix1) + 1), 1, colour);
     return;
   }
-  int64_t x1 = fx1, y1 = fy1, x2 = fx2, y2 = fy2;
+  int64_t x1 = fx1.raw(), y1 = fy1.raw(), x2 = fx2.raw(), y2 = fy2.raw();
   if (!clipLine(x1, y1, x2, y2, width, height) || !lockForDrawing()) return;
   int32_t px = static_cast<int32_t>(x1 >> 16), py = static_cast<int32_t>(y1 >> 16);
   const int32_t ex = static_cast<int32_t>(x2 >> 16), ey = static_cast<int32_t>(y2 >> 16);
@@ -180,11 +180,11 @@ void TScMemorySurface::drawLine(TScSurfaceFixed fx1, TScSurfaceFixed fy1, TScSur
   unlockAfterDrawing();
 }
 
-void TScMemorySurface::drawLineAntialiased(TScSurfaceFixed fx1, TScSurfaceFixed fy1,
-                                           TScSurfaceFixed fx2, TScSurfaceFixed fy2,
+void TScMemorySurface::drawLineAntialiased(TScFixed fx1, TScFixed fy1,
+                                           TScFixed fx2, TScFixed fy2,
                                            uint32_t colour) {
   if (format != PF_RGB555_16) return;
-  int64_t x1 = fx1, y1 = fy1, x2 = fx2, y2 = fy2;
+  int64_t x1 = fx1.raw(), y1 = fy1.raw(), x2 = fx2.raw(), y2 = fy2.raw();
   if (!clipLine(x1, y1, x2, y2, width, height) || !lockForDrawing()) return;
   const uint32_t c5 = tscConvertPixel(colour & 0x00FFFFFFu, PF_XRGB8888, PF_RGB565_SPREAD);
   const uint32_t w32 = alphaTo32(colour >> 24);

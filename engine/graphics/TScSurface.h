@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/core/TScFixed.h"
 #include "engine/core/TScRectangle.h"
 #include "engine/graphics/TScBlend.h"
 #include "engine/graphics/TScPixelFormat.h"
@@ -19,9 +20,6 @@ constexpr uint32_t TSC_BLIT_MIRROR_Y = 2;
 constexpr uint32_t TSC_BLIT_ROTATE_90 = 4;
 constexpr uint32_t TSC_BLIT_ROTATE_180 = 8;
 constexpr uint32_t TSC_BLIT_ROTATE_270 = 12;
-
-// 16.16 coordinates of the line operations.
-typedef int32_t TScSurfaceFixed;
 
 class TScSurface {
  public:
@@ -42,10 +40,10 @@ class TScSurface {
   // Colours are 0xAARRGGBB.
   virtual void fillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) = 0;
   virtual void clear(uint32_t colour) = 0;
-  virtual void drawLineAntialiased(TScSurfaceFixed x1, TScSurfaceFixed y1, TScSurfaceFixed x2,
-                                   TScSurfaceFixed y2, uint32_t colour) = 0;
-  virtual void drawLine(TScSurfaceFixed x1, TScSurfaceFixed y1, TScSurfaceFixed x2,
-                        TScSurfaceFixed y2, uint32_t colour) = 0;
+  virtual void drawLineAntialiased(TScFixed x1, TScFixed y1, TScFixed x2,
+                                   TScFixed y2, uint32_t colour) = 0;
+  virtual void drawLine(TScFixed x1, TScFixed y1, TScFixed x2,
+                        TScFixed y2, uint32_t colour) = 0;
   virtual int32_t getPixelFormat() const = 0;
   virtual int32_t getWidth() const = 0;
   virtual int32_t getHeight() const = 0;

@@ -119,7 +119,7 @@ void referenceBlit(const TScMemorySurface& src, TScMemorySurface& dst, int x, in
     }
 }
 
-struct Pixel16 { int x, y; uint32_t v; };
+TScFixed fx(int32_t raw) { return TScFixed::fromRaw(raw); }
 
 }  // namespace
 
@@ -353,21 +353,21 @@ TEST(TScMemorySurface, Lines) {
   Surface s = make(8, 8, 8), e = make(8, 8, 8);
   s->clear(0xFF000000);
   e->clear(0xFF000000);
-  s->drawLine(3 << 16, 7 << 16, 3 << 16, 2 << 16, 0xFFFFFFFF);
+  s->drawLine(fx(3 << 16), fx(7 << 16), fx(3 << 16), fx(2 << 16), 0xFFFFFFFF);
   e->fillRect(3, 2, 1, 6, 0xFFFFFFFF);
   EXPECT_EQ(pixelsOf(*s), pixelsOf(*e));
 
   // Classic Bresenham from (0,0) to (4,2), then clipped lines stay inside.
   s->clear(0xFF000000);
-  s->drawLine(0, 0, 4 << 16, 2 << 16, 0xFFFFFFFF);
+  s->drawLine(fx(0), fx(0), fx(4 << 16), fx(2 << 16), 0xFFFFFFFF);
   const int on[][2] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}};
   int count = 0;
   for (uint32_t v : pixelsOf(*s)) count += v != 0;
   EXPECT_EQ(count, 5);
   for (auto& xy : on) EXPECT_EQ(getPixel(*s, xy[0], xy[1]), 0xFFDFu);
   s->clear(0xFF000000);
-  s->drawLine(-20 * 65536, -10 * 65536, 30 << 16, 15 << 16, 0xFFFFFFFF);  // through the surface
-  s->drawLine(20 << 16, 1 << 16, 30 << 16, 5 << 16, 0xFFFFFFFF);      // wholly right of it
+  s->drawLine(fx(-20 * 65536), fx(-10 * 65536), fx(30 << 16), fx(15 << 16), 0xFFFFFFFF);  // through the surface
+  s->drawLine(fx(20 << 16), fx(1 << 16), fx(30 << 16), fx(5 << 16), 0xFFFFFFFF);      // wholly right of it
   count = 0;
   for (uint32_t v : pixelsOf(*s)) count += v != 0;
   EXPECT_GE(count, 7);
@@ -375,9 +375,9 @@ TEST(TScMemorySurface, Lines) {
   // On format 4 a blended vertical line composites (alpha grows); a diagonal keeps alpha.
   Surface f4 = make(4, 4, 4);
   f4->clear(0x40000000);
-  f4->drawLine(1 << 16, 0, 1 << 16, 3 << 16, 0x80FFFFFF);
+  f4->drawLine(fx(1 << 16), fx(0), fx(1 << 16), fx(3 << 16), 0x80FFFFFF);
   EXPECT_GT(getPixel(*f4, 1, 1) >> 24, 0x40u);
-  f4->drawLine(0, 0, 3 << 16, 2 << 16, 0x80FFFFFF);
+  f4->drawLine(fx(0), fx(0), fx(3 << 16), fx(2 << 16), 0x80FFFFFF);
   EXPECT_EQ(getPixel(*f4, 0, 0) >> 24, 0x40u);
 }
 
@@ -397,7 +397,7 @@ TEST(TScMemorySurface, AntialiasedLinesStayInside) {
   for (auto& l : lines) {
     Surface s = make(W, H, 8);
     s->clear(0xFF000000);
-    s->drawLineAntialiased(l[0], l[1], l[2], l[3], 0xFFFFFFFF);
+    s->drawLineAntialiased(fx(l[0]), fx(l[1]), fx(l[2]), fx(l[3]), 0xFFFFFFFF);
     int lit = 0;
     for (uint32_t v : pixelsOf(*s)) lit += v != 0;
     EXPECT_GT(lit, 1) << l[0] << "," << l[1];
@@ -408,17 +408,17 @@ TEST(TScMemorySurface, AntialiasedLinesStayInside) {
   // A horizontal line on a row boundary puts full weight on that row only.
   Surface s = make(W, H, 8);
   s->clear(0xFF000000);
-  s->drawLineAntialiased(1 << 16, 3 << 16, 6 << 16, 3 << 16, 0xFFFFFFFF);
+  s->drawLineAntialiased(fx(1 << 16), fx(3 << 16), fx(6 << 16), fx(3 << 16), 0xFFFFFFFF);
   EXPECT_EQ(getPixel(*s, 3, 3), 0xFFDFu);
   EXPECT_EQ(getPixel(*s, 3, 4), 0u);
   EXPECT_EQ(getPixel(*s, 3, 2), 0u);
   // Half alpha: pair weights never exceed 16 of 32.
   s->clear(0xFF000000);
-  s->drawLineAntialiased(1 << 16, 0x18000, 6 << 16, 0x48000, 0x80FFFFFF);
+  s->drawLineAntialiased(fx(1 << 16), fx(0x18000), fx(6 << 16), fx(0x48000), 0x80FFFFFF);
   for (uint32_t v : pixelsOf(*s)) EXPECT_LE(v >> 11, 16u);
   // Other formats are not drawn on.
   Surface t = make(W, H, 2);
   t->clear(0xFF000000);
-  t->drawLineAntialiased(0, 0, 5 << 16, 5 << 16, 0xFFFFFFFF);
+  t->drawLineAntialiased(fx(0), fx(0), fx(5 << 16), fx(5 << 16), 0xFFFFFFFF);
   for (uint32_t v : pixelsOf(*t)) EXPECT_EQ(v, 0u);
 }
