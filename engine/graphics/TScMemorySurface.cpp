@@ -1,5 +1,7 @@
 #include "engine/graphics/TScMemorySurface.h"
 
+#include "engine/graphics/TScGraphicsDevice.h"
+
 #include <cstddef>
 #include <new>
 
@@ -126,7 +128,14 @@ bool TScMemorySurface::lockForDrawing() {
 
 void TScMemorySurface::unlockAfterDrawing() { unlock(); }
 
-// Device calls arrive with the graphics device interface.
-void TScMemorySurface::deviceLock(uint32_t) {}
-void TScMemorySurface::deviceUnlock() {}
-void TScMemorySurface::flushIfNeeded() const {}
+void TScMemorySurface::deviceLock(uint32_t lockFlags) {
+  if ((flags & TSC_SURFACE_DEVICE_BACKED) && graphicsDevice) graphicsDevice->lockSurface(this, lockFlags);
+}
+
+void TScMemorySurface::deviceUnlock() {
+  if ((flags & TSC_SURFACE_DEVICE_BACKED) && graphicsDevice) graphicsDevice->unlockSurface(this);
+}
+
+void TScMemorySurface::flushIfNeeded() const {
+  if ((flags & TSC_SURFACE_FLUSH_BEFORE_READ) && graphicsDevice) graphicsDevice->flush();
+}
