@@ -257,7 +257,7 @@ void TScMemorySurface::drawLineAntialiased(TScFixed fx1, TScFixed fy1, TScFixed 
         const int64_t start = firstMinor + g;
         const int64_t end = start + g * (count - 1);
         const int64_t lo = floorFix(std::min(start, end)), hi = floorFix(std::max(start, end));
-        if (lo >= 0 && hi + 1 < minorSize) {
+        if (lo >= 0 && hi + 1 < minorSize && hi < 32767) {  // spans take 16.16 in 32 bits
             if (xMajor)
                 tscWuSpanX16(img + firstMajor + 1, static_cast<int32_t>(count), width,
                              static_cast<int32_t>(start), static_cast<int32_t>(g), c5,
