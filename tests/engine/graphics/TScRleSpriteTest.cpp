@@ -160,7 +160,14 @@ TEST(TScRleSprite, DrawEqualsKeyedBlit) {
                     sp16[i] = sp16[i - 1];  // longer runs
             src->setColourKey(tscConvertPixel(key, 8, 2));
             src->enableColourKey(true);
-            Sprite sprite(TScRleSprite::create(src.get(), 0xFFFFFF, 0xFF000000 | src->getColourKey()));
+            // Every other sprite is built from an opaque 8-8-8-8 image whose reduction is src:
+            // random low bits per channel, the key included, must not matter.
+            Surface wide = make(sw, sh, PF_ARGB8888);
+            uint32_t* w32 = reinterpret_cast<uint32_t*>(wide->getPixels());
+            for (int i = 0; i < sw * sh; ++i)
+                w32[i] = (tscConvertPixel(sp16[i], 8, 4) & ~0x070707u) | (uint32_t(rng()) & 0x070707u);
+            TScSurface* from = (iter & 1) ? static_cast<TScSurface*>(wide.get()) : src.get();
+            Sprite sprite(TScRleSprite::create(from, 0xFFFFFF, 0xFF000000 | src->getColourKey()));
             ASSERT_TRUE(sprite);
 
             const int dw = 20, dh = 10;
