@@ -1,20 +1,20 @@
 // Loading every entry of a zlib library against plain zlib `uncompress` of the same content, which
 // is the floor for this job: the difference is the library's file access, blob reads and copies.
 
-#include "engine/core/TScCflSet.h"
-#include "engine/core/TScCflWriter.h"
-#include "engine/core/TScFile.h"
-#include "engine/core/TScFilter.h"
-#include "engine/core/TScZlibCompressor.h"
-
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "engine/core/TScCflSet.h"
+#include "engine/core/TScCflWriter.h"
+#include "engine/core/TScFile.h"
+#include "engine/core/TScFilter.h"
+#include "engine/core/TScZlibCompressor.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ std::vector<std::pair<std::string, Bytes>> makeContent() {
         for (int v = 0; v < vertices; ++v) {
             for (int32_t& c : p) {
                 c += static_cast<int32_t>(rng.next() % 4096) - 2048;  // smooth 16.16 coordinates
-                for (int b = 0; b < 4; ++b) mesh.push_back(static_cast<uint8_t>(static_cast<uint32_t>(c) >> (8 * b)));
+                for (int b = 0; b < 4; ++b)
+                    mesh.push_back(static_cast<uint8_t>(static_cast<uint32_t>(c) >> (8 * b)));
             }
         }
         files.emplace_back("mesh/" + std::to_string(i) + ".bin", std::move(mesh));
@@ -79,7 +80,8 @@ struct Fixture {
         TScNullCompressor::create(&filters);
         TScZlibCompressor::create(&filters);
         char dir[] = "/tmp/tessera-bench-XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
+        if (!mkdtemp(dir))
+            std::abort();
         path = std::string(dir) + "/content.cfl";
         TScCflWriter* w = TScCflWriter::create(&filters, ("//" + path).c_str());
         for (const auto& f : content) {
@@ -91,12 +93,15 @@ struct Fixture {
             streams.push_back(std::move(s));
             totalBytes += f.second.size();
         }
-        if (!w->finish(1)) std::abort();
+        if (!w->finish(1))
+            std::abort();
         byPath = TScCflSet::create(&filters, ("//" + path).c_str());
         uint32_t size = 0;
         uint8_t* whole = TScFile::loadFile(("//" + path).c_str(), TSC_FILE_SOURCE_DISK, &size);
-        inMemory = TScCflSet::createFromStream(&filters, TScFile::openMemory("content", whole, static_cast<int32_t>(size)));
-        if (!byPath || !inMemory) std::abort();
+        inMemory = TScCflSet::createFromStream(
+            &filters, TScFile::openMemory("content", whole, static_cast<int32_t>(size)));
+        if (!byPath || !inMemory)
+            std::abort();
     }
     ~Fixture() {
         delete byPath;
@@ -118,15 +123,20 @@ void loadAll(benchmark::State& state, TScCflSet* set) {
             uint32_t size = 0;
             uint8_t* data = set->load(file.first.c_str(), &size);
             benchmark::DoNotOptimize(data);
-            if (size != file.second.size()) state.SkipWithError("entry did not load");
+            if (size != file.second.size())
+                state.SkipWithError("entry did not load");
             delete[] data;
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.totalBytes));
 }
 
-void BM_CflLoadAllEntriesByPath(benchmark::State& state) { loadAll(state, fixture().byPath); }
-void BM_CflLoadAllEntriesFromMemory(benchmark::State& state) { loadAll(state, fixture().inMemory); }
+void BM_CflLoadAllEntriesByPath(benchmark::State& state) {
+    loadAll(state, fixture().byPath);
+}
+void BM_CflLoadAllEntriesFromMemory(benchmark::State& state) {
+    loadAll(state, fixture().inMemory);
+}
 
 void BM_ZlibUncompressSameContent(benchmark::State& state) {
     Fixture& f = fixture();

@@ -3,9 +3,9 @@
 // generator from the key's first four bytes, so each blob is enciphered independently. The key
 // is configuration set by the game; it is never logged.
 
-#include "engine/core/TScFilter.h"
-
 #include <cstddef>
+
+#include "engine/core/TScFilter.h"
 
 class TScRandom;
 

@@ -1,13 +1,13 @@
 #include "engine/core/TScCflSet.h"
 
+#include <climits>
+#include <cstring>
+#include <new>
+
 #include "engine/core/TScDataBlob.h"
 #include "engine/core/TScFile.h"
 #include "engine/core/TScFilter.h"
 #include "engine/core/TScString.h"
-
-#include <climits>
-#include <cstring>
-#include <new>
 
 namespace {
 
@@ -17,15 +17,18 @@ constexpr uint32_t kMaxDirectorySize = 64u << 20;
 constexpr uint32_t kRecordHeader = 14;
 
 bool seekExact(TScFile* file, int64_t position) {
-    if (position < 0 || position > INT32_MAX) return false;
+    if (position < 0 || position > INT32_MAX)
+        return false;
     return file->seek(static_cast<int32_t>(position), 0) == 0 && file->tell() == position;
 }
 
 int64_t fileLength(TScFile* file) {
     const int32_t here = file->tell();
-    if (here < 0 || file->seek(0, 2) != 0) return -1;
+    if (here < 0 || file->seek(0, 2) != 0)
+        return -1;
     const int32_t end = file->tell();
-    if (!seekExact(file, here)) return -1;
+    if (!seekExact(file, here))
+        return -1;
     return end;
 }
 
@@ -33,7 +36,6 @@ uint32_t le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-
 
 void freeEntry(TScCflEntry* e) {
     delete[] e->name;
@@ -58,7 +60,9 @@ int32_t tscCflHash(const char* name) {
 
 TScCflSet::TScCflSet(const TScFilterRegistry* filters) : filters(filters) {}
 
-TScCflSet::~TScCflSet() { clear(); }
+TScCflSet::~TScCflSet() {
+    clear();
+}
 
 TScCflSet* TScCflSet::create(const TScFilterRegistry* filters, const char* path, int32_t base) {
     TScCflSet* set = new (std::nothrow) TScCflSet(filters);
@@ -79,9 +83,11 @@ TScCflSet* TScCflSet::createFromStream(const TScFilterRegistry* filters, TScFile
 }
 
 bool TScCflSet::mount(const char* path, int32_t base) {
-    if (!path || base < 0) return false;
+    if (!path || base < 0)
+        return false;
     TScFile* file = TScFile::open(path, "rb", TSC_FILE_SOURCE_DEFAULT);
-    if (!file) return false;
+    if (!file)
+        return false;
     if (!seekExact(file, base)) {
         file->close();
         return false;
@@ -92,16 +98,19 @@ bool TScCflSet::mount(const char* path, int32_t base) {
 }
 
 bool TScCflSet::mountStream(TScFile* file) {
-    if (!file) return false;
+    if (!file)
+        return false;
     return mountFile(file, nullptr, true);
 }
 
 bool TScCflSet::growIndex() {
-    if (entryCount < bucketCount) return true;
+    if (entryCount < bucketCount)
+        return true;
     const uint32_t count = bucketCount ? bucketCount * 2 : 64;
     TScCflEntry** fresh = new (std::nothrow) TScCflEntry*[count]();
     // Without a larger table the chains just get longer.
-    if (!fresh) return buckets != nullptr;
+    if (!fresh)
+        return buckets != nullptr;
     for (uint32_t i = 0; i < bucketCount; ++i) {
         for (TScCflEntry* e = buckets[i]; e;) {
             TScCflEntry* next = e->hashNext;
@@ -118,10 +127,12 @@ bool TScCflSet::growIndex() {
 }
 
 bool TScCflSet::mountFile(TScFile* file, const char* path, bool keep) {
-    if (!filters) return false;
+    if (!filters)
+        return false;
     const int32_t start = file->tell();
     const int64_t fileEnd = fileLength(file);
-    if (start < 0 || fileEnd < 0) return false;
+    if (start < 0 || fileEnd < 0)
+        return false;
 
     // Header at the position given, or else a trailer at the end of the file.
     int64_t base = start;
@@ -131,23 +142,28 @@ bool TScCflSet::mountFile(TScFile* file, const char* path, bool keep) {
         if (fileEnd < kMinTrailerLength || !seekExact(file, fileEnd - 8) || file->readUInt32(&total) != 1 ||
             file->readUInt32(&trailer) != 1 || trailer != TSC_CFL_TRAILER_MAGIC)
             return false;
-        if (total < kMinTrailerLength || total > fileEnd) return false;
+        if (total < kMinTrailerLength || total > fileEnd)
+            return false;
         base = fileEnd - total;
         if (!seekExact(file, base) || file->readUInt32(&magic) != 1 || magic != TSC_CFL_HEADER_MAGIC)
             return false;
     }
 
     uint32_t dirOffset = 0, dirSize = 0, dirFilter = 0;
-    if (file->readUInt32(&dirOffset) != 1 || file->readUInt32(&dirSize) != 1) return false;
+    if (file->readUInt32(&dirOffset) != 1 || file->readUInt32(&dirSize) != 1)
+        return false;
     if (dirOffset < 12 || base + dirOffset + 8 > fileEnd || dirSize == 0 || dirSize > kMaxDirectorySize)
         return false;
-    if (!seekExact(file, base + dirOffset) || file->readUInt32(&dirFilter) != 1) return false;
+    if (!seekExact(file, base + dirOffset) || file->readUInt32(&dirFilter) != 1)
+        return false;
     TScDataBlob* blob = TScDataBlob::read(file);
-    if (!blob) return false;
+    if (!blob)
+        return false;
     uint32_t decodedSize = 0;
     uint8_t* dir = filters->decodeBlob(blob, dirFilter, &decodedSize);
     TScDataBlob::destroy(blob);
-    if (!dir) return false;
+    if (!dir)
+        return false;
     if (decodedSize != dirSize) {
         delete[] dir;
         return false;
@@ -164,8 +180,8 @@ bool TScCflSet::mountFile(TScFile* file, const char* path, bool keep) {
         const uint8_t* r = dir + pos;
         const uint32_t n = static_cast<uint32_t>(r[12]) | (static_cast<uint32_t>(r[13]) << 8);
         const uint32_t blobOffset = le32(r + 4);
-        if (dirSize - pos - kRecordHeader < n || std::memchr(r + kRecordHeader, 0, n) ||
-            blobOffset < 12 || static_cast<uint64_t>(blobOffset) + 4 > dirOffset) {
+        if (dirSize - pos - kRecordHeader < n || std::memchr(r + kRecordHeader, 0, n) || blobOffset < 12 ||
+            static_cast<uint64_t>(blobOffset) + 4 > dirOffset) {
             ok = false;
             break;
         }
@@ -249,10 +265,12 @@ bool TScCflSet::mountFile(TScFile* file, const char* path, bool keep) {
 }
 
 const TScCflEntry* TScCflSet::find(const char* name) const {
-    if (!name || !buckets) return nullptr;
+    if (!name || !buckets)
+        return nullptr;
     const int32_t hash = tscCflHash(name);
     for (const TScCflEntry* e = buckets[bucketOf(hash, bucketCount)]; e; e = e->hashNext)
-        if (e->hash == hash && std::strcmp(e->name, name) == 0) return e;
+        if (e->hash == hash && std::strcmp(e->name, name) == 0)
+            return e;
     return nullptr;
 }
 
@@ -262,21 +280,25 @@ uint32_t TScCflSet::getSize(const char* name) const {
 }
 
 TScFile* TScCflSet::openLibraryFile(const TScCflLibrary* library) const {
-    if (library->keptFile) return library->keptFile;
+    if (library->keptFile)
+        return library->keptFile;
     return TScFile::open(library->path, "rb", TSC_FILE_SOURCE_DEFAULT);
 }
 
 void TScCflSet::closeStream(TScFile* file) const {
-    if (!file) return;
+    if (!file)
+        return;
     for (const TScCflLibrary* l = libraries; l; l = l->next)
-        if (l->keptFile == file) return;
+        if (l->keptFile == file)
+            return;
     file->close();
 }
 
 TScFile* TScCflSet::seekToBlob(const TScCflEntry* entry, uint32_t* storedSize) const {
     const TScCflLibrary* library = entry->library;
     TScFile* file = openLibraryFile(library);
-    if (!file) return nullptr;
+    if (!file)
+        return nullptr;
     const int64_t at = static_cast<int64_t>(library->base) + entry->blobOffset;
     uint32_t size = 0;
     // The blob must end before the directory starts; the file may also have shrunk since mounting.
@@ -291,13 +313,16 @@ TScFile* TScCflSet::seekToBlob(const TScCflEntry* entry, uint32_t* storedSize) c
 
 uint8_t* TScCflSet::load(const char* name, uint32_t* outSize) const {
     uint32_t dummy = 0;
-    if (!outSize) outSize = &dummy;
+    if (!outSize)
+        outSize = &dummy;
     *outSize = 0;
     const TScCflEntry* e = find(name);
-    if (!e) return nullptr;
+    if (!e)
+        return nullptr;
     uint32_t storedSize = 0;
     TScFile* file = seekToBlob(e, &storedSize);
-    if (!file) return nullptr;
+    if (!file)
+        return nullptr;
     TScDataBlob blob;
     blob.size = storedSize;
     blob.data = storedSize ? new (std::nothrow) uint8_t[storedSize] : nullptr;
@@ -305,21 +330,25 @@ uint8_t* TScCflSet::load(const char* name, uint32_t* outSize) const {
     closeStream(file);
     uint8_t* out = nullptr;
     uint32_t size = 0;
-    if (read) out = filters->decodeBlob(&blob, e->filterId, &size);
+    if (read)
+        out = filters->decodeBlob(&blob, e->filterId, &size);
     TScDataBlob::freeData(&blob);
     if (out && size != e->decodedSize) {
         delete[] out;
         return nullptr;
     }
-    if (out) *outSize = size;
+    if (out)
+        *outSize = size;
     return out;
 }
 
 uint32_t TScCflSet::loadInto(const char* name, void* buffer, uint32_t capacity) const {
-    if (!buffer) return 0;
+    if (!buffer)
+        return 0;
     uint32_t size = 0;
     uint8_t* data = load(name, &size);
-    if (!data) return 0;
+    if (!data)
+        return 0;
     const uint32_t n = size < capacity ? size : capacity;
     std::memcpy(buffer, data, n);
     delete[] data;
@@ -328,7 +357,8 @@ uint32_t TScCflSet::loadInto(const char* name, void* buffer, uint32_t capacity) 
 
 TScFile* TScCflSet::openEntryStream(const char* name) const {
     const TScCflEntry* e = find(name);
-    if (!e) return nullptr;
+    if (!e)
+        return nullptr;
     uint32_t storedSize = 0;
     return seekToBlob(e, &storedSize);
 }
@@ -337,7 +367,8 @@ uint32_t TScCflSet::getStoredSize(const char* name) const {
     const TScCflEntry* e = find(name);
     uint32_t storedSize = 0;
     TScFile* file = e ? seekToBlob(e, &storedSize) : nullptr;
-    if (!file) return 0;
+    if (!file)
+        return 0;
     closeStream(file);
     return storedSize;
 }
@@ -366,7 +397,8 @@ void TScCflSet::clear() {
     while (libraries) {
         TScCflLibrary* l = libraries;
         libraries = l->next;
-        if (l->keptFile) l->keptFile->close();
+        if (l->keptFile)
+            l->keptFile->close();
         delete[] l->path;
         delete l;
     }

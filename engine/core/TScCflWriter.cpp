@@ -1,18 +1,20 @@
 #include "engine/core/TScCflWriter.h"
 
+#include <cstring>
+#include <new>
+
 #include "engine/core/TScCflSet.h"
 #include "engine/core/TScDataBlob.h"
 #include "engine/core/TScFile.h"
 #include "engine/core/TScFilter.h"
 #include "engine/core/TScString.h"
 
-#include <cstring>
-#include <new>
-
 TScCflWriter* TScCflWriter::create(const TScFilterRegistry* filters, const char* path) {
-    if (!filters || !path) return nullptr;
+    if (!filters || !path)
+        return nullptr;
     TScCflWriter* w = new (std::nothrow) TScCflWriter();
-    if (!w) return nullptr;
+    if (!w)
+        return nullptr;
     w->filters = filters;
     w->path = tscStrdup(path);
     if (!w->path) {
@@ -35,7 +37,8 @@ TScCflWriter* TScCflWriter::create(const TScFilterRegistry* filters, const char*
 }
 
 TScCflWriter::~TScCflWriter() {
-    if (file) file->close();
+    if (file)
+        file->close();
     while (records) {
         Record* r = records;
         records = r->next;
@@ -46,13 +49,17 @@ TScCflWriter::~TScCflWriter() {
 }
 
 uint32_t TScCflWriter::addFile(const char* name, const uint8_t* data, uint32_t size, uint32_t filterId) {
-    if (failed || !name || (!data && size > 0)) return 0;
+    if (failed || !name || (!data && size > 0))
+        return 0;
     const size_t n = std::strlen(name);
-    if (n > 0xFFFF) return 0;
+    if (n > 0xFFFF)
+        return 0;
     const int32_t offset = file->tell();
-    if (offset < 0) return 0;
+    if (offset < 0)
+        return 0;
     Record* r = new (std::nothrow) Record{nullptr, filterId, size, static_cast<uint32_t>(offset), nullptr};
-    if (!r) return 0;
+    if (!r)
+        return 0;
     r->name = new (std::nothrow) char[n + 1];
     TScDataBlob* blob = r->name ? filters->encodeBlob(data, size, &r->filterId) : nullptr;
     if (!blob) {
@@ -77,15 +84,19 @@ uint32_t TScCflWriter::addFile(const char* name, const uint8_t* data, uint32_t s
 }
 
 bool TScCflWriter::writeDirectory(uint32_t directoryFilterId) {
-    if (failed) return false;
+    if (failed)
+        return false;
     const int32_t dirOffset = file->tell();
-    if (dirOffset < 0) return false;
+    if (dirOffset < 0)
+        return false;
     uint64_t total = 0;
     for (const Record* r = records; r; r = r->next) total += 14 + std::strlen(r->name);
-    if (total == 0 || total > 0xFFFFFFFFu) return false;
+    if (total == 0 || total > 0xFFFFFFFFu)
+        return false;
     const uint32_t dirSize = static_cast<uint32_t>(total);
     uint8_t* dir = new (std::nothrow) uint8_t[dirSize];
-    if (!dir) return false;
+    if (!dir)
+        return false;
     uint8_t* p = dir;
     auto put32 = [&p](uint32_t v) {
         for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(v >> (8 * i));
@@ -103,7 +114,8 @@ bool TScCflWriter::writeDirectory(uint32_t directoryFilterId) {
     uint32_t word = directoryFilterId;
     TScDataBlob* blob = filters->encodeBlob(dir, dirSize, &word);
     delete[] dir;
-    if (!blob) return false;
+    if (!blob)
+        return false;
     bool ok = file->writeUInt32(word) == 1 && TScDataBlob::write(blob, file);
     TScDataBlob::destroy(blob);
     const int32_t end = ok ? file->tell() : -1;
@@ -123,7 +135,8 @@ bool TScCflWriter::finish(uint32_t directoryFilterId) {
         ok = ok && f->seek(0, 2) == 0;
         f->close();
     }
-    if (!ok) TScFile::remove(path);
+    if (!ok)
+        TScFile::remove(path);
     delete this;
     return ok;
 }

@@ -43,7 +43,8 @@ public:
     // Opens `name` from the places `source` allows; null when none has it, a writing mode is asked
     // of the libraries, or a name is refused.
     static TScFile* open(const char* name, const char* mode, int32_t source = TSC_FILE_SOURCE_DEFAULT);
-    // Disk only, after name resolution; the file keeps the caller's name.
+    // Disk only, after name resolution; the file keeps the caller's name. Writing modes do not
+    // follow a symbolic link at the file itself.
     static TScFile* openDisk(const char* name, const char* mode);
     // Takes over `buffer` (a new[] array) on success; on failure the buffer stays the caller's.
     static TScFile* openMemory(const char* name, uint8_t* buffer, int32_t size);
@@ -61,6 +62,8 @@ public:
     static bool remove(const char* name);
     // Refuses an existing target.
     static bool rename(const char* oldName, const char* newName);
+    // Moves the file over the target in one step (the last step of writing a save safely).
+    static bool replace(const char* oldName, const char* newName);
 
     // Writers return what write() returns. Value readers return 0 when the data ends early;
     // readers into a variable return 1 on success and 0 when the data ended (variable untouched).
@@ -113,7 +116,6 @@ private:
     char* name;
     void* stream = nullptr;  // FILE* of a disk file
     Kind kind;
-
 };
 
 class TScMemoryFile : public TScFile {

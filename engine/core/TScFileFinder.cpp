@@ -1,11 +1,12 @@
 #include "engine/core/TScFileFinder.h"
 
+#include <dirent.h>
+
+#include <new>
+
 #include "engine/core/TScCflSet.h"
 #include "engine/core/TScFileSystem.h"
 #include "engine/core/TScString.h"
-
-#include <dirent.h>
-#include <new>
 
 struct TScDiskScan {
     DIR* handle = nullptr;  // opened at the first step
@@ -13,10 +14,13 @@ struct TScDiskScan {
     char* current = nullptr;
 };
 
-TScDiskScan* tscDiskScanOpen() { return new (std::nothrow) TScDiskScan(); }
+TScDiskScan* tscDiskScanOpen() {
+    return new (std::nothrow) TScDiskScan();
+}
 
 const char* tscDiskScanNext(TScDiskScan* scan) {
-    if (!scan || scan->finished) return nullptr;
+    if (!scan || scan->finished)
+        return nullptr;
     if (!scan->handle) {
         char* root = TScFileSystem::currentDataRoot();
         scan->handle = root ? opendir(root) : nullptr;
@@ -30,20 +34,24 @@ const char* tscDiskScanNext(TScDiskScan* scan) {
     char* name = entry ? tscStrdup(entry->d_name) : nullptr;
     delete[] scan->current;
     scan->current = name;
-    if (!name) scan->finished = true;
+    if (!name)
+        scan->finished = true;
     return name;
 }
 
 void tscDiskScanClose(TScDiskScan* scan) {
-    if (!scan) return;
-    if (scan->handle) closedir(scan->handle);
+    if (!scan)
+        return;
+    if (scan->handle)
+        closedir(scan->handle);
     delete[] scan->current;
     delete scan;
 }
 
 TScFileFinder* TScFileFinder::begin(const char* pattern, uint32_t flags) {
     TScFileFinder* finder = new (std::nothrow) TScFileFinder();
-    if (!finder) return nullptr;
+    if (!finder)
+        return nullptr;
     finder->pattern = pattern;
     finder->flags = flags;
     if ((flags & TSC_FIND_DISK) && !(finder->diskScan = tscDiskScanOpen())) {
@@ -57,7 +65,9 @@ TScFileFinder* TScFileFinder::begin(const char* pattern, uint32_t flags) {
     return finder;
 }
 
-TScFileFinder::~TScFileFinder() { tscDiskScanClose(diskScan); }
+TScFileFinder::~TScFileFinder() {
+    tscDiskScanClose(diskScan);
+}
 
 const char* TScFileFinder::nextRaw() {
     if (libraryCursor) {
@@ -67,7 +77,8 @@ const char* TScFileFinder::nextRaw() {
     }
     const TScCflSet* set = TScFileSystem::currentLibraries();
     for (const char* name; (name = tscDiskScanNext(diskScan));) {
-        if ((flags & TSC_FIND_SKIP_SHADOWED) && set && set->exists(name)) continue;
+        if ((flags & TSC_FIND_SKIP_SHADOWED) && set && set->exists(name))
+            continue;
         return name;
     }
     return nullptr;
@@ -76,7 +87,8 @@ const char* TScFileFinder::nextRaw() {
 const char* TScFileFinder::next() {
     const bool noCase = (flags & TSC_FIND_NO_CASE) != 0;
     for (const char* name; (name = nextRaw());) {
-        if (noCase ? tscWildcardMatchNoCase(pattern, name) : tscWildcardMatch(pattern, name)) return name;
+        if (noCase ? tscWildcardMatchNoCase(pattern, name) : tscWildcardMatch(pattern, name))
+            return name;
     }
     return nullptr;
 }

@@ -27,6 +27,9 @@ public:
     // The folder relative names resolve in; null returns to the executable's folder.
     bool setDataRoot(const char* directory);
     const char* getDataRoot() const { return dataRoot; }
+    // The per-user folder that saves and logs go to (a host path); a copy is kept, null clears.
+    bool setUserDataFolder(const char* folder);
+    const char* getUserDataFolder() const { return userDataFolder; }
     // Not owned: the context owns the set.
     void setLibrarySet(TScCflSet* set) { librarySet = set; }
     TScCflSet* getLibrarySet() const { return librarySet; }
@@ -44,6 +47,12 @@ public:
     static char* resolveDiskPath(const char* name);
     // The folder relative names resolve in (new text, ends with '/'), or null.
     static char* currentDataRoot();
+    // $XDG_DATA_HOME/<appName>, else $HOME/.local/share/<appName> (new text), or null.
+    static char* defaultUserDataFolder(const char* appName);
+    // The "//" name of `name` inside the current per-user folder, ready for the file operations,
+    // after creating the folder (mode 0700) when it is missing. Null without a folder, for a name
+    // that is not a safe relative name, or when the folder cannot be made.
+    static char* userDataName(const char* name);
     // True for a relative name without ".." components, backslashes or a drive letter.
     static bool isSafeDataName(const char* name);
 
@@ -54,6 +63,7 @@ private:
     int32_t defaultFileSource = 1;
     char* workingDirectory = nullptr;
     char* dataRoot = nullptr;
+    char* userDataFolder = nullptr;
     TScCflSet* librarySet = nullptr;
 };
 

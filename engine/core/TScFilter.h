@@ -21,10 +21,8 @@ public:
 
     // *output receives a new[] buffer the caller frees; *outputSize 0 means failure (and then
     // *output is null).
-    virtual void encode(const uint8_t* input, uint8_t** output, uint32_t inputSize,
-                        uint32_t* outputSize) = 0;
-    virtual void decode(const uint8_t* input, uint8_t** output, uint32_t inputSize,
-                        uint32_t* outputSize) = 0;
+    virtual void encode(const uint8_t* input, uint8_t** output, uint32_t inputSize, uint32_t* outputSize) = 0;
+    virtual void decode(const uint8_t* input, uint8_t** output, uint32_t inputSize, uint32_t* outputSize) = 0;
     // Gives the filter a key text; false when the filter refuses it. The base takes no key.
     virtual bool setKey(const char* text);
 

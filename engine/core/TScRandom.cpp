@@ -25,11 +25,14 @@ void tscSetRandomTickSource(TScTickSource source) {
     g_tickSource = source ? source : monotonicTick;
 }
 
-uint32_t tscRandomTick() { return g_tickSource(); }
+uint32_t tscRandomTick() {
+    return g_tickSource();
+}
 
 TScRandom* TScRandom::create(uint32_t seed) {
     TScRandom* r = new (std::nothrow) TScRandom();
-    if (!r) return nullptr;
+    if (!r)
+        return nullptr;
     r->state = new (std::nothrow) uint32_t[kStateWords];
     if (!r->state) {
         delete r;
@@ -39,10 +42,13 @@ TScRandom* TScRandom::create(uint32_t seed) {
     return r;
 }
 
-TScRandom* TScRandom::createFromClock() { return create(tscRandomTick()); }
+TScRandom* TScRandom::createFromClock() {
+    return create(tscRandomTick());
+}
 
 void TScRandom::seed(uint32_t x) {
-    if (!state) return;
+    if (!state)
+        return;
     for (int32_t i = 0; i < kStateWords; ++i) {
         x = x * 29943829u - 1u;
         state[i] = x;
@@ -51,7 +57,7 @@ void TScRandom::seed(uint32_t x) {
 }
 
 void TScRandom::regenerate() {
-    // The two masks overlap in bits 13-18 on purpose: existing content was enciphered with them.
+    // The two masks overlap in bits 13-18 on purpose: enciphered content depends on this exact stream.
     for (int32_t i = 0; i < kStateWords; ++i) {
         const uint32_t y = (state[i] & 0xFFFFE000u) | (state[(i + 1) % kStateWords] & 0x7FFFFu);
         state[i] = state[(i + 175) % kStateWords] ^ (y >> 1) ^ ((y & 1u) ? 0xEABD75F5u : 0u);
@@ -60,8 +66,10 @@ void TScRandom::regenerate() {
 }
 
 uint32_t TScRandom::next() {
-    if (!state) return 0;
-    if (position >= kStateWords) regenerate();
+    if (!state)
+        return 0;
+    if (position >= kStateWords)
+        regenerate();
     uint32_t y = state[position++];
     y ^= y >> 11;
     y ^= (y & 0xCABCA5u) << 7;
@@ -75,7 +83,9 @@ void TScRandom::destroy() {
     state = nullptr;
 }
 
-TScFastRandom::TScFastRandom() { seed(tscRandomTick()); }
+TScFastRandom::TScFastRandom() {
+    seed(tscRandomTick());
+}
 
 void TScFastRandom::seed(uint32_t a) {
     s1 = rotateRight(a ^ 0x14951C57u, a & 31u);

@@ -9,10 +9,10 @@
 // Loading goes through the virtual parseLine, which calls the virtual set, so a subclass sees
 // every key of a file. The caller owns the object and deletes it through the virtual destructor.
 
+#include <cstdint>
+
 #include "engine/core/TScHashString.h"
 #include "engine/core/TScHashTable.h"
-
-#include <cstdint>
 
 class TScFile;
 

@@ -1,8 +1,9 @@
 #include "engine/core/TScZlibCompressor.h"
 
+#include <zlib.h>
+
 #include <cstring>
 #include <new>
-#include <zlib.h>
 
 namespace {
 
@@ -17,9 +18,11 @@ TScZlibCompressor::TScZlibCompressor()
     : TScFilter(1, "ZLIB", "ZLIB data compression library (C) 1995-1998 Jean-loup Gailly and Mark Adler") {}
 
 TScZlibCompressor* TScZlibCompressor::create(TScFilterRegistry* registry) {
-    if (!registry) return nullptr;
+    if (!registry)
+        return nullptr;
     TScZlibCompressor* f = new (std::nothrow) TScZlibCompressor();
-    if (f) registry->registerFilter(f);
+    if (f)
+        registry->registerFilter(f);
     return f;
 }
 
@@ -27,14 +30,17 @@ void TScZlibCompressor::encode(const uint8_t* input, uint8_t** output, uint32_t 
                                uint32_t* outputSize) {
     *output = nullptr;
     *outputSize = 0;
-    if (!input || inputSize == 0) return;
-    // Single precision on purpose: it is the capacity existing tools used. compressBound guards
-    // the rare sizes where rounding would leave too little room.
+    if (!input || inputSize == 0)
+        return;
+    // 12 + 1.01 x size in single precision; compressBound guards sizes where rounding would
+    // leave too little room.
     uLong capacity = static_cast<uLong>(12.0f + static_cast<float>(inputSize) * 1.01f);
     const uLong bound = compressBound(inputSize);
-    if (capacity < bound) capacity = bound;
+    if (capacity < bound)
+        capacity = bound;
     uint8_t* scratch = new (std::nothrow) uint8_t[capacity];
-    if (!scratch) return;
+    if (!scratch)
+        return;
     uLongf compressedLength = capacity;
     if (compress(scratch, &compressedLength, input, inputSize) != Z_OK || compressedLength < 4 ||
         compressedLength > 0xFFFFFFFFu - 4u) {
@@ -59,7 +65,8 @@ void TScZlibCompressor::decode(const uint8_t* input, uint8_t** output, uint32_t 
                                uint32_t* outputSize) {
     *output = nullptr;
     *outputSize = 0;
-    if (!input || inputSize < 4) return;
+    if (!input || inputSize < 4)
+        return;
     const uint32_t declared = readLe32(input);
     const uint32_t streamSize = inputSize - 4;
     // Deflate cannot expand beyond about 1032:1, so a larger claim is corrupt.
@@ -67,7 +74,8 @@ void TScZlibCompressor::decode(const uint8_t* input, uint8_t** output, uint32_t 
         static_cast<uint64_t>(declared) > static_cast<uint64_t>(streamSize) * 1032u + 64u)
         return;
     uint8_t* out = new (std::nothrow) uint8_t[declared];
-    if (!out) return;
+    if (!out)
+        return;
     if (!tscZlibUncompress(out, declared, input + 4, streamSize)) {
         delete[] out;
         return;
@@ -79,7 +87,8 @@ void TScZlibCompressor::decode(const uint8_t* input, uint8_t** output, uint32_t 
 bool tscZlibUncompress(uint8_t* output, uint32_t outputSize, const uint8_t* input, uint32_t inputSize) {
     z_stream zs;
     std::memset(&zs, 0, sizeof(zs));
-    if (inflateInit(&zs) != Z_OK) return false;
+    if (inflateInit(&zs) != Z_OK)
+        return false;
     zs.next_in = const_cast<Bytef*>(input);
     zs.avail_in = inputSize;
     zs.next_out = output;

@@ -1,13 +1,12 @@
-#include "engine/core/TScCflWriter.h"
-
-#include "engine/core/CflTestSupport.h"
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
+
+#include "engine/core/CflTestSupport.h"
+#include "engine/core/TScCflWriter.h"
 
 namespace {
 
@@ -31,15 +30,19 @@ std::string log(const ScratchFileSystem& scratch) {
 bool sameTree(const std::string& a, const std::string& b) {
     std::vector<std::string> left, right;
     for (const auto& e : fs::recursive_directory_iterator(a))
-        if (e.is_regular_file()) left.push_back(fs::relative(e.path(), a).string());
+        if (e.is_regular_file())
+            left.push_back(fs::relative(e.path(), a).string());
     for (const auto& e : fs::recursive_directory_iterator(b))
-        if (e.is_regular_file()) right.push_back(fs::relative(e.path(), b).string());
+        if (e.is_regular_file())
+            right.push_back(fs::relative(e.path(), b).string());
     std::sort(left.begin(), left.end());
     std::sort(right.begin(), right.end());
-    if (left != right) return false;
+    if (left != right)
+        return false;
     for (const std::string& name : left) {
         const std::string cmd = "cmp -s '" + a + "/" + name + "' '" + b + "/" + name + "'";
-        if (std::system(cmd.c_str()) != 0) return false;
+        if (std::system(cmd.c_str()) != 0)
+            return false;
     }
     return true;
 }

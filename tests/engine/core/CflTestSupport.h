@@ -1,16 +1,15 @@
 #pragma once
 // A filter registry as the game sets it up, and helpers that build libraries in a scratch folder.
 
+#include <string>
+#include <vector>
+
+#include "engine/core/FileTestSupport.h"
 #include "engine/core/StringXOR.h"
 #include "engine/core/TScCflSet.h"
 #include "engine/core/TScCflWriter.h"
 #include "engine/core/TScFilter.h"
 #include "engine/core/TScZlibCompressor.h"
-
-#include "engine/core/FileTestSupport.h"
-
-#include <string>
-#include <vector>
 
 namespace tsc_test {
 
@@ -30,15 +29,19 @@ struct CflInput {
     uint32_t filterId;
 };
 
-inline Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes bytesOf(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 // Writes a library through TScCflWriter; true when finish succeeded.
 inline bool writeLibrary(const TScFilterRegistry& filters, const std::string& name,
                          const std::vector<CflInput>& inputs, uint32_t directoryFilterId) {
     TScCflWriter* w = TScCflWriter::create(&filters, name.c_str());
-    if (!w) return false;
+    if (!w)
+        return false;
     for (const CflInput& in : inputs) {
-        if (w->addFile(in.name.c_str(), in.data.data(), static_cast<uint32_t>(in.data.size()), in.filterId) == 0) {
+        if (w->addFile(in.name.c_str(), in.data.data(), static_cast<uint32_t>(in.data.size()), in.filterId) ==
+            0) {
             w->abort();
             return false;
         }
@@ -49,7 +52,8 @@ inline bool writeLibrary(const TScFilterRegistry& filters, const std::string& na
 inline Bytes loadEntry(const TScCflSet& set, const char* name, bool* ok = nullptr) {
     uint32_t size = 0;
     uint8_t* data = set.load(name, &size);
-    if (ok) *ok = data != nullptr;
+    if (ok)
+        *ok = data != nullptr;
     Bytes out(data, data + size);
     delete[] data;
     return out;

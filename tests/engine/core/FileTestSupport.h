@@ -2,14 +2,14 @@
 // Fixtures for tests that touch files: a scratch folder that is the data root of a file system
 // installed as current for the test's life.
 
-#include "engine/core/TScFileSystem.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "engine/core/TScFileSystem.h"
 
 namespace tsc_test {
 
@@ -28,7 +28,8 @@ public:
     ~ScratchFileSystem() {
         TScFileSystem::setCurrent(previous);
         std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
+        if (!root.empty())
+            std::filesystem::remove_all(root, ec);
     }
     ScratchFileSystem(const ScratchFileSystem&) = delete;
     ScratchFileSystem& operator=(const ScratchFileSystem&) = delete;
@@ -41,16 +42,21 @@ public:
     void put(const std::string& name, const Bytes& data) const {
         std::filesystem::create_directories(std::filesystem::path(path(name)).parent_path());
         FILE* f = std::fopen(path(name).c_str(), "wb");
-        if (!f) return;
-        if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
+        if (!f)
+            return;
+        if (!data.empty())
+            std::fwrite(data.data(), 1, data.size(), f);
         std::fclose(f);
     }
-    void put(const std::string& name, const std::string& text) const { put(name, Bytes(text.begin(), text.end())); }
+    void put(const std::string& name, const std::string& text) const {
+        put(name, Bytes(text.begin(), text.end()));
+    }
 
     Bytes get(const std::string& name) const {
         Bytes out;
         FILE* f = std::fopen(path(name).c_str(), "rb");
-        if (!f) return out;
+        if (!f)
+            return out;
         for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<uint8_t>(c));
         std::fclose(f);
         return out;

@@ -1,14 +1,13 @@
-#include "engine/core/TScCflSet.h"
-#include "engine/core/TScCflWriter.h"
-#include "engine/core/TScFile.h"
-
-#include "engine/core/CflTestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "engine/core/CflTestSupport.h"
+#include "engine/core/TScCflSet.h"
+#include "engine/core/TScCflWriter.h"
+#include "engine/core/TScFile.h"
 
 namespace {
 
@@ -41,14 +40,30 @@ protected:
 // A library written with the id word 0 throughout, assembled by hand.
 const Bytes kGoldenLibrary = {
     0x43, 0x46, 0x4C, 0x33, 0x13, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00,  // header
-    0x03, 0x00, 0x00, 0x00, 'a', 'b', 'c',                                   // blob of "hi"
+    0x03, 0x00, 0x00, 0x00, 'a',  'b',  'c',                                 // blob of "hi"
     0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00,                          // directory word, size
     0x03, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // record
-    0x02, 0x00, 'h', 'i',                                                    //
+    0x02, 0x00, 'h',  'i',                                                   //
     0x33, 0x00, 0x00, 0x00, 0x33, 0x43, 0x46, 0x4C,                          // trailer
 };
 
 using TScCflWriterTest = TScCflSetTest;
+
+TEST(tscCflHash, MatchesIndependentModel) {
+    // Values from a Python model; the longer names pass through negative intermediate hashes.
+    const struct {
+        const char* name;
+        uint32_t hash;
+    } cases[] = {{"", 0},
+                 {"a", 0x61},
+                 {"hi", 0xd000069},
+                 {"a/b", 0x5e18462},
+                 {"textures/car_body.tga", 0x94de263},
+                 {"zzzzzzzz", 0x8b111c59},
+                 {"level1.grf", 0x4ee12365},
+                 {"\xe9t\xe9", 0xe83a4e9}};
+    for (const auto& c : cases) EXPECT_EQ(static_cast<uint32_t>(tscCflHash(c.name)), c.hash) << c.name;
+}
 
 TEST_F(TScCflWriterTest, WritesTheGoldenLayout) {
     ASSERT_TRUE(writeLibrary(game.filters, "golden.cfl", {{"hi", bytesOf("abc"), 0}}, 0));
@@ -122,7 +137,8 @@ TEST_F(TScCflSetTest, NamesAreExact) {
 }
 
 TEST_F(TScCflSetTest, AppendedLibraryMountsFromItsTrailer) {
-    ASSERT_TRUE(writeLibrary(game.filters, "lib.cfl", {{"x", sample(2000, 5), 1}, {"y", bytesOf("why"), 0}}, 1));
+    ASSERT_TRUE(
+        writeLibrary(game.filters, "lib.cfl", {{"x", sample(2000, 5), 1}, {"y", bytesOf("why"), 0}}, 1));
     Bytes host = sample(1234, 9);
     const Bytes lib = scratch.get("lib.cfl");
     host.insert(host.end(), lib.begin(), lib.end());
@@ -145,8 +161,9 @@ TEST_F(TScCflSetTest, AppendedLibraryMountsFromItsTrailer) {
 }
 
 TEST_F(TScCflSetTest, LaterMountOverrides) {
-    ASSERT_TRUE(writeLibrary(game.filters, "one.cfl",
-                             {{"first", bytesOf("1st"), 0}, {"shared", bytesOf("one"), 0}, {"only1", bytesOf("o1"), 0}}, 0));
+    ASSERT_TRUE(writeLibrary(
+        game.filters, "one.cfl",
+        {{"first", bytesOf("1st"), 0}, {"shared", bytesOf("one"), 0}, {"only1", bytesOf("o1"), 0}}, 0));
     ASSERT_TRUE(writeLibrary(game.filters, "two.cfl",
                              {{"shared", sample(900, 7), 0x3000001u}, {"only2", bytesOf("o2"), 1}}, 1));
     ASSERT_TRUE(set.mount("one.cfl"));
@@ -178,7 +195,8 @@ TEST_F(TScCflSetTest, MountStreamKeepsTheFile) {
 
 TEST_F(TScCflSetTest, CorruptLibrariesAreRefused) {
     // Directory stored plainly so records can be edited.
-    ASSERT_TRUE(writeLibrary(game.filters, "base.cfl", {{"e", sample(3000, 13), 1}, {"f", bytesOf("ff"), 0}}, 0));
+    ASSERT_TRUE(
+        writeLibrary(game.filters, "base.cfl", {{"e", sample(3000, 13), 1}, {"f", bytesOf("ff"), 0}}, 0));
     const Bytes good = scratch.get("base.cfl");
     const uint32_t dirOffset = le32At(good, 4);
     const size_t rec = dirOffset + 8;  // first record ("f", most recent first)
@@ -193,10 +211,19 @@ TEST_F(TScCflSetTest, CorruptLibrariesAreRefused) {
         return b;
     };
     const Case cases[] = {
-        {"bad magic, no trailer", edit([&](Bytes& b) { b[0] = 'X'; b[n - 1] = 'X'; })},
+        {"bad magic, no trailer", edit([&](Bytes& b) {
+             b[0] = 'X';
+             b[n - 1] = 'X';
+         })},
         {"bad magic where the trailer points", edit([&](Bytes& b) { b[0] = 'X'; })},
-        {"trailer length past the start", edit([&](Bytes& b) { b[0] = 'X'; putLe32(b, n - 8, static_cast<uint32_t>(n + 1)); })},
-        {"trailer length too small", edit([&](Bytes& b) { b[0] = 'X'; putLe32(b, n - 8, 5); })},
+        {"trailer length past the start", edit([&](Bytes& b) {
+             b[0] = 'X';
+             putLe32(b, n - 8, static_cast<uint32_t>(n + 1));
+         })},
+        {"trailer length too small", edit([&](Bytes& b) {
+             b[0] = 'X';
+             putLe32(b, n - 8, 5);
+         })},
         {"directory offset past the end", edit([&](Bytes& b) { putLe32(b, 4, static_cast<uint32_t>(n)); })},
         {"directory offset inside the header", edit([&](Bytes& b) { putLe32(b, 4, 4); })},
         {"oversized directory", edit([&](Bytes& b) { putLe32(b, 8, 0x7FFFFFFF); })},
@@ -224,11 +251,12 @@ TEST_F(TScCflSetTest, CorruptLibrariesAreRefused) {
 }
 
 TEST_F(TScCflSetTest, CorruptEntriesFailToLoad) {
-    ASSERT_TRUE(writeLibrary(game.filters, "base.cfl", {{"e", sample(3000, 13), 1}, {"f", bytesOf("ff"), 0}}, 0));
+    ASSERT_TRUE(
+        writeLibrary(game.filters, "base.cfl", {{"e", sample(3000, 13), 1}, {"f", bytesOf("ff"), 0}}, 0));
     const Bytes good = scratch.get("base.cfl");
     const uint32_t dirOffset = le32At(good, 4);
     const uint32_t stored = le32At(good, 12);  // blob of "e"
-    const size_t recE = dirOffset + 8 + 15;     // "f" comes first
+    const size_t recE = dirOffset + 8 + 15;    // "f" comes first
     struct Case {
         const char* what;
         const char* entry;
@@ -243,8 +271,12 @@ TEST_F(TScCflSetTest, CorruptEntriesFailToLoad) {
         {"truncated zlib stream", "e", edit([&](Bytes& b) { putLe32(b, 12, stored / 2); })},
         {"blob size past the directory", "e", edit([&](Bytes& b) { putLe32(b, 12, stored + 10); })},
         {"decoded size larger than the directory says", "e", edit([&](Bytes& b) { putLe32(b, recE, 2999); })},
-        {"decoded size smaller than the directory says", "e", edit([&](Bytes& b) { putLe32(b, recE, 3001); })},
-        {"corrupt zlib bytes", "e", edit([&](Bytes& b) { b[20] ^= 0x55; b[21] ^= 0x55; })},
+        {"decoded size smaller than the directory says", "e",
+         edit([&](Bytes& b) { putLe32(b, recE, 3001); })},
+        {"corrupt zlib bytes", "e", edit([&](Bytes& b) {
+             b[20] ^= 0x55;
+             b[21] ^= 0x55;
+         })},
         {"unknown entry filter", "e", edit([&](Bytes& b) { putLe32(b, recE + 8, 0x5000001u); })},
         {"plain entry with a wrong size", "f", edit([&](Bytes& b) { putLe32(b, dirOffset + 8, 5); })},
     };
@@ -270,8 +302,9 @@ TEST_F(TScCflSetTest, CorruptEntriesFailToLoad) {
 TEST_F(TScCflSetTest, FileSourcesChooseDiskOrLibrary) {
     scratch.put("disk.txt", "disk");
     scratch.put("both.txt", "disk");
-    ASSERT_TRUE(writeLibrary(game.filters, "pack.cfl",
-                             {{"lib.txt", bytesOf("library"), 1}, {"both.txt", bytesOf("library"), 0x3000001u}}, 1));
+    ASSERT_TRUE(
+        writeLibrary(game.filters, "pack.cfl",
+                     {{"lib.txt", bytesOf("library"), 1}, {"both.txt", bytesOf("library"), 0x3000001u}}, 1));
     ASSERT_TRUE(set.mount("pack.cfl"));
     ASSERT_TRUE(scratch.fs.setDefaultFileSource(TSC_FILE_SOURCE_LIBRARY_FIRST));
 
@@ -282,14 +315,15 @@ TEST_F(TScCflSetTest, FileSourcesChooseDiskOrLibrary) {
         const char* mode;
         const char* expected;  // for disk.txt, lib.txt, both.txt
     } cases[] = {
-        {0, "rb", "DLL"}, {1, "rb", "DLD"}, {2, "rb", "DLL"}, {3, "rb", "D-D"}, {4, "rb", "-LL"},
-        {0, "r+b", "D-D"}, {1, "r+b", "D-D"}, {2, "r+b", "D-D"}, {3, "r+b", "D-D"}, {4, "r+b", "---"},
-        {5, "rb", "---"},
+        {0, "rb", "DLL"},  {1, "rb", "DLD"},  {2, "rb", "DLL"},  {3, "rb", "D-D"},
+        {4, "rb", "-LL"},  {0, "r+b", "D-D"}, {1, "r+b", "D-D"}, {2, "r+b", "D-D"},
+        {3, "r+b", "D-D"}, {4, "r+b", "---"}, {5, "rb", "---"},
     };
     for (const auto& c : cases) {
         for (int i = 0; i < 3; ++i) {
             const char want = c.expected[i];
-            const std::string where = std::string(names[i]) + " source " + std::to_string(c.source) + " " + c.mode;
+            const std::string where =
+                std::string(names[i]) + " source " + std::to_string(c.source) + " " + c.mode;
             TScFile* f = TScFile::open(names[i], c.mode, c.source);
             char got = '-';
             if (f) {
@@ -303,7 +337,8 @@ TEST_F(TScCflSetTest, FileSourcesChooseDiskOrLibrary) {
                 f->close();
             }
             EXPECT_EQ(got, want) << where;
-            if (std::strcmp(c.mode, "rb") != 0) continue;
+            if (std::strcmp(c.mode, "rb") != 0)
+                continue;
             // Loading and sizes follow the same order.
             uint32_t size = 0;
             uint8_t* data = TScFile::loadFile(names[i], c.source, &size);

@@ -1,12 +1,11 @@
-#include "engine/core/TScFileFinder.h"
-
-#include "engine/core/CflTestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "engine/core/CflTestSupport.h"
+#include "engine/core/TScFileFinder.h"
 
 namespace {
 
@@ -15,10 +14,12 @@ using namespace tsc_test;
 std::vector<std::string> collect(const char* pattern, uint32_t flags, bool sorted) {
     std::vector<std::string> out;
     TScFileFinder* finder = TScFileFinder::begin(pattern, flags);
-    if (!finder) return out;
+    if (!finder)
+        return out;
     for (const char* name; (name = finder->next());) out.push_back(name);
     delete finder;
-    if (sorted) std::sort(out.begin(), out.end());
+    if (sorted)
+        std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -30,8 +31,10 @@ protected:
         scratch.put("B.TXT", "b");
         scratch.put("shadow.txt", "disk");
         scratch.put("sub/inner.txt", "x");
-        writeLibrary(game.filters, "one.cfl", {{"shadow.txt", bytesOf("1"), 0}, {"lib.txt", bytesOf("1"), 0}}, 0);
-        writeLibrary(game.filters, "two.cfl", {{"lib.txt", bytesOf("2"), 0}, {"new.dat", bytesOf("2"), 0}}, 0);
+        writeLibrary(game.filters, "one.cfl", {{"shadow.txt", bytesOf("1"), 0}, {"lib.txt", bytesOf("1"), 0}},
+                     0);
+        writeLibrary(game.filters, "two.cfl", {{"lib.txt", bytesOf("2"), 0}, {"new.dat", bytesOf("2"), 0}},
+                     0);
         set.mount("one.cfl");
         set.mount("two.cfl");
     }
@@ -45,12 +48,14 @@ protected:
 TEST_F(TScFileFinderTest, ListsLibrariesOnceInMergedOrder) {
     EXPECT_EQ(collect("*", TSC_FIND_LIBRARIES, false),
               (std::vector<std::string>{"new.dat", "shadow.txt", "lib.txt"}));
-    EXPECT_EQ(collect("*.txt", TSC_FIND_LIBRARIES, false), (std::vector<std::string>{"shadow.txt", "lib.txt"}));
+    EXPECT_EQ(collect("*.txt", TSC_FIND_LIBRARIES, false),
+              (std::vector<std::string>{"shadow.txt", "lib.txt"}));
 }
 
 TEST_F(TScFileFinderTest, ListsTheDataRootAndSkipsShadowedNames) {
-    EXPECT_EQ(collect("*", TSC_FIND_DISK, true),
-              (std::vector<std::string>{".", "..", "B.TXT", "a.txt", "one.cfl", "shadow.txt", "sub", "two.cfl"}));
+    EXPECT_EQ(
+        collect("*", TSC_FIND_DISK, true),
+        (std::vector<std::string>{".", "..", "B.TXT", "a.txt", "one.cfl", "shadow.txt", "sub", "two.cfl"}));
     EXPECT_EQ(collect("*", TSC_FIND_DISK | TSC_FIND_SKIP_SHADOWED, true),
               (std::vector<std::string>{".", "..", "B.TXT", "a.txt", "one.cfl", "sub", "two.cfl"}));
     EXPECT_EQ(collect("*.txt", TSC_FIND_DISK | TSC_FIND_NO_CASE, true),

@@ -1,12 +1,14 @@
-#include "engine/core/TScFile.h"
-#include "engine/core/TScFileSystem.h"
-
-#include "engine/core/FileTestSupport.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "engine/core/FileTestSupport.h"
+#include "engine/core/TScFile.h"
+#include "engine/core/TScFileSystem.h"
 
 namespace {
 
@@ -15,7 +17,8 @@ using tsc_test::ScratchFileSystem;
 
 TScFile* memoryFile(const Bytes& data) {
     uint8_t* buf = new uint8_t[data.size() + 1];
-    if (!data.empty()) std::memcpy(buf, data.data(), data.size());
+    if (!data.empty())
+        std::memcpy(buf, data.data(), data.size());
     return TScFile::openMemory("mem", buf, static_cast<int32_t>(data.size()));
 }
 
@@ -62,8 +65,8 @@ TEST(TScFile, TypedValuesAreLittleEndianOnDisk) {
     EXPECT_EQ(w->writeUInt8(0xF0), 1);
     EXPECT_EQ(w->writeFloat(1.5f), 1);
     w->close();
-    const Bytes expected = {0xFE, 0xFF, 0xFF, 0xFF, 0xFD, 0xFF, 0xFC, 8, 7, 6, 5, 4, 3, 2, 1,
-                            0xD4, 0xC3, 0xB2, 0xA1, 0xEF, 0xBE, 0xF0, 0, 0, 0xC0, 0x3F};
+    const Bytes expected = {0xFE, 0xFF, 0xFF, 0xFF, 0xFD, 0xFF, 0xFC, 8,    7,    6, 5, 4,    3,
+                            2,    1,    0xD4, 0xC3, 0xB2, 0xA1, 0xEF, 0xBE, 0xF0, 0, 0, 0xC0, 0x3F};
     EXPECT_EQ(scratch.get("typed.bin"), expected);
 
     TScFile* r = TScFile::open(name.c_str(), "rb", TSC_FILE_SOURCE_DISK);
@@ -182,8 +185,8 @@ TEST(TScFileSystem, ResolvesNamesInsideTheDataRoot) {
     EXPECT_EQ(TScFile::exists("data/none"), 0);
 
     // Names that come from data may not leave the root.
-    for (const char* bad : {"/etc/passwd", "../top.txt", "data/../../top.txt", "..", "data\\x.dat",
-                            "C:x.dat", "", "data/.."}) {
+    for (const char* bad :
+         {"/etc/passwd", "../top.txt", "data/../../top.txt", "..", "data\\x.dat", "C:x.dat", "", "data/.."}) {
         EXPECT_EQ(TScFile::open(bad, "rb", TSC_FILE_SOURCE_DISK), nullptr) << bad;
         EXPECT_EQ(TScFile::exists(bad), 0) << bad;
     }
@@ -259,6 +262,66 @@ TEST(TScFile, DirectoryAndFileManagement) {
     EXPECT_TRUE(TScFile::removeDirectory("saves"));
     EXPECT_FALSE(scratch.has("saves"));
     EXPECT_FALSE(TScFile::remove("../x"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TScFileSystem, PerUserFolderAndSafeSaving) {
+    ScratchFileSystem scratch;
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    setenv("XDG_DATA_HOME", scratch.path("xdg").c_str(), 1);
+    char* folder = TScFileSystem::defaultUserDataFolder("boltrun-derby");
+    EXPECT_STREQ(folder, scratch.path("xdg/boltrun-derby").c_str());
+    for (const char* bad : {"", "../x", "a/b", "/abs"})
+        EXPECT_EQ(TScFileSystem::defaultUserDataFolder(bad), nullptr) << bad;
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    char* fallback = TScFileSystem::defaultUserDataFolder("game");
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_NE(std::string(fallback).find("/.local/share/game"), std::string::npos);
+    delete[] fallback;
+    if (oldXdg) {
+        setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+
+    EXPECT_EQ(TScFileSystem::userDataName("save.dat"), nullptr);  // no folder yet
+    ASSERT_TRUE(scratch.fs.setUserDataFolder(folder));
+    delete[] folder;
+    EXPECT_EQ(TScFileSystem::userDataName("../save.dat"), nullptr);
+    char* save = TScFileSystem::userDataName("save.dat");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(std::string(save), "//" + scratch.path("xdg/boltrun-derby/save.dat"));
+    struct stat st;
+    ASSERT_EQ(stat(scratch.path("xdg/boltrun-derby").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Written to a temporary file, then moved over the old save in one step.
+    char* temp = TScFileSystem::userDataName("save.tmp");
+    for (const char* content : {"first", "second"}) {
+        TScFile* f = TScFile::open(temp, "wb", TSC_FILE_SOURCE_DISK);
+        ASSERT_NE(f, nullptr);
+        f->writeString(content);
+        f->close();
+        EXPECT_TRUE(TScFile::replace(temp, save));
+        char* text = reinterpret_cast<char*>(TScFile::loadFile(save, TSC_FILE_SOURCE_DISK, nullptr));
+        EXPECT_STREQ(text, content);
+        delete[] text;
+    }
+    EXPECT_FALSE(scratch.has("xdg/boltrun-derby/save.tmp"));
+
+    // Writing does not follow a link planted at the file.
+    scratch.put("victim.txt", "keep");
+    ASSERT_EQ(symlink(scratch.path("victim.txt").c_str(), scratch.path("xdg/boltrun-derby/save.tmp").c_str()),
+              0);
+    EXPECT_EQ(TScFile::open(temp, "wb", TSC_FILE_SOURCE_DISK), nullptr);
+    EXPECT_EQ(TScFile::open(temp, "ab", TSC_FILE_SOURCE_DISK), nullptr);
+    EXPECT_EQ(scratch.get("victim.txt"), Bytes({'k', 'e', 'e', 'p'}));
+    delete[] temp;
+    delete[] save;
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
-#include "engine/core/StringXOR.h"
-#include "engine/core/TScDataBlob.h"
-#include "engine/core/TScFile.h"
-#include "engine/core/TScFilter.h"
-#include "engine/core/TScZlibCompressor.h"
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "engine/core/StringXOR.h"
+#include "engine/core/TScDataBlob.h"
+#include "engine/core/TScFile.h"
+#include "engine/core/TScFilter.h"
+#include "engine/core/TScZlibCompressor.h"
 
 namespace {
 
@@ -28,8 +28,10 @@ struct Registry {
     // Encodes, then decodes; empty on failure.
     Bytes roundTrip(const Bytes& in, uint32_t word, uint32_t* chosen = nullptr) {
         TScDataBlob* blob = filters.encodeBlob(in.data(), static_cast<uint32_t>(in.size()), &word);
-        if (chosen) *chosen = word;
-        if (!blob) return {};
+        if (chosen)
+            *chosen = word;
+        if (!blob)
+            return {};
         uint32_t size = 0;
         uint8_t* out = filters.decodeBlob(blob, word, &size);
         TScDataBlob::destroy(blob);
@@ -46,7 +48,9 @@ struct Registry {
     }
 };
 
-Bytes text(const char* s) { return Bytes(s, s + std::strlen(s)); }
+Bytes text(const char* s) {
+    return Bytes(s, s + std::strlen(s));
+}
 
 Bytes repetitive(size_t n) {
     Bytes b(n);
@@ -129,7 +133,8 @@ TEST(TScFilterRegistry, NamesDescriptionsAndEnumeration) {
     EXPECT_STREQ(r.filters.getName(1), "ZLIB");
     EXPECT_STREQ(r.filters.getName(0x3000000u), "StringXOR");
     EXPECT_STREQ(r.filters.getDescription(0x3000000u), "String-based XOR encryption");
-    EXPECT_EQ(std::strncmp(r.filters.getDescription(1), "ZLIB data compression library (C) 1995-1998", 43), 0);
+    EXPECT_EQ(std::strncmp(r.filters.getDescription(1), "ZLIB data compression library (C) 1995-1998", 43),
+              0);
     EXPECT_STREQ(r.filters.getName(0x42), "Unknown");
     EXPECT_STREQ(r.filters.getDescription(0x42), "Unknown");
 
@@ -199,7 +204,8 @@ TEST(StringXOR, MatchesIndependentModel) {
     uint32_t size = 0;
     x.transform(in.data(), &out, 13, &size);
     ASSERT_EQ(size, 13u);
-    const uint8_t expected[13] = {0x7a, 0xba, 0xb8, 0x0f, 0xb0, 0x4a, 0x0e, 0x0e, 0x7b, 0xc8, 0x6b, 0xc2, 0x14};
+    const uint8_t expected[13] = {0x7a, 0xba, 0xb8, 0x0f, 0xb0, 0x4a, 0x0e,
+                                  0x0e, 0x7b, 0xc8, 0x6b, 0xc2, 0x14};
     EXPECT_EQ(Bytes(out, out + 13), Bytes(expected, expected + 13));
     delete[] out;
 
@@ -249,7 +255,8 @@ TEST(StringXOR, RefusesShortKeysAndWorksOnlyWithAKey) {
 }
 
 TEST(TScDataBlob, ReadRefusesSizesBeyondTheFile) {
-    for (const Bytes& data : {Bytes{5, 0, 0, 0, 'a', 'b', 'c', 'd'}, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1}, Bytes{3, 0}}) {
+    for (const Bytes& data :
+         {Bytes{5, 0, 0, 0, 'a', 'b', 'c', 'd'}, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1}, Bytes{3, 0}}) {
         uint8_t* buf = new uint8_t[data.size()];
         std::memcpy(buf, data.data(), data.size());
         TScFile* f = TScFile::openMemory("blob", buf, static_cast<int32_t>(data.size()));

@@ -1,14 +1,12 @@
-#include "engine/core/TScSettings.h"
-
-#include "engine/core/TScFile.h"
-
-#include "engine/core/FileTestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
 #include <string>
+
+#include "engine/core/FileTestSupport.h"
+#include "engine/core/TScFile.h"
+#include "engine/core/TScSettings.h"
 
 namespace {
 
@@ -27,13 +25,16 @@ TEST(TScSettings, KeepsOnlyWellFormedLines) {
     TScSettings* s = parse("a = b = c\n#x=1\n=y\nz\n\n");
     ASSERT_NE(s, nullptr);
     EXPECT_STREQ(s->getString("a"), "b = c");
-    for (const char* absent : {"#x", "x", "", "y", "z", "a "}) EXPECT_EQ(s->getString(absent), nullptr) << absent;
+    for (const char* absent : {"#x", "x", "", "y", "z", "a "})
+        EXPECT_EQ(s->getString(absent), nullptr) << absent;
     delete s;
 }
 
 TEST(TScSettings, LineEndingsDoNotChangeTheResult) {
-    const std::string lines[] = {"speed = 12", "name=Boltrun # not a comment", "\t ratio = -2.5 \t", "empty=",
-                                 "Speed=other case", "speed=13", "tail=last"};
+    const std::string lines[] = {"speed = 12",         "name=Boltrun # not a comment",
+                                 "\t ratio = -2.5 \t", "empty=",
+                                 "Speed=other case",   "speed=13",
+                                 "tail=last"};
     std::string lf, crlf;
     for (const std::string& l : lines) {
         lf += l + "\n";
