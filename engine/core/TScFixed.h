@@ -18,14 +18,18 @@ constexpr int32_t TSC_FIXED_TWO_PI = 411774;
 
 // --- 32-bit wrapping helpers -------------------------------------------------------------------
 
-inline constexpr int32_t tscWrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+inline constexpr int32_t tscWrap32(int64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
 inline constexpr int32_t tscAdd32(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 inline constexpr int32_t tscSub32(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
-inline constexpr int32_t tscNeg32(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+inline constexpr int32_t tscNeg32(int32_t a) {
+    return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
+}
 inline constexpr int32_t tscMulInt32(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
@@ -38,7 +42,9 @@ inline constexpr uint32_t tscMagnitude32(int32_t a) {
     return a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
 }
 // Index of the highest set bit, 0 for 0.
-inline int tscHighestBit32(uint32_t m) { return m == 0 ? 0 : 31 - __builtin_clz(m); }
+inline int tscHighestBit32(uint32_t m) {
+    return m == 0 ? 0 : 31 - __builtin_clz(m);
+}
 
 // --- Leaf kernels --------------------------------------------------------------------------------
 
@@ -46,8 +52,12 @@ inline int tscHighestBit32(uint32_t m) { return m == 0 ? 0 : 31 - __builtin_clz(
 inline int32_t tscFixedMulShift(int32_t a, int32_t b, int n) {
     return tscWrap32((static_cast<int64_t>(a) * b) >> n);
 }
-inline int32_t tscFixedMulQ16(int32_t a, int32_t b) { return tscWrap32((static_cast<int64_t>(a) * b) >> 16); }
-inline int32_t tscFixedMulQ22(int32_t a, int32_t b) { return tscWrap32((static_cast<int64_t>(a) * b) >> 22); }
+inline int32_t tscFixedMulQ16(int32_t a, int32_t b) {
+    return tscWrap32((static_cast<int64_t>(a) * b) >> 16);
+}
+inline int32_t tscFixedMulQ22(int32_t a, int32_t b) {
+    return tscWrap32((static_cast<int64_t>(a) * b) >> 22);
+}
 
 // (a * 2^k) / b truncated toward zero. Only defined while the true quotient fits; the hardware divide
 // traps outside that range, so here a quotient that does not fit (including b = 0 and INT_MIN / -1
@@ -66,9 +76,15 @@ inline int32_t tscFixedDivShift(int32_t a, int32_t b, int k) {
     }
     return static_cast<int32_t>(q);
 }
-inline int32_t tscFixedDivQ16(int32_t a, int32_t b) { return tscFixedDivShift(a, b, 16); }
-inline int32_t tscFixedDivQ22(int32_t a, int32_t b) { return tscFixedDivShift(a, b, 22); }
-inline int32_t tscFixedDivQ21(int32_t a, int32_t b) { return tscFixedDivShift(a, b, 21); }
+inline int32_t tscFixedDivQ16(int32_t a, int32_t b) {
+    return tscFixedDivShift(a, b, 16);
+}
+inline int32_t tscFixedDivQ22(int32_t a, int32_t b) {
+    return tscFixedDivShift(a, b, 22);
+}
+inline int32_t tscFixedDivQ21(int32_t a, int32_t b) {
+    return tscFixedDivShift(a, b, 21);
+}
 
 // Quotient of the 16.16 operator: (a * 65536) / b truncated, low 32 bits kept. Division by zero
 // saturates (the hardware would trap).

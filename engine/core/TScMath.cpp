@@ -29,13 +29,19 @@ inline const TScMathTables* current() {
     return t != nullptr ? t : fallbackTables();
 }
 
-inline const int32_t* sineTable() { return current()->sine(); }
+inline const int32_t* sineTable() {
+    return current()->sine();
+}
 
 }  // namespace
 
-void TScMath::setTables(const TScMathTables* tables) { g_tables.store(tables, std::memory_order_release); }
+void TScMath::setTables(const TScMathTables* tables) {
+    g_tables.store(tables, std::memory_order_release);
+}
 
-const TScMathTables* TScMath::tables() { return current(); }
+const TScMathTables* TScMath::tables() {
+    return current();
+}
 
 namespace {
 
@@ -56,13 +62,21 @@ inline uint32_t isqrt48(uint64_t v) {
 
 }  // namespace
 
-uint32_t tscSqrtFixed(uint32_t x) { return isqrt48(static_cast<uint64_t>(x) << 16); }
+uint32_t tscSqrtFixed(uint32_t x) {
+    return isqrt48(static_cast<uint64_t>(x) << 16);
+}
 
-uint32_t tscSqrtFixedFast(uint32_t x) { return isqrt48(x) << 8; }
+uint32_t tscSqrtFixedFast(uint32_t x) {
+    return isqrt48(x) << 8;
+}
 
-TScFixed TScMath::sin(TScFixed angle) { return TScFixed::fromRaw(tscSinLookup(angle.raw(), sineTable())); }
+TScFixed TScMath::sin(TScFixed angle) {
+    return TScFixed::fromRaw(tscSinLookup(angle.raw(), sineTable()));
+}
 
-TScFixed TScMath::cos(TScFixed angle) { return TScFixed::fromRaw(tscCosLookup(angle.raw(), sineTable())); }
+TScFixed TScMath::cos(TScFixed angle) {
+    return TScFixed::fromRaw(tscCosLookup(angle.raw(), sineTable()));
+}
 
 TScFixed TScMath::tan(TScFixed angle) {
     const int32_t* table = sineTable();
@@ -134,9 +148,13 @@ void TScMath::cordicRotate(int32_t& x, int32_t& y, int32_t& z, const int32_t* at
     z = cz;
 }
 
-void TScMath::cordicVector(int32_t& x, int32_t& y, int32_t& z) { cordicVector(x, y, z, current()->cordicAtan()); }
+void TScMath::cordicVector(int32_t& x, int32_t& y, int32_t& z) {
+    cordicVector(x, y, z, current()->cordicAtan());
+}
 
-void TScMath::cordicRotate(int32_t& x, int32_t& y, int32_t& z) { cordicRotate(x, y, z, current()->cordicAtan()); }
+void TScMath::cordicRotate(int32_t& x, int32_t& y, int32_t& z) {
+    cordicRotate(x, y, z, current()->cordicAtan());
+}
 
 TScFixed TScMath::atan2(TScFixed yf, TScFixed xf) {
     const int32_t y = yf.raw();

@@ -5,7 +5,9 @@
 #include "engine/core/TScFixed.h"
 #include "engine/core/TScMath.h"
 
-TScMathTables::~TScMathTables() { release(); }
+TScMathTables::~TScMathTables() {
+    release();
+}
 
 bool TScMathTables::build() {
     release();

@@ -1,17 +1,79 @@
 #include "engine/core/TScQuaternion.h"
 
 #include "engine/core/TScMath.h"
+#include "engine/core/TScMatrix3.h"
+#include "engine/core/TScMatrix4.h"
 
 namespace {
 
-TScFixed halfAngle(TScFixed angle) { return angle / 2; }
+TScFixed halfAngle(TScFixed angle) {
+    return angle / 2;
+}
 
-TScFixed raw(int32_t v) { return TScFixed::fromRaw(v); }
+TScFixed raw(int32_t v) {
+    return TScFixed::fromRaw(v);
+}
 
 // Halves by integer division truncating toward zero.
-TScFixed half(TScFixed v) { return TScFixed::fromRaw(v.raw() / 2); }
+TScFixed half(TScFixed v) {
+    return TScFixed::fromRaw(v.raw() / 2);
+}
+
+// The rotation part of a 4x4 or 3x3 matrix: element(r, c) of the row-vector layout.
+template <int Stride>
+void quaternionFromRotation(const TScFixed* m, TScFixed* xyz, TScFixed& w) {
+    const auto at = [m](int r, int c) { return m[Stride * r + c]; };
+    const auto d = [m](int k) { return m[(Stride + 1) * k]; };
+    const TScFixed one = TScFixed::fromRaw(TSC_FIXED_ONE);
+    const TScFixed half05 = TScFixed::fromRaw(TSC_FIXED_HALF);
+    const TScFixed trace = d(0) + d(1) + d(2);
+    if (trace.raw() > 0) {
+        const TScFixed e = TScMath::sqrt(trace + one);
+        w = half(e);
+        const TScFixed f = half05 / e;
+        xyz[0] = (at(1, 2) - at(2, 1)) * f;
+        xyz[1] = (at(2, 0) - at(0, 2)) * f;
+        xyz[2] = (at(0, 1) - at(1, 0)) * f;
+        return;
+    }
+    static const int kNext[3] = {1, 2, 0};
+    int i = d(0) < d(1) ? 1 : 0;
+    if (d(i) < d(2)) {
+        i = 2;
+    }
+    const int j = kNext[i];
+    const int k = kNext[j];
+    const TScFixed e = TScMath::sqrt(d(i) + one - d(j) - d(k));
+    xyz[i] = half(e);
+    const TScFixed f = e.raw() != 0 ? half05 / e : TScFixed::fromRaw(0);
+    w = (at(j, k) - at(k, j)) * f;
+    xyz[j] = (at(j, i) + at(i, j)) * f;
+    xyz[k] = (at(k, i) + at(i, k)) * f;
+}
 
 }  // namespace
+
+void TScQuaternion::setFromMatrix(const TScMatrix4& m) {
+    TScFixed xyz[3];
+    quaternionFromRotation<4>(m.m, xyz, w);
+    x = xyz[0];
+    y = xyz[1];
+    z = xyz[2];
+}
+
+void TScQuaternion::setFromMatrix3(const TScMatrix3& m) {
+    TScFixed xyz[3];
+    quaternionFromRotation<3>(m.m, xyz, w);
+    x = xyz[0];
+    y = xyz[1];
+    z = xyz[2];
+}
+
+void TScQuaternion::setLookAt(const TScVector3& eye, const TScVector3& target, const TScVector3& up) {
+    TScMatrix4 m;
+    m.setLookAt(eye, target, up);
+    setFromMatrix(m);
+}
 
 TScFixed TScQuaternion::getNorm() const {
     TScFixed n = getSquaredNorm();

@@ -3,6 +3,9 @@
 #include "engine/core/TScFixed.h"
 #include "engine/core/TScVector.h"
 
+class TScMatrix3;
+class TScMatrix4;
+
 // Rotation quaternion (x, y, z, w) of 16.16 components; a rotation by angle t about the unit axis a
 // is (a * sin(t/2), cos(t/2)). Sines and cosines are the table lookups of TScMath.
 class TScQuaternion {
@@ -16,9 +19,14 @@ public:
         z = z_;
         w = w_;
     }
-    void setIdentity() { set(TScFixed::fromRaw(0), TScFixed::fromRaw(0), TScFixed::fromRaw(0), TScFixed::fromRaw(TSC_FIXED_ONE)); }
+    void setIdentity() {
+        set(TScFixed::fromRaw(0), TScFixed::fromRaw(0), TScFixed::fromRaw(0),
+            TScFixed::fromRaw(TSC_FIXED_ONE));
+    }
 
-    TScQuaternion operator+(const TScQuaternion& r) const { return TScQuaternion(x + r.x, y + r.y, z + r.z, w + r.w); }
+    TScQuaternion operator+(const TScQuaternion& r) const {
+        return TScQuaternion(x + r.x, y + r.y, z + r.z, w + r.w);
+    }
     TScQuaternion& operator+=(const TScQuaternion& r) { return *this = *this + r; }
     TScQuaternion scaled(TScFixed s) const { return TScQuaternion(x * s, y * s, z * s, w * s); }
     TScQuaternion operator/(TScFixed s) const { return TScQuaternion(x / s, y / s, z / s, w / s); }
@@ -57,6 +65,12 @@ public:
 
     // q * (v, 0) * q^-1 with q^-1 = conjugate / squared norm, so non-unit quaternions rotate too.
     TScVector3 rotateVector(const TScVector3& v) const;
+
+    // From the 3x3 rotation part of a matrix.
+    void setFromMatrix(const TScMatrix4& m);
+    void setFromMatrix3(const TScMatrix3& m);
+    // The orientation of TScMatrix4::setLookAt.
+    void setLookAt(const TScVector3& eye, const TScVector3& target, const TScVector3& up);
 
     // Spherical interpolation from this (t = 0) to r (t = 1.0) through the acos fit and the table
     // sine; nearly equal rotations blend linearly. Not renormalised. out may be this or r.

@@ -12,7 +12,9 @@
 
 namespace {
 
-TScFixed F(int32_t raw) { return TScFixed::fromRaw(raw); }
+TScFixed F(int32_t raw) {
+    return TScFixed::fromRaw(raw);
+}
 
 }  // namespace
 
@@ -24,9 +26,8 @@ TEST(TScMathTables, BuildsTheDocumentedTables) {
     ASSERT_TRUE(t.build());
     ASSERT_TRUE(t.isBuilt());
 
-    const int32_t ln[17] = {45426, 18853, 8751, 4230, 2080, 1032, 514, 257, 128,
-                            64,    32,    16,   8,    4,    2,    1,   0};
-    const int32_t exp[20] = {65537, 65538, 65540, 65544, 65552,  65568,  65600,  65664,   65792,     66050,
+    const int32_t ln[17] = {45426, 18853, 8751, 4230, 2080, 1032, 514, 257, 128, 64, 32, 16, 8, 4, 2, 1, 0};
+    const int32_t exp[20] = {65537, 65538, 65540, 65544, 65552, 65568,  65600,  65664,  65792,   66050,
                              66568, 67616, 69762, 74261, 84148, 108049, 178143, 484245, 3578132, 195360033};
     const int32_t expNeg[20] = {65535, 65534, 65532, 65528, 65520, 65504, 65472, 65408, 65280, 65026,
                                 64520, 63520, 61566, 57835, 51040, 39749, 24109, 8869,  1200,  21};
@@ -50,8 +51,8 @@ TEST(TScMathTables, BuildsTheDocumentedTables) {
     const struct {
         int index;
         int32_t value;
-    } sineRows[] = {{0, 2},           {1, 102932},       {4096, 410903220},
-                    {8192, 759250136}, {12288, 992008090}, {16383, 1073741810}};
+    } sineRows[] = {
+        {0, 2}, {1, 102932}, {4096, 410903220}, {8192, 759250136}, {12288, 992008090}, {16383, 1073741810}};
     for (const auto& row : sineRows) {
         EXPECT_EQ(t.sine()[row.index], row.value) << "sine " << row.index;
     }
@@ -114,14 +115,14 @@ TEST(TScFixed, FromFloatTruncatesAndWraps) {
         {std::numeric_limits<float>::quiet_NaN(), 0},
         {0.0f, 0},
         {-0.0f, 0},
-        {1e-45f, 0},                 // denormal
-        {0.1f, 6553},                // truncation toward zero
+        {1e-45f, 0},   // denormal
+        {0.1f, 6553},  // truncation toward zero
         {-0.1f, -6553},
         {-32768.0f, INT32_MIN},
         {32767.99f, 2147483008},  // the single is 32767.990234375,
         {1.0f / 65536.0f, 1},
         {0.99f / 65536.0f, 0},
-        {65536.0f, 0},               // 2^32 loses every bit
+        {65536.0f, 0},  // 2^32 loses every bit
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TScFixed(c.in).raw(), c.out) << c.in;
@@ -228,53 +229,151 @@ TEST(TScMath, FunctionResults) {
         int32_t x;
         int32_t out;
     } cases[] = {
-        {SIN, 0, 0},           {COS, 0, 65535},        {SIN, 102943, 65535},     {COS, 205887, -65536},
-        {SIN, -102943, -65536}, {SIN, 411774, -1},      {SIN, 65536, 55145},      {COS, 65536, 35405},
-        {SIN, 1, 0},           {SIN, -1, -1},          {SIN, 12345, 12267},      {COS, 12345, 64376},
-        {SIN, -98765, -65403}, {COS, -98765, 4175},    {SIN, 300000, -64942},    {COS, 300000, -8802},
-        {SIN, -300000, 64941}, {SIN, 1000000, 28456},  {COS, -2000000, 40818},   {SIN, INT32_MAX, 60806},
-        {SIN, INT32_MIN, -60807}, {COS, INT32_MIN, 24439},
-        {TAN, 12345, 12488},   {TAN, -98765, -1026646}, {TAN, 300000, 483530},   {TAN, -300000, -483523},
-        {TAN, 102943, INT32_MAX}, {TAN, -102943, INT32_MIN}, {TAN, 0, 0},
-        {SQRT, 65536, 65536},  {SQRT, 131072, 92681},   {SQRTF, 131072, 92672},   {SQRT, 1, 256},
-        {SQRT, 0, 0},          {SQRT, 2, 362},          {SQRT, 1234567, 284444},  {SQRTF, 1234567, 284416},
-        {SQRT, INT32_MAX, 11863283}, {SQRTF, INT32_MAX, 11863040}, {SQRT, -1, 16777215}, {SQRTF, 3, 256},
-        {ATAN, 0, 1},          {ATAN, 65536, 51471},    {ATAN, -65536, -51471},   {ATAN, 3276800, 101633},
+        {SIN, 0, 0},
+        {COS, 0, 65535},
+        {SIN, 102943, 65535},
+        {COS, 205887, -65536},
+        {SIN, -102943, -65536},
+        {SIN, 411774, -1},
+        {SIN, 65536, 55145},
+        {COS, 65536, 35405},
+        {SIN, 1, 0},
+        {SIN, -1, -1},
+        {SIN, 12345, 12267},
+        {COS, 12345, 64376},
+        {SIN, -98765, -65403},
+        {COS, -98765, 4175},
+        {SIN, 300000, -64942},
+        {COS, 300000, -8802},
+        {SIN, -300000, 64941},
+        {SIN, 1000000, 28456},
+        {COS, -2000000, 40818},
+        {SIN, INT32_MAX, 60806},
+        {SIN, INT32_MIN, -60807},
+        {COS, INT32_MIN, 24439},
+        {TAN, 12345, 12488},
+        {TAN, -98765, -1026646},
+        {TAN, 300000, 483530},
+        {TAN, -300000, -483523},
+        {TAN, 102943, INT32_MAX},
+        {TAN, -102943, INT32_MIN},
+        {TAN, 0, 0},
+        {SQRT, 65536, 65536},
+        {SQRT, 131072, 92681},
+        {SQRTF, 131072, 92672},
+        {SQRT, 1, 256},
+        {SQRT, 0, 0},
+        {SQRT, 2, 362},
+        {SQRT, 1234567, 284444},
+        {SQRTF, 1234567, 284416},
+        {SQRT, INT32_MAX, 11863283},
+        {SQRTF, INT32_MAX, 11863040},
+        {SQRT, -1, 16777215},
+        {SQRTF, 3, 256},
+        {ATAN, 0, 1},
+        {ATAN, 65536, 51471},
+        {ATAN, -65536, -51471},
+        {ATAN, 3276800, 101633},
         {ATAN, -1000, -999},
-        {ASIN, 65536, 102943}, {ACOSA, 65536, 0},       {ACOSA, -65536, 205887},  {ASIN, 0, 0},
-        {ASIN, 30000, 31161},  {ACOSA, 30000, 71782},   {ASIN, -30000, -31161},   {ACOSA, -30000, 134104},
-        {ASIN, 58981, 73381},  {ASIN, 58982, 73384},    {ASIN, -58982, -73385},   {ACOSA, 58982, 29559},
-        {ACOSA, -58982, 176327}, {ASIN, 60000, 75812},  {ACOSA, -60000, 178756},  {ASIN, 65535, 102581},
-        {ACOS, 0, 102944},     {ACOS, 32768, 68630},    {ACOS, -32768, 137028},   {ACOS, 65536, 11149},
-        {ACOS, -65536, 180518}, {ACOS, 30000, 71783},   {ACOS, -58982, 170387},   {ACOS, 100000, 95610},
+        {ASIN, 65536, 102943},
+        {ACOSA, 65536, 0},
+        {ACOSA, -65536, 205887},
+        {ASIN, 0, 0},
+        {ASIN, 30000, 31161},
+        {ACOSA, 30000, 71782},
+        {ASIN, -30000, -31161},
+        {ACOSA, -30000, 134104},
+        {ASIN, 58981, 73381},
+        {ASIN, 58982, 73384},
+        {ASIN, -58982, -73385},
+        {ACOSA, 58982, 29559},
+        {ACOSA, -58982, 176327},
+        {ASIN, 60000, 75812},
+        {ACOSA, -60000, 178756},
+        {ASIN, 65535, 102581},
+        {ACOS, 0, 102944},
+        {ACOS, 32768, 68630},
+        {ACOS, -32768, 137028},
+        {ACOS, 65536, 11149},
+        {ACOS, -65536, 180518},
+        {ACOS, 30000, 71783},
+        {ACOS, -58982, 170387},
+        {ACOS, 100000, 95610},
         {ACOS, -100000, 110277},
-        {EXP, 0, 65536},       {EXP, 65536, 178143},    {EXP, -65536, 24109},     {EXP, 131072, 484245},
-        {EXP, 655360, 1443513781}, {EXP, 1, 65537},     {EXP, -1, 65535},         {EXP, 12345, 79117},
-        {EXP, -12345, 54283},  {EXP, 300000, 6375130},  {EXP, -300000, 673},      {EXP, 16 << 16, -1860272174},
-        {EXP, INT32_MAX, -1860272174}, {EXP, -(16 << 16), 0},
-        {LN, 65536, 0},        {LN, 131072, 45426},     {LN, 32768, -45426},      {LN, 178145, 65536},
-        {LN, 655360, 150903},  {LN, 1, -726816},        {LN, 3, -654817},         {LN, 1000, -274109},
-        {LN, 65537, 1},        {LN, 123456, 41502},     {LN, 1000000, 178597},    {LN, INT32_MAX, 681390},
-        {LN, 0, INT32_MIN},    {LN, -65536, INT32_MIN},
-        {LNF, 3, -387126},     {LNF, 1000, -258204},    {LNF, 65536, 0},          {LNF, 123456, 41526},
+        {EXP, 0, 65536},
+        {EXP, 65536, 178143},
+        {EXP, -65536, 24109},
+        {EXP, 131072, 484245},
+        {EXP, 655360, 1443513781},
+        {EXP, 1, 65537},
+        {EXP, -1, 65535},
+        {EXP, 12345, 79117},
+        {EXP, -12345, 54283},
+        {EXP, 300000, 6375130},
+        {EXP, -300000, 673},
+        {EXP, 16 << 16, -1860272174},
+        {EXP, INT32_MAX, -1860272174},
+        {EXP, -(16 << 16), 0},
+        {LN, 65536, 0},
+        {LN, 131072, 45426},
+        {LN, 32768, -45426},
+        {LN, 178145, 65536},
+        {LN, 655360, 150903},
+        {LN, 1, -726816},
+        {LN, 3, -654817},
+        {LN, 1000, -274109},
+        {LN, 65537, 1},
+        {LN, 123456, 41502},
+        {LN, 1000000, 178597},
+        {LN, INT32_MAX, 681390},
+        {LN, 0, INT32_MIN},
+        {LN, -65536, INT32_MIN},
+        {LNF, 3, -387126},
+        {LNF, 1000, -258204},
+        {LNF, 65536, 0},
+        {LNF, 123456, 41526},
         {LNF, 1000000, 175848},
     };
     for (const auto& c : cases) {
         const TScFixed x = F(c.x);
         TScFixed r;
         switch (c.fn) {
-            case SIN: r = TScMath::sin(x); break;
-            case COS: r = TScMath::cos(x); break;
-            case TAN: r = TScMath::tan(x); break;
-            case SQRT: r = TScMath::sqrt(x); break;
-            case SQRTF: r = TScMath::sqrtFast(x); break;
-            case ATAN: r = TScMath::atan(x); break;
-            case ASIN: r = TScMath::asin(x); break;
-            case ACOSA: r = TScMath::acosAccurate(x); break;
-            case ACOS: r = TScMath::acos(x); break;
-            case EXP: r = TScMath::exp(x); break;
-            case LN: r = TScMath::ln(x); break;
-            case LNF: r = TScMath::lnFast(x); break;
+            case SIN:
+                r = TScMath::sin(x);
+                break;
+            case COS:
+                r = TScMath::cos(x);
+                break;
+            case TAN:
+                r = TScMath::tan(x);
+                break;
+            case SQRT:
+                r = TScMath::sqrt(x);
+                break;
+            case SQRTF:
+                r = TScMath::sqrtFast(x);
+                break;
+            case ATAN:
+                r = TScMath::atan(x);
+                break;
+            case ASIN:
+                r = TScMath::asin(x);
+                break;
+            case ACOSA:
+                r = TScMath::acosAccurate(x);
+                break;
+            case ACOS:
+                r = TScMath::acos(x);
+                break;
+            case EXP:
+                r = TScMath::exp(x);
+                break;
+            case LN:
+                r = TScMath::ln(x);
+                break;
+            case LNF:
+                r = TScMath::lnFast(x);
+                break;
         }
         EXPECT_EQ(r.raw(), c.out) << "function " << c.fn << " of " << c.x;
     }
@@ -284,10 +383,20 @@ TEST(TScMath, Atan2Quadrants) {
     const struct {
         int32_t y, x, out;
     } cases[] = {
-        {65536, 65536, 51471},   {-65536, -65536, -154416}, {0, -65536, 205887}, {0, 0, 0},
-        {0, 5, 0},               {7, 0, 102943},            {-7, 0, -102943},    {196608, 262144, 42172},
-        {-5, 7, -40648},         {100000, -3, 102946},      {-6553600, -1, -102944},
-        {1, INT32_MAX, -1},      {INT32_MIN, 12345, 102944}, {INT32_MAX, INT32_MIN, 91639},
+        {65536, 65536, 51471},
+        {-65536, -65536, -154416},
+        {0, -65536, 205887},
+        {0, 0, 0},
+        {0, 5, 0},
+        {7, 0, 102943},
+        {-7, 0, -102943},
+        {196608, 262144, 42172},
+        {-5, 7, -40648},
+        {100000, -3, 102946},
+        {-6553600, -1, -102944},
+        {1, INT32_MAX, -1},
+        {INT32_MIN, 12345, 102944},
+        {INT32_MAX, INT32_MIN, 91639},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TScMath::atan2(F(c.y), F(c.x)).raw(), c.out) << c.y << ", " << c.x;
@@ -300,9 +409,9 @@ TEST(TScMath, Power) {
     } cases[] = {
         {131072, 196608, 524288},  // multiplies three times: exactly 8.0
         {131072, 0, 65536},        // through exp(0)
-        {98304, 32768, 80258},     {300000, -65536, 14315}, {-131072, 196608, -524288},
-        {196608, 131072, 589824},  {12345, 98304, 5357},    {0, 65536, 0},
-        {-131072, 32768, 0},       // negative base, fractional exponent
+        {98304, 32768, 80258},    {300000, -65536, 14315}, {-131072, 196608, -524288},
+        {196608, 131072, 589824}, {12345, 98304, 5357},    {0, 65536, 0},
+        {-131072, 32768, 0},  // negative base, fractional exponent
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TScMath::pow(F(c.x), F(c.y)).raw(), c.out) << c.x << " ^ " << c.y;

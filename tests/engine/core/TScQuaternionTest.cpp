@@ -3,13 +3,21 @@
 #include <cstdint>
 
 #include "engine/core/TScMath.h"
+#include "engine/core/TScMatrix3.h"
+#include "engine/core/TScMatrix4.h"
 #include "engine/core/TScQuaternion.h"
 
 namespace {
 
-TScFixed F(int32_t raw) { return TScFixed::fromRaw(raw); }
-TScQuaternion Q(int32_t x, int32_t y, int32_t z, int32_t w) { return TScQuaternion(F(x), F(y), F(z), F(w)); }
-TScVector3 V(int32_t x, int32_t y, int32_t z) { return TScVector3(F(x), F(y), F(z)); }
+TScFixed F(int32_t raw) {
+    return TScFixed::fromRaw(raw);
+}
+TScQuaternion Q(int32_t x, int32_t y, int32_t z, int32_t w) {
+    return TScQuaternion(F(x), F(y), F(z), F(w));
+}
+TScVector3 V(int32_t x, int32_t y, int32_t z) {
+    return TScVector3(F(x), F(y), F(z));
+}
 constexpr int32_t O = 65536;
 
 void expectQuat(const TScQuaternion& q, int32_t x, int32_t y, int32_t z, int32_t w) {
@@ -149,4 +157,42 @@ TEST(TScQuaternion, Slerp) {
     TScQuaternion a = q1;
     a.slerp(q2, F(32768), a);
     expectQuat(a, 16920, 18696, -7855, 59964);
+}
+
+TEST(TScQuaternion, FromMatrix) {
+    TScMatrix4 m;
+    TScQuaternion q;
+    m.setIdentity();
+    q.setFromMatrix(m);
+    expectQuat(q, 0, 0, 0, O);
+    // Half turns take the second branch, picking the largest diagonal element.
+    m.setRotationY(F(205887));
+    q.setFromMatrix(m);
+    expectQuat(q, 0, O, 0, 0);
+    m.setRotationX(F(205887));
+    q.setFromMatrix(m);
+    expectQuat(q, O, 0, 0, 0);
+    m.setRotationZ(F(205887));
+    q.setFromMatrix(m);
+    expectQuat(q, 0, 0, O, 0);
+    // Round trip through a matrix.
+    TScQuaternion e;
+    e.setEuler(F(30000), F(-50000), F(70000));
+    m.setFromQuaternion(e);
+    q.setFromMatrix(m);
+    expectQuat(q, 23971, -13429, 34918, 48174);
+
+    const TScMatrix3 m3 = [] {
+        TScMatrix3 r;
+        const int32_t e3[9] = {32572, 0, 57427, -25376, 58787, 13951, -51514, -28959, 28320};
+        for (int i = 0; i < 9; ++i) {
+            r.m[i] = F(e3[i]);
+        }
+        return r;
+    }();
+    q.setFromMatrix3(m3);
+    expectQuat(q, 12761, -32401, 7547, 55086);
+
+    q.setLookAt(V(O, 2 * O, 3 * O), V(-4 * O, O / 2, 7 * O), V(O / 10, O, 0));
+    expectQuat(q, 7697, -27964, 1342, 58751);
 }

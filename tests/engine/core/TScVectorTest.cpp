@@ -6,8 +6,12 @@
 
 namespace {
 
-TScFixed F(int32_t raw) { return TScFixed::fromRaw(raw); }
-TScVector3 V(int32_t x, int32_t y, int32_t z) { return TScVector3(F(x), F(y), F(z)); }
+TScFixed F(int32_t raw) {
+    return TScFixed::fromRaw(raw);
+}
+TScVector3 V(int32_t x, int32_t y, int32_t z) {
+    return TScVector3(F(x), F(y), F(z));
+}
 constexpr int32_t O = 65536;
 
 void expectVec(const TScVector3& v, int32_t x, int32_t y, int32_t z) {
@@ -52,7 +56,7 @@ TEST(TScVector3, Prescale) {
         int32_t x, y, z;
         int32_t outX, outY, outZ, factor;
     } cases[] = {
-        {16384, 0, 0, O, 0, 0, 4 * O},     // 0.25: left by 2, factor 4.0
+        {16384, 0, 0, O, 0, 0, 4 * O},      // 0.25: left by 2, factor 4.0
         {5 * O, 0, 0, 81920, 0, 0, 16384},  // 5.0: right by 2, factor 0.25
         {0, 0, 0, 0, 0, 0, 0},              // 2^32 keeps no bits
         {1, 0, 0, O, 0, 0, 0},
