@@ -1,5 +1,7 @@
 #include "engine/graphics/TScGLEntries.h"
 
+#include "engine/core/TScWinceShell.h"
+
 #include <dlfcn.h>
 
 #include <atomic>
@@ -63,7 +65,11 @@ void tscSetGlesLookup(TScGlesLookup lookup) { g_lookup.store(lookup); }
 void* tscGetGlesProcAddress(const char* name) {
   if (name == nullptr) return nullptr;
   TScGlesLookup lookup = g_lookup.load();
-  return lookup != nullptr ? lookup(name) : builtinLookup(name);
+  if (lookup != nullptr) return lookup(name);
+  // The shell's module slots first (GL ES, then every module it loaded); before the shell has
+  // loaded them, the same sonames opened here.
+  if (void* p = tscWinceGetProcAddress(name, 3)) return p;
+  return builtinLookup(name);
 }
 
 void tscSetMissingGlEntry(TScGLEntries& table, int id) {

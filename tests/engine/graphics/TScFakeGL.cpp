@@ -43,6 +43,7 @@ EGLConfig configHandle(size_t i) { return reinterpret_cast<EGLConfig>(static_cas
 }  // namespace
 
 TScFakeGL::TScFakeGL() {
+  previous = current;
   current = this;
   void** slots = table.slots();
   (void)slots;
@@ -196,7 +197,7 @@ TScFakeGL::TScFakeGL() {
 }
 
 TScFakeGL::~TScFakeGL() {
-  if (current == this) current = nullptr;
+  if (current == this) current = previous;
 }
 
 void TScFakeGL::record(int id, std::vector<int64_t> args) {

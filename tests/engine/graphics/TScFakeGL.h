@@ -31,6 +31,7 @@ public:
   uint32_t nextName = 1;
 
   static TScFakeGL* current;
+  TScFakeGL* previous = nullptr;  // fakes nest: the newest records
 
   void record(int id, std::vector<int64_t> args);
   void clear() { calls.clear(); }
