@@ -13,10 +13,13 @@ namespace {
 TScImageLoader* gDefaultHead = nullptr;
 TScImageLoader** gHead = &gDefaultHead;
 
-void rewind(TScFile* file) { file->seek(0, 0); }
+void rewind(TScFile* file) {
+    file->seek(0, 0);
+}
 
 int32_t automaticFormat(int32_t format, bool hasAlpha) {
-    if (format != PF_NONE) return format;
+    if (format != PF_NONE)
+        return format;
     return hasAlpha ? PF_RGBA5551_16 : PF_RGB555_16;
 }
 
@@ -31,8 +34,8 @@ void writeRows(void* destination, int32_t pitch, int32_t width, int32_t height, 
     }
 }
 
-bool convertPaletted(TScImageLoader* loader, const char* path, TScFile* file, int32_t format,
-                     int32_t width, int32_t height, int32_t pitch, void* destination) {
+bool convertPaletted(TScImageLoader* loader, const char* path, TScFile* file, int32_t format, int32_t width,
+                     int32_t height, int32_t pitch, void* destination) {
     uint8_t* palette = nullptr;
     uint8_t* indices = nullptr;
     loader->loadPaletted(path, file, &palette, &indices);
@@ -64,10 +67,11 @@ bool convertPaletted(TScImageLoader* loader, const char* path, TScFile* file, in
     return ok;
 }
 
-bool convertTrueColour(TScImageLoader* loader, const char* path, TScFile* file, int32_t format,
-                       int32_t width, int32_t height, int32_t pitch, void* destination) {
+bool convertTrueColour(TScImageLoader* loader, const char* path, TScFile* file, int32_t format, int32_t width,
+                       int32_t height, int32_t pitch, void* destination) {
     uint32_t* pixels = loader->loadPixels(path, file);
-    if (!pixels) return false;
+    if (!pixels)
+        return false;
     TScPixelConverter convert = tscGetPixelConverter(PF_ARGB8888, format);
     bool ok = convert != nullptr || format == PF_ARGB8888;
     if (ok) {
@@ -89,14 +93,18 @@ bool tscImageSizeAllowed(int64_t width, int64_t height) {
            width * height <= TSC_IMAGE_MAX_PIXELS;
 }
 
-TScImageLoader::TScImageLoader() { tscRegisterImageLoader(this); }
+TScImageLoader::TScImageLoader() {
+    tscRegisterImageLoader(this);
+}
 
 uint32_t* TScImageLoader::loadPixels(const char* path, TScFile* file) {
     int32_t width = 0;
     int32_t height = 0;
-    if (!getInfo(path, file, &width, &height, nullptr, nullptr)) return nullptr;
+    if (!getInfo(path, file, &width, &height, nullptr, nullptr))
+        return nullptr;
     rewind(file);
-    if (!tscImageSizeAllowed(width, height)) return nullptr;
+    if (!tscImageSizeAllowed(width, height))
+        return nullptr;
     uint8_t* palette = nullptr;
     uint8_t* indices = nullptr;
     loadPaletted(path, file, &palette, &indices);
@@ -119,18 +127,27 @@ uint32_t* TScImageLoader::loadPixels(const char* path, TScFile* file) {
 }
 
 void TScImageLoader::loadPaletted(const char*, TScFile*, uint8_t** palette, uint8_t** indices) {
-    if (palette) *palette = nullptr;
-    if (indices) *indices = nullptr;
+    if (palette)
+        *palette = nullptr;
+    if (indices)
+        *indices = nullptr;
 }
 
-TScSurface* TScImageLoader::loadSurface(const char*, TScFile*, int32_t) { return nullptr; }
+TScSurface* TScImageLoader::loadSurface(const char*, TScFile*, int32_t) {
+    return nullptr;
+}
 
-void tscSetImageLoaderList(TScImageLoader** head) { gHead = head ? head : &gDefaultHead; }
+void tscSetImageLoaderList(TScImageLoader** head) {
+    gHead = head ? head : &gDefaultHead;
+}
 
-TScImageLoader** tscGetImageLoaderList() { return gHead; }
+TScImageLoader** tscGetImageLoaderList() {
+    return gHead;
+}
 
 TScImageLoader* tscDestroyImageLoader(TScImageLoader* loader) {
-    if (!loader) return nullptr;
+    if (!loader)
+        return nullptr;
     TScImageLoader* next = loader->next;
     delete loader;
     return next;
@@ -143,13 +160,15 @@ void tscDestroyImageLoaders() {
 }
 
 void tscRegisterImageLoader(TScImageLoader* loader) {
-    if (!loader) return;
+    if (!loader)
+        return;
     loader->next = *gHead;
     *gHead = loader;
 }
 
 TScImageLoader* tscFindImageLoader(const char* path, TScFile* file) {
-    if (!file) return nullptr;
+    if (!file)
+        return nullptr;
     for (TScImageLoader* loader = *gHead; loader; loader = loader->next) {
         rewind(file);
         if (loader->canLoad(path, file)) {
@@ -160,9 +179,8 @@ TScImageLoader* tscFindImageLoader(const char* path, TScFile* file) {
     return nullptr;
 }
 
-bool tscConvertImage(const char* path, TScImageLoader* loader, TScFile* file, int32_t format,
-                     int32_t width, int32_t height, bool hasAlpha, bool paletted, int32_t pitch,
-                     void* destination) {
+bool tscConvertImage(const char* path, TScImageLoader* loader, TScFile* file, int32_t format, int32_t width,
+                     int32_t height, bool hasAlpha, bool paletted, int32_t pitch, void* destination) {
     bool ok = false;
     format = automaticFormat(format, hasAlpha);
     uint32_t bytes = tscBytesPerPixel(format);
@@ -175,13 +193,15 @@ bool tscConvertImage(const char* path, TScImageLoader* loader, TScFile* file, in
         ok = paletted ? convertPaletted(loader, path, file, format, width, height, pitch, destination)
                       : convertTrueColour(loader, path, file, format, width, height, pitch, destination);
     }
-    if (file) file->close();
+    if (file)
+        file->close();
     return ok;
 }
 
 TScSurface* tscLoadImage(const char* path, int32_t format) {
     TScFile* file = TScFile::open(path, "rb");
-    if (!file) return nullptr;
+    if (!file)
+        return nullptr;
     TScImageLoader* loader = tscFindImageLoader(path, file);
     if (!loader) {
         file->close();
@@ -211,7 +231,8 @@ TScSurface* tscLoadImage(const char* path, int32_t format) {
     int32_t pitch = surface->lock(&pixels, format, TSC_LOCK_DISCARD);
     bool ok = pitch > 0 && pixels &&
               tscConvertImage(path, loader, file, format, width, height, hasAlpha, paletted, pitch, pixels);
-    if (pitch <= 0 || !pixels) file->close();
+    if (pitch <= 0 || !pixels)
+        file->close();
     surface->unlock();
     if (!ok) {
         delete surface;
@@ -220,24 +241,32 @@ TScSurface* tscLoadImage(const char* path, int32_t format) {
     return surface;
 }
 
-void tscGetImageInfo(const char* path, int32_t* width, int32_t* height, bool* hasAlpha,
-                     bool* paletted) {
-    if (width) *width = 0;
-    if (height) *height = 0;
-    if (hasAlpha) *hasAlpha = false;
-    if (paletted) *paletted = false;
+void tscGetImageInfo(const char* path, int32_t* width, int32_t* height, bool* hasAlpha, bool* paletted) {
+    if (width)
+        *width = 0;
+    if (height)
+        *height = 0;
+    if (hasAlpha)
+        *hasAlpha = false;
+    if (paletted)
+        *paletted = false;
     TScFile* file = TScFile::open(path, "rb");
-    if (!file) return;
+    if (!file)
+        return;
     if (TScImageLoader* loader = tscFindImageLoader(path, file)) {
         int32_t w = 0;
         int32_t h = 0;
         bool a = false;
         bool p = false;
         if (loader->getInfo(path, file, &w, &h, &a, &p)) {
-            if (width) *width = w;
-            if (height) *height = h;
-            if (hasAlpha) *hasAlpha = a;
-            if (paletted) *paletted = p;
+            if (width)
+                *width = w;
+            if (height)
+                *height = h;
+            if (hasAlpha)
+                *hasAlpha = a;
+            if (paletted)
+                *paletted = p;
         }
     }
     file->close();
@@ -245,24 +274,30 @@ void tscGetImageInfo(const char* path, int32_t* width, int32_t* height, bool* ha
 
 uint32_t* tscLoadImagePixels(const char* path) {
     TScFile* file = TScFile::open(path, "rb");
-    if (!file) return nullptr;
+    if (!file)
+        return nullptr;
     uint32_t* pixels = nullptr;
-    if (TScImageLoader* loader = tscFindImageLoader(path, file)) pixels = loader->loadPixels(path, file);
+    if (TScImageLoader* loader = tscFindImageLoader(path, file))
+        pixels = loader->loadPixels(path, file);
     file->close();
     return pixels;
 }
 
 void tscLoadImagePaletted(const char* path, uint8_t** palette, uint8_t** indices) {
-    if (palette) *palette = nullptr;
-    if (indices) *indices = nullptr;
-    if (!palette || !indices) return;
+    if (palette)
+        *palette = nullptr;
+    if (indices)
+        *indices = nullptr;
+    if (!palette || !indices)
+        return;
     TScFile* file = TScFile::open(path, "rb");
-    if (!file) return;
+    if (!file)
+        return;
     if (TScImageLoader* loader = tscFindImageLoader(path, file)) {
         loader->loadPaletted(path, file, palette, indices);
         if (!*palette || !*indices) {
-            delete[] *palette;
-            delete[] *indices;
+            delete[] * palette;
+            delete[] * indices;
             *palette = nullptr;
             *indices = nullptr;
         }
@@ -271,9 +306,11 @@ void tscLoadImagePaletted(const char* path, uint8_t** palette, uint8_t** indices
 }
 
 bool tscLoadImageInto(const char* path, void* destination, int32_t pitch, int32_t format) {
-    if (!destination) return false;
+    if (!destination)
+        return false;
     TScFile* file = TScFile::open(path, "rb");
-    if (!file) return false;
+    if (!file)
+        return false;
     TScImageLoader* loader = tscFindImageLoader(path, file);
     int32_t width = 0;
     int32_t height = 0;
@@ -284,12 +321,12 @@ bool tscLoadImageInto(const char* path, void* destination, int32_t pitch, int32_
         return false;
     }
     file->seek(0, 0);
-    return tscConvertImage(path, loader, file, format, width, height, hasAlpha, paletted, pitch,
-                           destination);
+    return tscConvertImage(path, loader, file, format, width, height, hasAlpha, paletted, pitch, destination);
 }
 
 bool tscImageHasExtension(const char* path, const char* extension) {
-    if (!path) return false;
+    if (!path)
+        return false;
     const char* dot = tscStrrchr(path, '.');
     return dot && tscStricmp(dot + 1, extension) == 0;
 }

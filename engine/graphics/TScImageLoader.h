@@ -26,8 +26,8 @@ public:
     // True when this loader reads the file; the file is positioned anywhere.
     virtual bool canLoad(const char* path, TScFile* file) = 0;
     // Outputs may be null.
-    virtual bool getInfo(const char* path, TScFile* file, int32_t* width, int32_t* height,
-                         bool* hasAlpha, bool* paletted) = 0;
+    virtual bool getInfo(const char* path, TScFile* file, int32_t* width, int32_t* height, bool* hasAlpha,
+                         bool* paletted) = 0;
     // width x height 0xAARRGGBB words, rows from the top, or null. The base expands loadPaletted.
     virtual uint32_t* loadPixels(const char* path, TScFile* file);
     // 768-byte palette of RGB triples and width x height index bytes, or null for both.
@@ -61,15 +61,13 @@ TScImageLoader* tscFindImageLoader(const char* path, TScFile* file);
 // Format 0: 9 for an image with alpha, else 8. Null on any failure.
 TScSurface* tscLoadImage(const char* path, int32_t format);
 // Outputs all 0 when the file cannot be read; any may be null.
-void tscGetImageInfo(const char* path, int32_t* width, int32_t* height, bool* hasAlpha,
-                     bool* paletted);
+void tscGetImageInfo(const char* path, int32_t* width, int32_t* height, bool* hasAlpha, bool* paletted);
 uint32_t* tscLoadImagePixels(const char* path);
 void tscLoadImagePaletted(const char* path, uint8_t** palette, uint8_t** indices);
 bool tscLoadImageInto(const char* path, void* destination, int32_t pitch, int32_t format);
 // Converts what the loader reads from the file into the destination; always closes the file.
-bool tscConvertImage(const char* path, TScImageLoader* loader, TScFile* file, int32_t format,
-                     int32_t width, int32_t height, bool hasAlpha, bool paletted, int32_t pitch,
-                     void* destination);
+bool tscConvertImage(const char* path, TScImageLoader* loader, TScFile* file, int32_t format, int32_t width,
+                     int32_t height, bool hasAlpha, bool paletted, int32_t pitch, void* destination);
 
 // Shared by the loaders: the text after the last '.' equals the extension, ASCII case ignored.
 bool tscImageHasExtension(const char* path, const char* extension);

@@ -28,27 +28,36 @@ bool readHeader(TScFile* file, Header* header) {
 
 // The header and trailer checks that decoding needs; the file size is returned for bounds.
 bool checkDecodable(TScFile* file, Header* header, int32_t* fileSize) {
-    if (!readHeader(file, header)) return false;
+    if (!readHeader(file, header))
+        return false;
     if (header->manufacturer() != 10 || header->version() <= 4 || header->encoding() != 1 ||
         header->bitsPerPixel() != 8 || header->planes() != 1) {
         return false;
     }
-    if (!tscImageSizeAllowed(header->width(), header->height())) return false;
-    if (header->bytesPerLine() < header->width()) return false;
-    if (file->seek(0, 2) != 0) return false;
+    if (!tscImageSizeAllowed(header->width(), header->height()))
+        return false;
+    if (header->bytesPerLine() < header->width())
+        return false;
+    if (file->seek(0, 2) != 0)
+        return false;
     *fileSize = file->tell();
-    if (*fileSize < kHeaderSize + kPaletteTrailer || file->seek(-kPaletteTrailer, 2) != 0) return false;
+    if (*fileSize < kHeaderSize + kPaletteTrailer || file->seek(-kPaletteTrailer, 2) != 0)
+        return false;
     return file->getChar() == 12;
 }
 
 }  // namespace
 
-TScPcxLoader* TScPcxLoader::create() { return new (std::nothrow) TScPcxLoader(); }
+TScPcxLoader* TScPcxLoader::create() {
+    return new (std::nothrow) TScPcxLoader();
+}
 
 bool TScPcxLoader::readSize(TScFile* file, int32_t* width, int32_t* height) {
     Header header;
-    if (!readHeader(file, &header) || header.manufacturer() != 10 || header.encoding() != 1) return false;
-    if (!tscImageSizeAllowed(header.width(), header.height())) return false;
+    if (!readHeader(file, &header) || header.manufacturer() != 10 || header.encoding() != 1)
+        return false;
+    if (!tscImageSizeAllowed(header.width(), header.height()))
+        return false;
     *width = header.width();
     *height = header.height();
     return true;
@@ -57,13 +66,15 @@ bool TScPcxLoader::readSize(TScFile* file, int32_t* width, int32_t* height) {
 uint8_t* TScPcxLoader::decodeIndices(TScFile* file, int32_t* width, int32_t* height) {
     Header header;
     int32_t fileSize = 0;
-    if (!checkDecodable(file, &header, &fileSize)) return nullptr;
+    if (!checkDecodable(file, &header, &fileSize))
+        return nullptr;
     const int32_t w = header.width();
     const int32_t h = header.height();
     const int32_t bytesPerLine = header.bytesPerLine();
     const int32_t dataSize = fileSize - kHeaderSize - kPaletteTrailer;
     // A run byte pair gives at most 63 bytes; fewer data bytes cannot fill the lines.
-    if (int64_t(dataSize) * 63 / 2 < int64_t(bytesPerLine) * h) return nullptr;
+    if (int64_t(dataSize) * 63 / 2 < int64_t(bytesPerLine) * h)
+        return nullptr;
     uint8_t* data = new (std::nothrow) uint8_t[dataSize > 0 ? dataSize : 1];
     uint8_t* indices = new (std::nothrow) uint8_t[int64_t(w) * h]();
     bool ok = data && indices && file->seek(kHeaderSize, 0) == 0 &&
@@ -88,7 +99,8 @@ uint8_t* TScPcxLoader::decodeIndices(TScFile* file, int32_t* width, int32_t* hei
                 byte = data[pos++];
             }
             for (int32_t i = 0; i < count && produced < bytesPerLine; ++i, ++produced) {
-                if (produced < w) line[produced] = byte;
+                if (produced < w)
+                    line[produced] = byte;
             }
         }
     }
@@ -105,7 +117,8 @@ uint8_t* TScPcxLoader::decodeIndices(TScFile* file, int32_t* width, int32_t* hei
 uint8_t* TScPcxLoader::readPalette(TScFile* file) {
     Header header;
     int32_t fileSize = 0;
-    if (!checkDecodable(file, &header, &fileSize)) return nullptr;
+    if (!checkDecodable(file, &header, &fileSize))
+        return nullptr;
     uint8_t* palette = new (std::nothrow) uint8_t[768];
     if (palette && file->read(palette, 1, 768) != 768) {
         delete[] palette;
@@ -122,11 +135,16 @@ bool TScPcxLoader::getInfo(const char*, TScFile* file, int32_t* width, int32_t* 
                            bool* paletted) {
     int32_t w = 0;
     int32_t h = 0;
-    if (!readSize(file, &w, &h)) return false;
-    if (width) *width = w;
-    if (height) *height = h;
-    if (hasAlpha) *hasAlpha = false;
-    if (paletted) *paletted = true;
+    if (!readSize(file, &w, &h))
+        return false;
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    if (hasAlpha)
+        *hasAlpha = false;
+    if (paletted)
+        *paletted = true;
     return true;
 }
 

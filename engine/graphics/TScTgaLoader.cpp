@@ -9,14 +9,20 @@ namespace {
 
 constexpr int32_t kHeaderSize = 18;
 
-bool isColourMapped(uint8_t type) { return type == 1 || type == 9; }
-bool isRunLength(uint8_t type) { return type == 9 || type == 10; }
+bool isColourMapped(uint8_t type) {
+    return type == 1 || type == 9;
+}
+bool isRunLength(uint8_t type) {
+    return type == 9 || type == 10;
+}
 
 // The whole file from `offset` to its end as a new[] buffer; null when it cannot be read.
 uint8_t* readRest(TScFile* file, int32_t offset, int32_t* size) {
-    if (file->seek(0, 2) != 0) return nullptr;
+    if (file->seek(0, 2) != 0)
+        return nullptr;
     int32_t end = file->tell();
-    if (end < offset || file->seek(offset, 0) != 0) return nullptr;
+    if (end < offset || file->seek(offset, 0) != 0)
+        return nullptr;
     *size = end - offset;
     uint8_t* data = new (std::nothrow) uint8_t[*size > 0 ? *size : 1];
     if (data && *size > 0 && file->read(data, 1, uint32_t(*size)) != *size) {
@@ -53,7 +59,8 @@ void readColourMap(const TScTgaLoader::Header& h, const uint8_t* map, uint8_t* p
     int32_t entryBytes = h.colourMapEntrySize / 8;
     for (int32_t i = 0; i < h.colourMapLength; ++i) {
         int32_t index = h.colourMapFirst + i;
-        if (index > 255) break;
+        if (index > 255)
+            break;
         const uint8_t* e = map + int64_t(i) * entryBytes;
         uint8_t* c = palette + 3 * index;
         if (entryBytes == 2) {
@@ -89,11 +96,14 @@ struct PixelCursor {
 
 }  // namespace
 
-TScTgaLoader* TScTgaLoader::create() { return new (std::nothrow) TScTgaLoader(); }
+TScTgaLoader* TScTgaLoader::create() {
+    return new (std::nothrow) TScTgaLoader();
+}
 
 bool TScTgaLoader::readHeader(TScFile* file, Header* h) {
     uint8_t b[kHeaderSize];
-    if (!file || file->seek(0, 0) != 0 || file->read(b, 1, kHeaderSize) != kHeaderSize) return false;
+    if (!file || file->seek(0, 0) != 0 || file->read(b, 1, kHeaderSize) != kHeaderSize)
+        return false;
     h->idLength = b[0];
     h->colourMapType = b[1];
     h->imageType = b[2];
@@ -105,8 +115,10 @@ bool TScTgaLoader::readHeader(TScFile* file, Header* h) {
     h->depth = b[16];
     h->descriptor = b[17];
 
-    if (!tscImageSizeAllowed(h->width, h->height)) return false;
-    if (h->colourMapType > 1) return false;
+    if (!tscImageSizeAllowed(h->width, h->height))
+        return false;
+    if (h->colourMapType > 1)
+        return false;
     if (isColourMapped(h->imageType)) {
         // Only 8-bit indices into a stored colour map are read.
         int32_t e = h->colourMapEntrySize;
@@ -121,10 +133,12 @@ bool TScTgaLoader::readHeader(TScFile* file, Header* h) {
 bool TScTgaLoader::decode(TScFile* file, Image* image) {
     *image = Image();
     Header h;
-    if (!readHeader(file, &h)) return false;
+    if (!readHeader(file, &h))
+        return false;
     int32_t size = 0;
     uint8_t* data = readRest(file, kHeaderSize, &size);
-    if (!data) return false;
+    if (!data)
+        return false;
 
     const int32_t bytesPerPixel = h.depth / 8;
     const int64_t total = int64_t(h.width) * h.height;
@@ -132,8 +146,8 @@ bool TScTgaLoader::decode(TScFile* file, Image* image) {
     const int64_t mapBytes = colourMapBytes(h);
     const int64_t pixelStart = pos + mapBytes;
     // Cheapest possible encoding of the pixels: one run packet per 128 pixels.
-    const int64_t minimum = isRunLength(h.imageType) ? (total + 127) / 128 * (1 + bytesPerPixel)
-                                                     : total * bytesPerPixel;
+    const int64_t minimum =
+        isRunLength(h.imageType) ? (total + 127) / 128 * (1 + bytesPerPixel) : total * bytesPerPixel;
     if (pixelStart + minimum > size) {
         delete[] data;
         return false;
@@ -144,7 +158,8 @@ bool TScTgaLoader::decode(TScFile* file, Image* image) {
     uint8_t* palette = indexed ? new (std::nothrow) uint8_t[768]() : nullptr;
     uint32_t* pixels = indexed ? nullptr : new (std::nothrow) uint32_t[total]();
     bool ok = indexed ? (indices && palette) : pixels != nullptr;
-    if (ok && indexed) readColourMap(h, data + pos, palette);
+    if (ok && indexed)
+        readColourMap(h, data + pos, palette);
     pos = pixelStart;
 
     PixelCursor cursor{h.width, h.height, (h.descriptor & 0x20) != 0};
@@ -196,21 +211,28 @@ bool TScTgaLoader::canLoad(const char* path, TScFile* file) {
     return tscImageHasExtension(path, "TGA") && getInfo(path, file, nullptr, nullptr, nullptr, nullptr);
 }
 
-bool TScTgaLoader::getInfo(const char*, TScFile* file, int32_t* width, int32_t* height,
-                           bool* hasAlpha, bool* paletted) {
+bool TScTgaLoader::getInfo(const char*, TScFile* file, int32_t* width, int32_t* height, bool* hasAlpha,
+                           bool* paletted) {
     Header h;
-    if (!readHeader(file, &h)) return false;
-    if (width) *width = h.width;
-    if (height) *height = h.height;
-    if (hasAlpha) *hasAlpha = h.depth == 32;
-    if (paletted) *paletted = h.depth == 8;
+    if (!readHeader(file, &h))
+        return false;
+    if (width)
+        *width = h.width;
+    if (height)
+        *height = h.height;
+    if (hasAlpha)
+        *hasAlpha = h.depth == 32;
+    if (paletted)
+        *paletted = h.depth == 8;
     return true;
 }
 
 uint32_t* TScTgaLoader::loadPixels(const char*, TScFile* file) {
     Image image;
-    if (!decode(file, &image)) return nullptr;
-    if (image.pixels) return image.pixels;
+    if (!decode(file, &image))
+        return nullptr;
+    if (image.pixels)
+        return image.pixels;
     // Colour-mapped: every palette colour opaque, as the base expansion does.
     int64_t total = int64_t(image.width) * image.height;
     uint32_t* pixels = new (std::nothrow) uint32_t[total];
@@ -231,7 +253,8 @@ void TScTgaLoader::loadPaletted(const char*, TScFile* file, uint8_t** palette, u
     *palette = nullptr;
     *indices = nullptr;
     Image image;
-    if (!decode(file, &image)) return;
+    if (!decode(file, &image))
+        return;
     if (image.depth != 8) {
         delete[] image.pixels;
         return;

@@ -47,7 +47,8 @@ inline void putTgaPixel(Bytes& out, uint32_t argb, int32_t depth) {
         out.push_back(uint8_t(b));
         out.push_back(uint8_t(g));
         out.push_back(uint8_t(r));
-        if (depth == 32) out.push_back(uint8_t(a));
+        if (depth == 32)
+            out.push_back(uint8_t(a));
     }
 }
 

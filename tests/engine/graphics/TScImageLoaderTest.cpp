@@ -82,7 +82,8 @@ TEST(TScImageLoader, LoadImageChoosesFormatAndConverts) {
     EXPECT_EQ(paletted->getPixelFormat(), PF_RGB555_16);
     EXPECT_EQ(paletted->getWidth(), 2);
     // Through the native 16-bit format: red keeps its top five bits.
-    EXPECT_EQ(surfacePixels(paletted.get()), (std::vector<uint32_t>{0xFF000000, 0xFF520000, 0xFFA50000, 0xFFF70000}));
+    EXPECT_EQ(surfacePixels(paletted.get()),
+              (std::vector<uint32_t>{0xFF000000, 0xFF520000, 0xFFA50000, 0xFFF70000}));
     std::unique_ptr<TScSurface> alpha(tscLoadImage("a.tga", 0));
     ASSERT_TRUE(alpha);
     EXPECT_EQ(alpha->getPixelFormat(), PF_RGBA5551_16);

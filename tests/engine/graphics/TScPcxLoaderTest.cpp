@@ -25,7 +25,7 @@ PcxSpec sample() {
     s.ymin = 20;
     s.ymax = 22;  // height 3
     s.bytesPerLine = 5;
-    s.lines = {1, 1, 1, 1, 9,  // a run over the padding byte
+    s.lines = {1,    1, 1,    1, 9,  // a run over the padding byte
                0xC5, 2, 0xC5, 3, 9, 7, 7, 7, 7, 9};
     s.palette[3 * 1 + 0] = 255;
     s.palette[3 * 2 + 1] = 128;
@@ -96,8 +96,10 @@ TEST(TScPcxLoader, HeaderChecks) {
         uint8_t value;
     };
     const Case cases[] = {
-        {"manufacturer", 0, 11}, {"encoding", 2, 0}, {"version 4", 1, 4},  {"4 bits", 3, 4},
-        {"3 planes", 65, 3},     {"xmax < xmin", 8, 9}, {"ymax < ymin", 10, 5}, {"bytes per line < width", 66, 3},
+        {"manufacturer", 0, 11}, {"encoding", 2, 0},
+        {"version 4", 1, 4},     {"4 bits", 3, 4},
+        {"3 planes", 65, 3},     {"xmax < xmin", 8, 9},
+        {"ymax < ymin", 10, 5},  {"bytes per line < width", 66, 3},
     };
     const Bytes good = makePcx(sample());
     for (const Case& c : cases) {

@@ -14,11 +14,14 @@ struct Pixels {
     uint32_t at(int32_t i) const { return data[size_t(i)]; }
 };
 
-Pixels load(const char* name) { return Pixels{std::unique_ptr<uint32_t[]>(tscLoadImagePixels(name))}; }
+Pixels load(const char* name) {
+    return Pixels{std::unique_ptr<uint32_t[]>(tscLoadImagePixels(name))};
+}
 
 // Colours every depth stores exactly: channels multiples of 8, alpha 0 or 255.
 uint32_t exactColour(int32_t i, int32_t depth) {
-    uint32_t r = uint32_t(i * 40 + 8) & 0xF8, g = uint32_t(i * 88 + 16) & 0xF8, b = uint32_t(i * 24 + 200) & 0xF8;
+    uint32_t r = uint32_t(i * 40 + 8) & 0xF8, g = uint32_t(i * 88 + 16) & 0xF8,
+             b = uint32_t(i * 24 + 200) & 0xF8;
     uint32_t a = depth == 24 ? 0xFF : (i % 3 == 0 ? 0 : 0xFF);
     return a << 24 | r << 16 | g << 8 | b;
 }
@@ -49,11 +52,13 @@ TEST(TScTgaLoader, TrueColourTypesDepthsAndRowOrders) {
                     s.packets = {{3, false}, {6, true}, {6, false}};
                     for (int32_t r = 0; r < h; ++r) {
                         int32_t from = topDown ? r : h - 1 - r;
-                        std::copy(s.stored.begin() + r * w, s.stored.begin() + r * w + w, image.begin() + from * w);
+                        std::copy(s.stored.begin() + r * w, s.stored.begin() + r * w + w,
+                                  image.begin() + from * w);
                     }
                 }
                 files.put("t.tga", makeTga(s));
-                SCOPED_TRACE(testing::Message() << "type " << int(type) << " depth " << int(depth) << " top " << topDown);
+                SCOPED_TRACE(testing::Message()
+                             << "type " << int(type) << " depth " << int(depth) << " top " << topDown);
                 Pixels p = load("t.tga");
                 ASSERT_TRUE(p.data);
                 for (int32_t i = 0; i < w * h; ++i) EXPECT_EQ(p.at(i), image[size_t(i)]) << "pixel " << i;
@@ -76,7 +81,8 @@ TEST(TScTgaLoader, ColourMappedTypesAndEntrySizes) {
             s.height = 2;
             s.topDown = true;
             s.stored = {2, 3, 4, 4, 4, 0};
-            if (type == 9) s.packets = {{2, false}, {3, true}, {1, false}};
+            if (type == 9)
+                s.packets = {{2, false}, {3, true}, {1, false}};
             files.put("m.tga", makeTga(s));
             SCOPED_TRACE(testing::Message() << "type " << int(type) << " entry " << int(entry));
             uint8_t* palette = nullptr;
@@ -85,7 +91,8 @@ TEST(TScTgaLoader, ColourMappedTypesAndEntrySizes) {
             ASSERT_TRUE(palette && indices);
             EXPECT_EQ(std::vector<uint8_t>(indices, indices + 6), (std::vector<uint8_t>{2, 3, 4, 4, 4, 0}));
             EXPECT_EQ(std::vector<uint8_t>(palette, palette + 15),
-                      (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0x08, 0x00, 0xF8, 0x00, 0xF8, 0x00, 0xF8, 0xF8, 0xF8}));
+                      (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0x08, 0x00, 0xF8, 0x00, 0xF8, 0x00, 0xF8, 0xF8,
+                                            0xF8}));
             delete[] palette;
             delete[] indices;
             Pixels p = load("m.tga");
@@ -186,13 +193,14 @@ TEST(TScTgaLoader, RefusesUnsupportedAndDamagedFiles) {
         uint8_t value;
     };
     const Case cases[] = {
-        {"type 0 (no image)", 2, 0},  {"type 3 (grey)", 2, 3},        {"type 11", 2, 11},
-        {"type 32", 2, 32},           {"depth 8 true colour", 16, 8}, {"depth 15", 16, 15},
-        {"width 0", 12, 0},           {"negative height", 15, 0x80},  {"colour map type 2", 1, 2},
+        {"type 0 (no image)", 2, 0}, {"type 3 (grey)", 2, 3},        {"type 11", 2, 11},
+        {"type 32", 2, 32},          {"depth 8 true colour", 16, 8}, {"depth 15", 16, 15},
+        {"width 0", 12, 0},          {"negative height", 15, 0x80},  {"colour map type 2", 1, 2},
     };
     for (const Case& c : cases) {
         Bytes b = base;
-        if (c.what == std::string("width 0")) b[13] = 0;
+        if (c.what == std::string("width 0"))
+            b[13] = 0;
         b[size_t(c.offset)] = c.value;
         files.put("bad.tga", b);
         int32_t w = -1;
