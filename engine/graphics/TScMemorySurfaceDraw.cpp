@@ -69,30 +69,40 @@ int64_t fracFix(int64_t v) {
     return v - floorFix(v) * 65536;
 }
 
-// Clips a against [0, hi], moving the other coordinate b along the line.
+// Clips a against [0, hi], moving the other coordinate b along the line by
+// (distance 16.16-multiplied by b's extent) 16.16-divided by a's extent. The product can pass
+// 64 bits for end points far apart, so it is formed in 128.
 bool clipAxis(int64_t& a1, int64_t& b1, int64_t& a2, int64_t& b2, int64_t hi) {
     if ((a1 < 0 && a2 < 0) || (a1 > hi && a2 > hi))
         return false;
     const int64_t da = a2 - a1, db = b2 - b1;
-    const int64_t oa1 = a1, oa2 = a2;
-    auto move = [&](int64_t& a, int64_t& b, int64_t oa, int64_t edge, int64_t sign) {
-        b += sign * divFix(mulFix(edge - oa, db), da);
+    auto move = [&](int64_t& a, int64_t& b, int64_t edge) {
+        const __int128 product = static_cast<__int128>(edge - a) * db;
+        const __int128 shifted = product >= 0 ? product >> 16 : -((-product + 0xFFFF) >> 16);
+        b += static_cast<int64_t>(shifted * 65536 / da);
         a = edge;
     };
-    if (oa1 < 0)
-        move(a1, b1, oa1, 0, 1);
-    else if (oa1 > hi)
-        move(a1, b1, oa1, hi, 1);
-    if (oa2 < 0)
-        move(a2, b2, oa2, 0, 1);
-    else if (oa2 > hi)
-        move(a2, b2, oa2, hi, 1);
+    if (a1 < 0) {
+        move(a1, b1, 0);
+    } else if (a1 > hi) {
+        move(a1, b1, hi);
+    }
+    if (a2 < 0) {
+        move(a2, b2, 0);
+    } else if (a2 > hi) {
+        move(a2, b2, hi);
+    }
     return true;
 }
 
+// Rounding while clipping one axis can leave the other a unit outside its range: pull it in.
 bool clipLine(int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2, int32_t w, int32_t h) {
-    return clipAxis(x1, y1, x2, y2, int64_t(w - 1) * 65536) &&
-           clipAxis(y1, x1, y2, x2, int64_t(h - 1) * 65536);
+    const int64_t maxX = int64_t(w - 1) * 65536, maxY = int64_t(h - 1) * 65536;
+    if (!clipAxis(x1, y1, x2, y2, maxX) || !clipAxis(y1, x1, y2, x2, maxY))
+        return false;
+    x1 = std::clamp<int64_t>(x1, 0, maxX);
+    x2 = std::clamp<int64_t>(x2, 0, maxX);
+    return true;
 }
 
 }  // namespace
@@ -247,7 +257,7 @@ void TScMemorySurface::drawLineAntialiased(TScFixed fx1, TScFixed fy1, TScFixed 
         const int64_t start = firstMinor + g;
         const int64_t end = start + g * (count - 1);
         const int64_t lo = floorFix(std::min(start, end)), hi = floorFix(std::max(start, end));
-        if (lo >= 0 && hi + 1 < minorSize) {
+        if (lo >= 0 && hi + 1 < minorSize && hi < 32767) {  // spans take 16.16 in 32 bits
             if (xMajor)
                 tscWuSpanX16(img + firstMajor + 1, static_cast<int32_t>(count), width,
                              static_cast<int32_t>(start), static_cast<int32_t>(g), c5,

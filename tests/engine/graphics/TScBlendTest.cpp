@@ -100,8 +100,9 @@ TEST(TScBlend, Kernels32MatchReference) {
             TScBlendSpanFunction span = tscGetBlendSpanFunction(10, dw, mode);
             for (int o : opacities) {
                 const int32_t c = tscScaleBlendOpacity(10, dw, mode, o);
-                std::vector<uint32_t> src(128), dst(128), expected(128);
-                for (int i = 0; i < 128; ++i) {
+                // 131: the wide loop and a tail of three.
+                std::vector<uint32_t> src(131), dst(131), expected(131);
+                for (int i = 0; i < 131; ++i) {
                     src[i] = randomPremultiplied(rng);
                     if (i % 8 == 0)
                         src[i] |= 0xFF000000;  // opaque sources take the copy shortcut
@@ -111,7 +112,7 @@ TEST(TScBlend, Kernels32MatchReference) {
                         << "xrgb " << xrgb << " mode " << mode << " o " << o << std::hex << " s " << src[i]
                         << " d " << dst[i];
                 }
-                span(src.data(), dst.data(), c, 128);
+                span(src.data(), dst.data(), c, 131);
                 ASSERT_EQ(dst, expected);
             }
         }

@@ -460,3 +460,40 @@ TEST(TScMemorySurface, AntialiasedLinesStayInside) {
     t->drawLineAntialiased(fx(0), fx(0), fx(5 << 16), fx(5 << 16), 0xFFFFFFFF);
     for (uint32_t v : pixelsOf(*t)) EXPECT_EQ(v, 0u);
 }
+
+// Coordinates and sizes at the ends of the integer range neither overflow (the sanitizer build
+// checks) nor write outside: the destinations' pixel blocks carry a guard zone behind them.
+TEST(TScMemorySurface, ExtremeArgumentsStayInside) {
+    const int32_t big = INT32_MAX, small = INT32_MIN;
+    const int32_t values[] = {small, small + 1, -70000, -1, 0, 1, 3, 70000, big - 1, big};
+    const size_t guard = 64;
+    uint8_t* block8 = new uint8_t[6 * 5 * 2 + guard];
+    uint8_t* block32 = new uint8_t[6 * 5 * 4 + guard];
+    std::memset(block8 + 60, 0xA5, guard);
+    std::memset(block32 + 120, 0xA5, guard);
+    Surface d8(TScMemorySurface::create(6, 5, 8, block8)), d32(TScMemorySurface::create(6, 5, 4, block32));
+    Surface s8 = make(5, 4, 8), s32 = make(5, 4, 2);
+    std::mt19937 rng(8);
+    fillRandom(rng, *s8);
+    fillRandom(rng, *s32);
+    s8->enableColourKey(true);
+    for (int i = 0; i < 4000; ++i) {
+        auto pick = [&] { return values[rng() % 10]; };
+        TScRectangle r;
+        r.set(pick(), pick(), pick(), pick());
+        const int32_t x = pick(), y = pick(), w = pick(), h = pick();
+        const uint32_t flags = rng() & 15;
+        d8->blit(s8.get(), x, y, r, w, h, BLEND_ALPHA, 200, flags);
+        d8->blit(s8.get(), x, y, r, r.width, r.height, BLEND_ADD, 0, flags);
+        d32->blit(s32.get(), x, y, r, w, h, BLEND_ALPHA, 200, flags);
+        d8->fillRect(x, y, w, h, 0x80FFFFFF);
+        d32->fillRect(x, y, w, h, 0xFFFFFFFF);
+        d8->drawLine(fx(x), fx(y), fx(w), fx(h), 0x80FFFFFF);
+        d32->drawLine(fx(x), fx(y), fx(w), fx(h), 0xFFFFFFFF);
+        d8->drawLineAntialiased(fx(x), fx(y), fx(w), fx(h), 0xC0FFFFFF);
+    }
+    for (size_t i = 0; i < guard; ++i) {
+        ASSERT_EQ(block8[60 + i], 0xA5) << i;
+        ASSERT_EQ(block32[120 + i], 0xA5) << i;
+    }
+}

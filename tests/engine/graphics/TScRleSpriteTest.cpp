@@ -160,7 +160,14 @@ TEST(TScRleSprite, DrawEqualsKeyedBlit) {
                     sp16[i] = sp16[i - 1];  // longer runs
             src->setColourKey(tscConvertPixel(key, 8, 2));
             src->enableColourKey(true);
-            Sprite sprite(TScRleSprite::create(src.get(), 0xFFFFFF, 0xFF000000 | src->getColourKey()));
+            // Every other sprite is built from an opaque 8-8-8-8 image whose reduction is src:
+            // random low bits per channel, the key included, must not matter.
+            Surface wide = make(sw, sh, PF_ARGB8888);
+            uint32_t* w32 = reinterpret_cast<uint32_t*>(wide->getPixels());
+            for (int i = 0; i < sw * sh; ++i)
+                w32[i] = (tscConvertPixel(sp16[i], 8, 4) & ~0x070707u) | (uint32_t(rng()) & 0x070707u);
+            TScSurface* from = (iter & 1) ? static_cast<TScSurface*>(wide.get()) : src.get();
+            Sprite sprite(TScRleSprite::create(from, 0xFFFFFF, 0xFF000000 | src->getColourKey()));
             ASSERT_TRUE(sprite);
 
             const int dw = 20, dh = 10;
@@ -344,4 +351,27 @@ TEST(TScRleSprite, ConvenienceDrawsAndDataCopies) {
     copy->draw(a.get(), clip, 0, 0, BLEND_HALF, 0);
     sprite->draw(b.get(), clip, 0, 0, BLEND_HALF, 0);
     EXPECT_EQ(pixels16(*a), pixels16(*b));
+}
+
+// Positions, offsets and clips at the ends of the integer range draw only on the destination.
+TEST(TScRleSprite, ExtremePlacementsStayInside) {
+    std::vector<uint32_t> px(20);
+    std::mt19937 rng(10);
+    for (auto& p : px) p = uint32_t(rng());
+    Surface src = argbSurface(px, 5);
+    Sprite sprite(TScRleSprite::create(src.get(), 0xFF000000, 0));
+    ASSERT_TRUE(sprite);
+    const size_t guard = 64;
+    uint8_t* block = new uint8_t[6 * 5 * 2 + guard];
+    std::memset(block + 60, 0xA5, guard);
+    Surface d(TScMemorySurface::create(6, 5, 8, block));
+    const int32_t values[] = {INT32_MIN, -70000, -3, 0, 2, 70000, INT32_MAX};
+    for (int i = 0; i < 3000; ++i) {
+        auto pick = [&] { return values[rng() % 7]; };
+        TScRectangle clip;
+        clip.set(pick(), pick(), pick(), pick());
+        sprite->setXOffset(pick());
+        sprite->draw(d.get(), clip, pick(), pick(), TScBlendMode(rng() % 9), 200);
+    }
+    for (size_t i = 0; i < guard; ++i) ASSERT_EQ(block[60 + i], 0xA5) << i;
 }
