@@ -5,30 +5,30 @@
 #include <cstdint>
 
 enum TScPixelFormat : int32_t {
-  PF_NONE = 0,  // default format 8 on creation, the surface's own format on lock
-  PF_RGB565 = 1,
-  PF_XRGB8888 = 2,
-  PF_ARGB1555 = 3,
-  PF_ARGB8888 = 4,
-  PF_RGB565_SPREAD = 5,
-  PF_ARGB1555_SPREAD = 6,
-  PF_PALETTE8 = 7,
-  PF_RGB555_16 = 8,  // native 16-bit format: RGB565 layout with green's lowest bit zero
-  PF_RGBA5551_16 = 9,
-  PF_ARGB8888_PREMULTIPLIED = 10,
+    PF_NONE = 0,  // default format 8 on creation, the surface's own format on lock
+    PF_RGB565 = 1,
+    PF_XRGB8888 = 2,
+    PF_ARGB1555 = 3,
+    PF_ARGB8888 = 4,
+    PF_RGB565_SPREAD = 5,
+    PF_ARGB1555_SPREAD = 6,
+    PF_PALETTE8 = 7,
+    PF_RGB555_16 = 8,  // native 16-bit format: RGB565 layout with green's lowest bit zero
+    PF_RGBA5551_16 = 9,
+    PF_ARGB8888_PREMULTIPLIED = 10,
 };
 
 constexpr int32_t TSC_PIXEL_FORMAT_COUNT = 11;
 
 // One row of the constant format table; seven 32-bit words.
 struct TScPixelFormatInfo {
-  uint32_t bytesPerPixel;
-  uint32_t redMask;
-  uint32_t greenMask;
-  uint32_t blueMask;
-  uint32_t alphaMask;
-  uint32_t bitCounts;  // widths: A 24-31, R 16-23, G 8-15, B 0-7
-  uint32_t shifts;     // positions: A 24-31, B 16-23, G 8-15, R 0-7
+    uint32_t bytesPerPixel;
+    uint32_t redMask;
+    uint32_t greenMask;
+    uint32_t blueMask;
+    uint32_t alphaMask;
+    uint32_t bitCounts;  // widths: A 24-31, R 16-23, G 8-15, B 0-7
+    uint32_t shifts;     // positions: A 24-31, B 16-23, G 8-15, R 0-7
 };
 
 extern const TScPixelFormatInfo tscPixelFormatTable[TSC_PIXEL_FORMAT_COUNT];
