@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-struct TScTriangleInfoBuffer {
+class TScTriangleInfoBuffer {
+public:
   int32_t stride;        // bytes per triangle
   int32_t count;         // triangles
   uint32_t flags;        // groups present: 1, 2, 4

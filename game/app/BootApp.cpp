@@ -1,5 +1,6 @@
 #include "game/app/BootApp.h"
 #include "engine/core/TScCore.h"
+#include "game/app/BootGraphics.h"
 
 #include <cstdio>
 
@@ -13,6 +14,8 @@ void BootApp::onInit()
     TScCore::addInputListener(&m_input, 0);
     TScCore::addFrameController(this, 0);
     TScCore::addSystemListener(this, 0);
+    if (!bootCreateGraphics())
+        TScCore::fatalError("Unable to initialize GL!");
     std::printf("boltrun: started (%dx%d)\n", TScCore::getScreenWidth(), TScCore::getScreenHeight());
     std::fflush(stdout);
 }
@@ -29,9 +32,7 @@ void BootApp::onDeinit()
 void BootApp::onTick()
 {
     ++m_frames;
-    // No graphics device yet, so nothing waits for the display: pace the frames instead.
-    if (!TScCore::getGraphicsDevice())
-        TScCore::sleep(16);
+    bootDrawFrame(m_frames);
 }
 
 bool BootApp::onSystemEvent(int32_t type, int32_t param1, int32_t)

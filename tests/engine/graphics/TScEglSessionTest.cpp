@@ -2,6 +2,8 @@
 
 #include "TScFakeGL.h"
 
+#include "TScMesaTestSupport.h"
+
 #include <gtest/gtest.h>
 
 TEST(TScEglSession, PicksByAttributesNotOrder) {
@@ -88,6 +90,7 @@ TEST(TScEglSession, MesaHeadlessPbufferDrawsAndReadsBack) {
   tscResolveGlEntries(gl);
   TScEglSession s;
   ASSERT_TRUE(s.open(gl, TScGLTarget{})) << s.failure();
+  tscPinLoadedGlDrivers();
   EXPECT_EQ(s.attribs().red, 5);
   EXPECT_EQ(s.attribs().green, 6);
   EXPECT_EQ(s.attribs().blue, 5);
