@@ -107,3 +107,5 @@ public:
 // tools run without a context).
 TSc2DImageManager* tscGetImageManager();
 void tscSetImageManager(TSc2DImageManager* manager);
+// Re-uploads every image of the current manager; the GL device calls it after a device reset.
+void tscReuploadImages();

@@ -12,3 +12,8 @@ TSc2DImageManager* tscGetImageManager() {
 void tscSetImageManager(TSc2DImageManager* manager) {
     g_manager = manager;
 }
+
+void tscReuploadImages() {
+    if (TSc2DImageManager* manager = tscGetImageManager())
+        manager->reuploadAll();
+}
