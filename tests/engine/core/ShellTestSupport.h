@@ -40,17 +40,31 @@ inline void fakeNote(const std::string& s)
         TScFakePlatform::active()->note(s);
 }
 
+class TestApp;
+// The application a fatal error leaves behind (the process would end there), freed by the fixture.
+inline TestApp*& liveTestApp()
+{
+    static TestApp* app = nullptr;
+    return app;
+}
+
 class TestApp : public TScApp, public TScFrameController, public TScSystemListener, public TScInputListener {
 public:
     TestApp()
     {
+        liveTestApp() = this;
         if (testAppConfig().registerListeners) {
             TScCore::addFrameController(this, 0);
             TScCore::addSystemListener(this, 0);
             TScCore::addInputListener(this, 0);
         }
     }
-    ~TestApp() override { fakeNote("app:delete"); }
+    ~TestApp() override
+    {
+        fakeNote("app:delete");
+        if (liveTestApp() == this)
+            liveTestApp() = nullptr;
+    }
     void onInit() override
     {
         fakeNote("app:onInit");
@@ -140,6 +154,7 @@ protected:
             c->~TScContext();
             tscWinceFreeSystem(c);
         }
+        delete liveTestApp();
         tscSetPlatform(nullptr);
         delete fake;
         tscWinceResetState();
