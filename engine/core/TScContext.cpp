@@ -1,6 +1,9 @@
 #include "engine/core/TScContext.h"
 #include "engine/core/TScCore.h"
+#include "engine/core/TScAlloc.h"
 #include "engine/core/TScListenerList.h"
+#include "engine/core/TScLogger.h"
+#include "engine/core/TScMemoryManager.h"
 #include "engine/core/TScWinceShell.h"
 
 #include <cstdio>
@@ -32,8 +35,15 @@ void resetHookTables(TScContext* c)
 void TScContext::init()
 {
     heapLocking = false;
-    heap = nullptr;  // the pooled heap is created here once it is part of the build
+    void* record = tscWinceAllocSystem(static_cast<int32_t>(sizeof(TScMemoryManager)));
+    if (!record)
+        TScCore::fatalError(prefs.outOfMemoryText ? prefs.outOfMemoryText : "Out of memory - engine heap");
+    heap = new (record) TScMemoryManager();
+    heap->init(prefs.poolSizes, prefs.outOfMemoryText);
+    heap->setReserveBytes(prefs.reserveBytes);
+    tscSetHeap(heap);
     heapLocking = true;
+    heap->setLocking(true);
 
     if (prefs.startupMemory > 0) {
         void* probe = tscWinceAllocSystem(prefs.startupMemory);
@@ -77,7 +87,8 @@ void TScContext::init()
     clock = 0;
     clock64 = 0;
 
-    logger = nullptr;  // created here once the logger is part of the build
+    logger = TScLogger::create();
+    TScLogger::setCurrent(logger);
 
     for (TScHookFn*& table : hookTables)
         table = new (std::nothrow) TScHookFn[16];
@@ -113,6 +124,11 @@ void TScContext::destroy()
         foreign.destroyAudioDevice(audioDevice);
     audioDevice = nullptr;
 
+    if (logger) {
+        if (TScLogger::getCurrent() == logger)
+            TScLogger::setCurrent(nullptr);
+        TScLogger::destroy(logger);
+    }
     logger = nullptr;
 
     if (imageManager && foreign.destroyImageManager)
@@ -136,9 +152,19 @@ void TScContext::destroy()
     delete frameControllers;
     systemListeners = inputListeners = frameControllers = nullptr;
 
-    heapLocking = false;
-    // The working directory's memory goes with the heap; without the pooled heap free it here.
+    // The working directory's memory goes with the heap in the game; elsewhere (tests, tools
+    // and sanitizer builds use the system allocator) it is freed here first.
     delete[] workingDirectory;
     workingDirectory = nullptr;
-    heap = nullptr;
+
+    heapLocking = false;
+    if (heap) {
+        heap->setLocking(false);
+        if (tscGetHeap() == heap)
+            tscSetHeap(nullptr);
+        heap->destroy();
+        heap->~TScMemoryManager();
+        tscWinceFreeSystem(heap);
+        heap = nullptr;
+    }
 }

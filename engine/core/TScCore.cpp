@@ -1,5 +1,7 @@
 #include "engine/core/TScCore.h"
 #include "engine/core/TScApp.h"
+#include "engine/core/TScFatal.h"
+#include "engine/core/TScMemoryManager.h"
 #include "engine/core/TScListener.h"
 #include "engine/core/TScListenerList.h"
 #include "engine/core/TScWinceShell.h"
@@ -11,8 +13,17 @@ namespace {
 TScContext* g_context = nullptr;
 }
 
+namespace {
+[[noreturn]] void fatalHandler(const char* text)
+{
+    TScCore::fatalError(text);
+}
+}  // namespace
+
 void TScCore::createContext(const TScAppPrefs* prefs)
 {
+    // Fatal stops raised below the engine (heap, mutex) take the shell's stop order.
+    tscSetFatalHandler(fatalHandler);
     void* memory = tscWinceAllocSystem(static_cast<int32_t>(sizeof(TScContext)));
     if (!memory)
         TScCore::fatalError("Out of memory - engine context");
@@ -190,25 +201,38 @@ void TScCore::useMemoryReserve(bool enter)
 {
     if (!g_context)
         return;
-    g_context->reserveNesting += enter ? 1 : -1;
+    // The heap keeps the count under its own lock; the context mirrors it.
+    if (g_context->heap) {
+        g_context->heap->useReserve(enter);
+        g_context->reserveNesting = g_context->heap->getReserveNesting();
+    } else {
+        g_context->reserveNesting += enter ? 1 : -1;
+    }
 }
 
-void TScCore::compactMemory() {}
+void TScCore::compactMemory()
+{
+    if (g_context && g_context->heap)
+        g_context->heap->compact();
+}
 
 int32_t TScCore::getFreeMemory()
 {
-    return 0;
+    return g_context && g_context->heap ? g_context->heap->getFreeMemory() : 0;
 }
 
-int32_t TScCore::getBlockSize(const void*)
+int32_t TScCore::getBlockSize(const void* block)
 {
-    return 0;
+    return g_context && g_context->heap ? g_context->heap->getBlockSize(block) : 0;
 }
 
 void TScCore::setOutOfMemoryFatal(bool fatal)
 {
-    if (g_context)
-        g_context->outOfMemoryFatal = fatal;
+    if (!g_context)
+        return;
+    g_context->outOfMemoryFatal = fatal;
+    if (g_context->heap)
+        g_context->heap->setOutOfMemoryFatal(fatal);
 }
 
 void TScCore::setPowerMode(uint32_t flags)

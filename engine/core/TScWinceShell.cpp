@@ -6,7 +6,9 @@
 #include "engine/core/TScListener.h"
 #include "engine/core/TScListenerList.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <new>
 
@@ -82,6 +84,20 @@ int32_t pointY(intptr_t lParam)
     return static_cast<int32_t>((static_cast<uintptr_t>(lParam) >> 16) & 0xFFFFu);
 }
 }  // namespace
+
+namespace {
+std::thread::id g_mainThread = std::this_thread::get_id();
+}
+
+void tscSetMainThread()
+{
+    g_mainThread = std::this_thread::get_id();
+}
+
+bool tscIsMainThread()
+{
+    return std::this_thread::get_id() == g_mainThread;
+}
 
 TScWinceState& tscWinceState()
 {
@@ -238,6 +254,7 @@ int32_t tscWinceMain(void* instance, int32_t showCommand, TScInitHook initHook, 
                      const char* commandLine)
 {
     TScPlatform* p = tscPlatform();
+    tscSetMainThread();
     tscWinceDetectDevice();
     if (!tscWinceStart(instance, showCommand, prefsHook))
         return g_state.startFailureCode;
@@ -447,6 +464,12 @@ void TScCore::fatalError(const char* text)
     if (g_fatal)
         endProcess(TSC_EXIT_FATAL);  // a fault while stopping: no second message
     g_fatal = true;
+    if (!tscIsMainThread()) {
+        // Another thread (audio, loader): the window, the device settings and the context
+        // belong to the main thread, which may be using them right now.
+        std::fprintf(stderr, "%s: %s\n", kPlatformName, text ? text : "");
+        endProcess(TSC_EXIT_FATAL);
+    }
     char buffer[512];
     copyCut(buffer, text ? text : "", 511);
     tscPlatform()->messageBox(buffer, kPlatformName, TSC_MB_ICONSTOP);

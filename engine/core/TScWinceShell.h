@@ -92,3 +92,6 @@ void tscWinceShowMessage(const char* text);
 void tscWinceCreateBackBuffer();
 void tscWinceFreeBackBuffer();
 uint32_t tscWinceGetTickCount();
+// The thread that runs the engine main (the shell, the window and the context live there).
+void tscSetMainThread();
+bool tscIsMainThread();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 TScFakePlatform* g_active = nullptr;
@@ -412,6 +413,12 @@ void* TScFakePlatform::virtualAlloc(size_t bytes)
 void TScFakePlatform::exitProcess(int32_t code)
 {
     note("ExitProcess(" + std::to_string(code) + ")");
+    if (realExit) {
+        for (const std::string& c : calls)
+            std::fprintf(stderr, "%s\n", c.c_str());
+        std::fflush(stderr);
+        _exit(code);
+    }
     throw TScFakeExit{code};
 }
 

@@ -46,7 +46,10 @@ public:
     int32_t batteryPercent = -1;  // -1 = power status query fails
     TScSystemTime localTime{2026, 12, 4, 17, 20, 15, 30, 250};
     std::function<bool(size_t)> allocFails;
-    int32_t frameLimit = 10000;  // runs longer than this end with TScFakeExit{-1}
+    int32_t frameLimit = 10000;
+    // End the process for real (printing the record to stderr) instead of unwinding: for death
+    // tests of stops raised where unwinding is not possible (inside the heap's lock).
+    bool realExit = false;  // runs longer than this end with TScFakeExit{-1}
 
     // Makes every optional library and entry point of a handheld available.
     void provideAllHandheldServices();

@@ -1,5 +1,6 @@
 #include "game/app/BootApp.h"
 #include "engine/core/TScCore.h"
+#include "engine/core/TScMemoryManager.h"
 
 #include <cstdio>
 
@@ -23,6 +24,10 @@ void BootApp::onDeinit()
     TScCore::removeFrameController(this);
     TScCore::removeSystemListener(this);
     std::printf("boltrun: stopped after %d frames\n", m_frames);
+    TScContext* c = TScCore::getContext();
+    if (c && c->heap)
+        std::printf("boltrun: heap peak %d of %d bytes\n", c->heap->getPeakUsedWords() * 4,
+                    c->heap->getTotalWords() * 4);
     std::fflush(stdout);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/TScCore.h"
 #include "engine/core/TScDeviceServices.h"
 #include "engine/core/TScListener.h"
+#include "engine/core/TScMemoryManager.h"
 #include "engine/core/TScWinceShell.h"
 #include "engine/platform/TScFakePlatform.h"
 

@@ -159,3 +159,51 @@ TEST_F(TScCoreTest, InitSetsTheSpecifiedDefaults)
     TScCore::setDefaultFileSource(2);
     EXPECT_EQ(TScCore::getDefaultFileSource(), 2);
 }
+
+TEST_F(TScCoreTest, HeapServicesAndTheFatalOutOfMemoryFlag)
+{
+    // The fixture's context was made without pools; a context with one 64 KB pool:
+    TScContext* old = TScCore::getContext();
+    TScCore::destroyContext(old);
+    old->~TScContext();
+    tscWinceFreeSystem(old);
+    static const uint32_t pools[] = {0x10000, 0};
+    TScAppPrefs prefs{};
+    prefs.poolSizes = pools;
+    TScCore::createContext(&prefs);
+    TScContext* c = TScCore::getContext();
+    ASSERT_NE(c->heap, nullptr);
+    EXPECT_TRUE(c->heap->isLocking());
+    const int32_t free0 = TScCore::getFreeMemory();
+    EXPECT_GT(free0, 0x10000 - 64);
+    void* block = c->heap->alloc(100);
+    ASSERT_NE(block, nullptr);
+    EXPECT_GE(TScCore::getBlockSize(block), 104);
+    EXPECT_EQ(TScCore::getBlockSize(nullptr), 0);
+    EXPECT_LT(TScCore::getFreeMemory(), free0);
+    c->heap->free(block);
+    TScCore::compactMemory();
+    EXPECT_EQ(TScCore::getFreeMemory(), free0);
+
+    TScCore::useMemoryReserve(true);
+    TScCore::useMemoryReserve(true);
+    EXPECT_EQ(c->reserveNesting, 2);
+    TScCore::useMemoryReserve(false);
+    TScCore::useMemoryReserve(false);
+    EXPECT_EQ(c->reserveNesting, 0);
+
+    // Enough free memory in total, but split by a block in use: no block can serve it.
+    void* a = c->heap->alloc(0x6000);
+    void* b = c->heap->alloc(0x6000);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    c->heap->free(a);
+    ASSERT_GT(TScCore::getFreeMemory(), 0x8000);
+    EXPECT_EQ(c->heap->alloc(0x8000), nullptr) << "not fatal by default";
+    TScCore::setOutOfMemoryFatal(true);
+    fake->realExit = true;
+    EXPECT_EXIT(c->heap->alloc(0x8000), ::testing::ExitedWithCode(TSC_EXIT_FATAL),
+                "MessageBox\\(Out of memory - 32768B\\|Tessera/WinCE\\|16\\)\nExitProcess\\(1\\)");
+    fake->realExit = false;
+    c->heap->free(b);
+}
