@@ -3,6 +3,8 @@
 #include "engine/core/TScAlloc.h"
 #include "engine/core/TScListenerList.h"
 #include "engine/core/TScLogger.h"
+#include "engine/core/TScMath.h"
+#include "engine/core/TScMathTables.h"
 #include "engine/core/TScMemoryManager.h"
 #include "engine/core/TScWinceShell.h"
 
@@ -65,9 +67,23 @@ void TScContext::init()
     systemListeners = new (std::nothrow) TScListenerList();
     audioDevice = nullptr;
 
-    // Fixed-point tables: built here once the maths tables are part of the build.
+    // CORDIC, sine, ln, then the exp tables; a failed allocation leaves them all null.
     cordicTables[0] = cordicTables[1] = nullptr;
     sineTable = lnTable = expTable = expNegTable = nullptr;
+    mathTables = new (std::nothrow) TScMathTables();
+    if (mathTables && !mathTables->build()) {
+        delete mathTables;
+        mathTables = nullptr;
+    }
+    if (mathTables) {
+        cordicTables[0] = mathTables->cordicAtan();
+        cordicTables[1] = mathTables->cordicHyperbolic();
+        sineTable = mathTables->sine();
+        lnTable = mathTables->ln();
+        expTable = mathTables->exp();
+        expNegTable = mathTables->expNeg();
+        TScMath::setTables(mathTables);
+    }
 
     outOfMemoryFatal = false;
     powerSaving = false;
@@ -111,12 +127,10 @@ void TScContext::destroy()
     }
     imageLoaders = nullptr;
 
-    delete[] cordicTables[0];
-    delete[] cordicTables[1];
-    delete[] sineTable;
-    delete[] lnTable;
-    delete[] expTable;
-    delete[] expNegTable;
+    if (mathTables && TScMath::tables() == mathTables)
+        TScMath::setTables(nullptr);
+    delete mathTables;
+    mathTables = nullptr;
     cordicTables[0] = cordicTables[1] = nullptr;
     sineTable = lnTable = expTable = expNegTable = nullptr;
 

@@ -15,6 +15,7 @@ class TScGraphicsDevice;
 class TSc2DImageManager;
 class TScImageLoader;
 class TScNetScheduler;
+class TScMathTables;
 
 // Nine words the game's preferences hook fills; the engine zeroes it before the hook runs.
 struct TScAppPrefs {
@@ -66,11 +67,13 @@ struct TScContext {
     TScAudioDevice* audioDevice;
     TScMemoryManager* heap;
     int32_t reserveNesting;
-    int32_t* cordicTables[2];
-    int32_t* sineTable;
-    int32_t* lnTable;
-    int32_t* expTable;
-    int32_t* expNegTable;
+    // Views into mathTables, which owns the arrays and is what TScMath reads.
+    const int32_t* cordicTables[2];
+    const int32_t* sineTable;
+    const int32_t* lnTable;
+    const int32_t* expTable;
+    const int32_t* expNegTable;
+    TScMathTables* mathTables;
     TScGraphicsDevice* graphicsDevice;
     TSc2DImageManager* imageManager;
     TScHookFn* hookTables[16];

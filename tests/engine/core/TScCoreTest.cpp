@@ -1,5 +1,7 @@
 #include "ShellTestSupport.h"
 #include "engine/core/TScListenerList.h"
+#include "engine/core/TScMath.h"
+#include "engine/core/TScMathTables.h"
 
 namespace {
 class TScCoreTest : public TScWinceShell {
@@ -206,4 +208,20 @@ TEST_F(TScCoreTest, HeapServicesAndTheFatalOutOfMemoryFlag)
                 "MessageBox\\(Out of memory - 32768B\\|Tessera/WinCE\\|16\\)\nExitProcess\\(1\\)");
     fake->realExit = false;
     c->heap->free(b);
+}
+
+TEST_F(TScCoreTest, ContextOwnsTheMathTables)
+{
+    TScContext* c = TScCore::getContext();
+    ASSERT_NE(c->lnTable, nullptr);
+    EXPECT_EQ(c->lnTable[0], 45426);  // ln 2 in 16.16
+    ASSERT_NE(c->sineTable, nullptr);
+    const TScMathTables* owned = c->mathTables;
+    EXPECT_EQ(TScMath::tables(), owned);
+    TScCore::destroyContext(c);
+    EXPECT_NE(TScMath::tables(), owned) << "uninstalled before they are freed";
+    EXPECT_EQ(c->sineTable, nullptr);
+    TScCore::setContext(nullptr);
+    c->~TScContext();
+    tscWinceFreeSystem(c);
 }
