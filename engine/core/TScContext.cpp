@@ -1,6 +1,9 @@
 #include "engine/core/TScContext.h"
 #include "engine/core/TScCore.h"
 #include "engine/core/TScAlloc.h"
+#include "engine/core/TScCflSet.h"
+#include "engine/core/TScFileSystem.h"
+#include "engine/core/TScFilter.h"
 #include "engine/core/TScListenerList.h"
 #include "engine/core/TScLogger.h"
 #include "engine/core/TScMath.h"
@@ -88,9 +91,9 @@ void TScContext::init()
     outOfMemoryFatal = false;
     powerSaving = false;
     app = nullptr;
-    filters = nullptr;
+    filters = new (std::nothrow) TScFilterRegistry();
 
-    librarySet = nullptr;  // the empty library set is created here once libraries are built
+    librarySet = new (std::nothrow) TScCflSet(filters);
     graphicsDevice = nullptr;
     imageManager = nullptr;
     commandLine = nullptr;
@@ -112,12 +115,23 @@ void TScContext::init()
     resetHookTables(this);
 
     workingDirectory = nullptr;
+
+    fileSystem = new (std::nothrow) TScFileSystem();
+    if (fileSystem) {
+        fileSystem->setLibrarySet(librarySet);
+        if (const char* root = tscWinceGetDataRoot())
+            fileSystem->setDataRoot(root);
+        TScFileSystem::setCurrent(fileSystem);
+    }
 }
 
 void TScContext::destroy()
 {
-    // Registered filters: deleted here once filters are part of the build.
+    delete filters;
     filters = nullptr;
+    if (fileSystem)
+        fileSystem->setLibrarySet(nullptr);
+    delete librarySet;
     librarySet = nullptr;
 
     if (foreign.destroyImageLoader) {
@@ -170,6 +184,10 @@ void TScContext::destroy()
     // and sanitizer builds use the system allocator) it is freed here first.
     delete[] workingDirectory;
     workingDirectory = nullptr;
+    if (fileSystem && TScFileSystem::getCurrent() == fileSystem)
+        TScFileSystem::setCurrent(nullptr);
+    delete fileSystem;
+    fileSystem = nullptr;
 
     heapLocking = false;
     if (heap) {

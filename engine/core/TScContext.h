@@ -8,7 +8,8 @@ class TScApp;
 class TScListenerList;
 class TScMemoryManager;
 class TScLogger;
-class TScFilter;
+class TScFilterRegistry;
+class TScFileSystem;
 class TScCflSet;
 class TScAudioDevice;
 class TScGraphicsDevice;
@@ -78,7 +79,7 @@ struct TScContext {
     TSc2DImageManager* imageManager;
     TScHookFn* hookTables[16];
     TScLogger* logger;
-    TScFilter* filters;
+    TScFilterRegistry* filters;  // owns every registered filter
     TScCflSet* librarySet;
     int32_t defaultFileSource;
     TScImageLoader* imageLoaders;
@@ -90,6 +91,8 @@ struct TScContext {
     bool powerSaving;
     char* commandLine;
     char* workingDirectory;
+    // Where file lookups read the default source, working directory, data root and libraries.
+    TScFileSystem* fileSystem;
 
     TScForeignOps foreign;
 

@@ -1,6 +1,9 @@
 #include "engine/core/TScCore.h"
 #include "engine/core/TScApp.h"
+#include "engine/core/TScCflSet.h"
 #include "engine/core/TScFatal.h"
+#include "engine/core/TScFileSystem.h"
+#include "engine/core/TScRandom.h"
 #include "engine/core/TScMemoryManager.h"
 #include "engine/core/TScListener.h"
 #include "engine/core/TScListenerList.h"
@@ -18,6 +21,11 @@ namespace {
 {
     TScCore::fatalError(text);
 }
+
+uint32_t engineTick()
+{
+    return static_cast<uint32_t>(TScCore::getTick());
+}
 }  // namespace
 
 void TScCore::createContext(const TScAppPrefs* prefs)
@@ -31,6 +39,8 @@ void TScCore::createContext(const TScAppPrefs* prefs)
     c->prefs = *prefs;
     setContext(c);
     c->init();
+    // Generators seeded "from the clock" read the engine clock, so deterministic runs repeat.
+    tscSetRandomTickSource(engineTick);
 }
 
 TScContext* TScCore::getContext()
@@ -45,8 +55,11 @@ void TScCore::setContext(TScContext* context)
 
 void TScCore::destroyContext(TScContext* context)
 {
-    if (context)
-        context->destroy();
+    if (!context)
+        return;
+    if (context == g_context)
+        tscSetRandomTickSource(nullptr);
+    context->destroy();
 }
 
 TScApp* TScCore::getApp()
@@ -245,8 +258,11 @@ void TScCore::setPowerMode(uint32_t flags)
 
 void TScCore::setDefaultFileSource(int32_t source)
 {
-    if (g_context)
-        g_context->defaultFileSource = source;
+    if (!g_context)
+        return;
+    g_context->defaultFileSource = source;
+    if (g_context->fileSystem)
+        g_context->fileSystem->setDefaultFileSource(source);
 }
 
 int32_t TScCore::getDefaultFileSource()
@@ -254,13 +270,27 @@ int32_t TScCore::getDefaultFileSource()
     return g_context ? g_context->defaultFileSource : 1;
 }
 
-bool TScCore::mountLibrary(const char*)
+bool TScCore::mountLibrary(const char* path)
 {
-    // Compressed file libraries are mounted here once they are part of the build.
-    return false;
+    return g_context && g_context->librarySet && path && g_context->librarySet->mount(path);
 }
 
-void TScCore::unmountLibraries() {}
+void TScCore::unmountLibraries()
+{
+    if (!g_context)
+        return;
+    if (g_context->fileSystem)
+        g_context->fileSystem->setLibrarySet(nullptr);
+    delete g_context->librarySet;
+    g_context->librarySet = new (std::nothrow) TScCflSet(g_context->filters);
+    if (g_context->fileSystem)
+        g_context->fileSystem->setLibrarySet(g_context->librarySet);
+}
+
+TScFilterRegistry* TScCore::getFilters()
+{
+    return g_context ? g_context->filters : nullptr;
+}
 
 void TScCore::setWorkingDirectory(const char* path)
 {
@@ -276,6 +306,8 @@ void TScCore::setWorkingDirectory(const char* path)
             g_context->workingDirectory = copy;
         }
     }
+    if (g_context->fileSystem)
+        g_context->fileSystem->setWorkingDirectory(g_context->workingDirectory);
 }
 
 const char* TScCore::getWorkingDirectory()

@@ -23,6 +23,7 @@ public:
     static TScNetScheduler* getNetworkScheduler();
     static TScLogger* getLogger();
     static TScCflSet* getLibrarySet();
+    static TScFilterRegistry* getFilters();
     static const char* getCommandLine();
     static int32_t getScreenWidth();
     static int32_t getScreenHeight();

@@ -3,6 +3,8 @@
 #include "engine/core/TScContext.h"
 #include "engine/core/TScCore.h"
 #include "engine/core/TScDeviceServices.h"
+#include "engine/core/TScFilter.h"
+#include <string>
 #include "engine/core/TScListener.h"
 #include "engine/core/TScListenerList.h"
 
@@ -118,6 +120,20 @@ struct StateInit {
     StateInit() { tscWinceResetState(); }
 } g_stateInit;
 }  // namespace
+
+namespace {
+std::string g_dataRoot;
+}
+
+void tscWinceSetDataRoot(const char* folder)
+{
+    g_dataRoot = folder ? folder : "";
+}
+
+const char* tscWinceGetDataRoot()
+{
+    return g_dataRoot.empty() ? nullptr : g_dataRoot.c_str();
+}
 
 uint32_t tscWinceGetTickCount()
 {
@@ -268,8 +284,8 @@ int32_t tscWinceMain(void* instance, int32_t showCommand, TScInitHook initHook, 
         c->commandLine = copy;
     }
 
-    // The null compressor is handed over once filters are part of the build.
-    if (!initHook || !initHook(nullptr)) {
+    TScNullCompressor* none = c->filters ? TScNullCompressor::create(c->filters) : nullptr;
+    if (!initHook || !initHook(none)) {
         p->messageBox("Application failed to initialize.", "Init error", TSC_MB_ICONSTOP);
         tscWinceShutdown();
         releaseContext();

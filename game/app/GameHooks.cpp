@@ -2,6 +2,11 @@
 #include "game/app/BootApp.h"
 #include "engine/core/TScContext.h"
 #include "engine/core/TScCore.h"
+#include "engine/core/TScFileSystem.h"
+#include "engine/core/TScFilter.h"
+#include "engine/core/StringXOR.h"
+#include "engine/core/TScZlibCompressor.h"
+#include "game/app/ContentKey.h"
 
 #include <new>
 
@@ -20,8 +25,21 @@ void appPreferencesHook(TScAppPrefs* prefs)
     prefs->startupMemory = 0x8000;
 }
 
-bool appInitHook(void*)
+bool appInitHook(TScNullCompressor*)
 {
+    // The audio device and the image loaders are created here once they are part of the build.
+    TScFilterRegistry* filters = TScCore::getFilters();
+    if (filters) {
+        TScZlibCompressor::create(filters);
+        if (StringXOR::create(filters))
+            filters->setKey(0x3000000, kContentKey);
+    }
+    // Saves and logs go to the per-user folder.
+    if (TScFileSystem* fs = TScFileSystem::getCurrent()) {
+        char* folder = TScFileSystem::defaultUserDataFolder("boltrun-derby");
+        fs->setUserDataFolder(folder);
+        delete[] folder;
+    }
     // Libraries before disk.
     TScCore::setDefaultFileSource(2);
     // Until the game application exists, a minimal one runs the whole start -> frames -> stop path.

@@ -26,6 +26,8 @@ int main(int argc, char** argv)
         return 2;
     }
     tscSetPlatform(platform);
+    if (!options.data.empty())
+        tscWinceSetDataRoot(options.data.c_str());
     std::string commandLine = tscJoinCommandLine(options.rest);
     // SW_SHOWNORMAL
     int32_t code = tscWinceMain(nullptr, 1, appInitHook, appPreferencesHook, commandLine.c_str());

@@ -123,7 +123,7 @@ inline void testPrefsHook(TScAppPrefs* p)
     p->flags = c.prefsFlags;
 }
 
-inline bool testInitHook(void*)
+inline bool testInitHook(TScNullCompressor*)
 {
     fakeNote("hook:init");
     if (testAppConfig().createApp)

@@ -1,6 +1,9 @@
 #include "ShellTestSupport.h"
 #include "engine/core/TScListenerList.h"
+#include "engine/core/TScCflSet.h"
+#include "engine/core/TScFileSystem.h"
 #include "engine/core/TScMath.h"
+#include "engine/core/TScRandom.h"
 #include "engine/core/TScMathTables.h"
 
 namespace {
@@ -224,4 +227,43 @@ TEST_F(TScCoreTest, ContextOwnsTheMathTables)
     TScCore::setContext(nullptr);
     c->~TScContext();
     tscWinceFreeSystem(c);
+}
+
+TEST_F(TScCoreTest, FileServicesForwardToTheContextsFileSystem)
+{
+    TScContext* c = TScCore::getContext();
+    ASSERT_NE(c->fileSystem, nullptr);
+    EXPECT_EQ(TScFileSystem::getCurrent(), c->fileSystem);
+    ASSERT_NE(c->librarySet, nullptr);
+    EXPECT_EQ(c->fileSystem->getLibrarySet(), c->librarySet);
+    ASSERT_NE(TScCore::getFilters(), nullptr);
+
+    TScCore::setDefaultFileSource(2);
+    EXPECT_EQ(c->fileSystem->getDefaultFileSource(), 2);
+    TScCore::setWorkingDirectory("levels/");
+    EXPECT_STREQ(c->fileSystem->getWorkingDirectory(), "levels/");
+    TScCore::setWorkingDirectory(nullptr);
+    EXPECT_EQ(c->fileSystem->getWorkingDirectory(), nullptr);
+
+    EXPECT_FALSE(TScCore::mountLibrary("no-such-library.cfl"));
+    EXPECT_FALSE(TScCore::mountLibrary(nullptr));
+    TScCore::unmountLibraries();
+    ASSERT_NE(c->librarySet, nullptr);
+    EXPECT_EQ(c->fileSystem->getLibrarySet(), c->librarySet);
+
+    TScFileSystem* fs = c->fileSystem;
+    TScCore::destroyContext(c);
+    EXPECT_NE(TScFileSystem::getCurrent(), fs);
+    EXPECT_EQ(c->librarySet, nullptr);
+    TScCore::setContext(nullptr);
+    c->~TScContext();
+    tscWinceFreeSystem(c);
+}
+
+TEST_F(TScCoreTest, GeneratorsSeededFromTheClockReadTheEngineClock)
+{
+    fake->tickCount += 1234;
+    EXPECT_EQ(tscRandomTick(), 1234u);
+    fake->tickCount += 6;
+    EXPECT_EQ(tscRandomTick(), 1240u);
 }

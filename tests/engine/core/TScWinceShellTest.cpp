@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "engine/core/TScFilter.h"
 #include "engine/core/TScListenerList.h"
 
 namespace {
@@ -319,7 +320,7 @@ TEST_F(TScWinceShell, SecondApplicationObjectEndsTheProgramThroughTheFirst)
     try {
         tscWinceMain(
             nullptr, 5,
-            [](void*) {
+            [](TScNullCompressor*) {
                 new TestApp();
                 new Second();
                 return true;
@@ -394,4 +395,26 @@ TEST_F(TScWinceShell, PowerSavingStopsIdleTimerResets)
     TScCore::setPowerMode(19114);
     tscWinceTick();
     EXPECT_EQ(fake->filtered({"SystemIdleTimerReset"}).size(), 2u);
+}
+
+TEST_F(TScWinceShell, InitHookGetsTheRegisteredNullCompressorAndTheCommandLine)
+{
+    static TScNullCompressor* given;
+    given = nullptr;
+    int32_t code = -2;
+    fake->postAtFrame(1, TSC_WM_CLOSE);
+    try {
+        tscWinceMain(
+            nullptr, 5,
+            [](TScNullCompressor* none) {
+                given = none;
+                EXPECT_STREQ(TScCore::getCommandLine(), "-level 2");
+                return TScCore::getFilters() && TScCore::getFilters()->find(0) == none;
+            },
+            testPrefsHook, "-level 2");
+    } catch (const TScFakeExit& e) {
+        code = e.code;
+    }
+    EXPECT_NE(given, nullptr);
+    EXPECT_EQ(code, 0) << "the hook found the compressor registered under id 0";
 }
