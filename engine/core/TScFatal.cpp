@@ -8,6 +8,7 @@ namespace {
 
 std::atomic<TScFatalHandler> g_handler{nullptr};
 std::atomic<bool> g_quit{false};
+std::atomic<bool> g_stopping{false};
 
 void writeAll(int fd, const char* text, size_t length) {
   while (length > 0) {
@@ -31,6 +32,9 @@ void tscSetFatalHandler(TScFatalHandler handler) { g_handler.store(handler); }
 
 void tscFatal(const char* text) {
   g_quit.store(true);
+  // A second fatal stop (the handler ran out of heap, or another thread failed meanwhile) must not
+  // run the handler again.
+  if (g_stopping.exchange(true)) defaultHandler(text);
   TScFatalHandler handler = g_handler.load();
   if (handler) handler(text);
   defaultHandler(text);

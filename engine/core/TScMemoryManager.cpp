@@ -105,7 +105,7 @@ void TScMemoryManager::init(const uint32_t* poolSizes, const char* outOfMemoryTe
   m_totalWords = static_cast<int32_t>(totalBytes / 4);
   m_usedWords.store(0);
   m_blockCount.store(0);
-  m_peakUsedWords = 0;
+  m_peakUsedWords.store(0);
   std::memset(m_small, 0, sizeof m_small);
   // Each pool is one free block; large or small by its size like any other.
   for (int32_t i = 0; i < m_poolCount; ++i) insert(m_pools[i].start);
@@ -178,7 +178,7 @@ bool TScMemoryManager::blockOf(const void* pointer, uint32_t* block) const {
 void TScMemoryManager::addUsed(int32_t words) {
   int32_t used = m_usedWords.load(std::memory_order_relaxed) + words;
   m_usedWords.store(used, std::memory_order_relaxed);
-  if (used > m_peakUsedWords) m_peakUsedWords = used;
+  if (used > getPeakUsedWords()) m_peakUsedWords.store(used, std::memory_order_relaxed);
 }
 
 void TScMemoryManager::addBlocks(int32_t blocks) {

@@ -75,7 +75,7 @@ class TScMemoryManager {
   int32_t getTotalWords() const { return m_totalWords; }
   int32_t getUsedWords() const { return m_usedWords.load(std::memory_order_relaxed); }
   int32_t getBlockCount() const { return m_blockCount.load(std::memory_order_relaxed); }
-  int32_t getPeakUsedWords() const { return m_peakUsedWords; }
+  int32_t getPeakUsedWords() const { return m_peakUsedWords.load(std::memory_order_relaxed); }
   int32_t getPoolWords(int32_t pool) const;
 
   // Block words (header included) a request of bytes takes; 0 for bytes <= 0.
@@ -125,7 +125,7 @@ class TScMemoryManager {
   Pool* m_pools = nullptr;
   std::atomic<int32_t> m_usedWords{0};
   std::atomic<int32_t> m_blockCount{0};
-  int32_t m_peakUsedWords = 0;
+  std::atomic<int32_t> m_peakUsedWords{0};
   uint32_t m_small[16] = {};
 
   TScMutex m_lock;

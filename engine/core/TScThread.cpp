@@ -7,7 +7,9 @@
 #include "engine/core/TScFatal.h"
 
 int32_t tscWinceGetCurrentThreadId() {
-  thread_local int32_t id = static_cast<int32_t>(::gettid());
+  // Constant-initialised, so reading it needs no guard; a thread id is never 0.
+  static thread_local int32_t id = 0;
+  if (id == 0) id = static_cast<int32_t>(::gettid());
   return id;
 }
 

@@ -24,6 +24,13 @@ void expect(bool condition, const char* what) {
   }
 }
 
+// Keeps the compiler from eliding an allocation whose result is only compared.
+template <typename T>
+T* escape(T* pointer) {
+  asm volatile("" : : "g"(pointer) : "memory");
+  return pointer;
+}
+
 struct Big {
   char data[1 << 20];
   Big() { data[0] = 1; }
@@ -71,9 +78,9 @@ int main() {
   expect(exported != reinterpret_cast<void*>(ours), "our operator new is not exported");
 
   // Exhausted heap: null, and the constructor does not run on it.
-  Big* big = new Big;
+  Big* big = escape(new Big);
   expect(big == nullptr, "operator new gives null when the heap cannot serve it");
-  Big* bigNoThrow = new (std::nothrow) Big;
+  Big* bigNoThrow = escape(new (std::nothrow) Big);
   expect(bigNoThrow == nullptr, "nothrow new gives null too");
   char* zero = new char[0];
   expect(zero != nullptr && heap.contains(zero), "new of 0 bytes gives a distinct block");

@@ -436,6 +436,18 @@ TEST_F(TScMemoryManagerTest, ThreadsShareTheLockedHeap) {
   EXPECT_TRUE(heap.check());
 }
 
+TEST_F(TScMemoryManagerTest, DrawMapStopsWhenFull) {
+  make({128, 64});  // pools of 32 and 16 words
+  void* p = heap.alloc(12);
+  ASSERT_NE(p, nullptr);
+  std::vector<int32_t> cells(12, -1);
+  EXPECT_EQ(heap.drawMap(cells.data(), 5, 2), 2);
+  const std::vector<int32_t> expected = {0xffff, 0xc00000, 0xc00000, 0xc00000,  // 4-word block
+                                         0xffff, 0, 0, 0, 0, 0, -1, -1};         // rest, cut off
+  EXPECT_EQ(cells, expected);
+  EXPECT_EQ(heap.drawMap(nullptr, 0, 0), 2);
+}
+
 TEST_F(TScMemoryManagerTest, PeakUseIsRecorded) {
   make({8192});
   void* p = heap.alloc(1000);
