@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/TScListener.h"
 #include "engine/core/TScListenerList.h"
+#include "engine/core/TScRectangle.h"
 
 // An input listener that fans every event out to its own list, translating keys on the way.
 class TScInputMultiplexer : public TScInputListener {
@@ -25,13 +26,6 @@ public:
 
 protected:
     TScListenerList m_listeners;
-};
-
-struct TScRectangle {
-    int32_t x;
-    int32_t y;
-    int32_t width;
-    int32_t height;
 };
 
 // Turns stylus presses inside registered rectangles into key presses for its own listeners.
