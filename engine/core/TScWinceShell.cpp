@@ -3,6 +3,7 @@
 #include "engine/core/TScContext.h"
 #include "engine/core/TScCore.h"
 #include "engine/core/TScDeviceServices.h"
+#include "engine/core/TScFatal.h"
 #include "engine/core/TScFilter.h"
 #include <string>
 #include "engine/core/TScListener.h"
@@ -362,6 +363,7 @@ int32_t tscWinceWndProc(void* window, uint32_t message, uintptr_t wParam, intptr
     switch (message) {
     case TSC_WM_DESTROY:
         g_state.quitRequested = true;
+        tscRequestQuit();
         return 0;
     case TSC_WM_SETFOCUS:
         g_state.hasFocus = true;
@@ -390,6 +392,7 @@ int32_t tscWinceWndProc(void* window, uint32_t message, uintptr_t wParam, intptr
             tscDispatchSystemEvent(c, TSC_EVENT_CLOSE, 2, 0);
         } else {
             g_state.quitRequested = true;
+            tscRequestQuit();
             TScCore::exit();
         }
         return 0;
@@ -457,7 +460,9 @@ void tscWinceShutdown()
 
 void TScCore::exit()
 {
+    // The process-wide flag is what other threads (audio output) watch.
     g_state.quitRequested = true;
+    tscRequestQuit();
     if (g_exiting)
         endProcess(TSC_EXIT_OK);  // exit called again from onDeinit: the first call finishes the work
     g_exiting = true;

@@ -418,3 +418,59 @@ TEST_F(TScWinceShell, InitHookGetsTheRegisteredNullCompressorAndTheCommandLine)
     EXPECT_NE(given, nullptr);
     EXPECT_EQ(code, 0) << "the hook found the compressor registered under id 0";
 }
+
+TEST_F(TScWinceShell, FrameTickOrder)
+{
+    struct Controller : TScFrameController {
+        std::string name;
+        Controller* addOnTick = nullptr;
+        Controller* removeOnTick = nullptr;
+        void onTick() override
+        {
+            fakeNote(name + ":tick");
+            if (addOnTick)
+                TScCore::addFrameController(addOnTick, -5);
+            if (removeOnTick)
+                TScCore::removeFrameController(removeOnTick);
+            addOnTick = removeOnTick = nullptr;
+        }
+        bool onRender(void* target) override
+        {
+            fakeNote(name + ":render" + (target ? "(target)" : ""));
+            return false;
+        }
+    } first, second, late;
+    first.name = "first";
+    second.name = "second";
+    late.name = "late";
+    first.addOnTick = &late;
+    first.removeOnTick = &second;
+
+    fake->tickCount = 100;
+    tscWinceDetectDevice();
+    ASSERT_TRUE(tscWinceStart(nullptr, 5, testPrefsHook));
+    TScContext* c = TScCore::getContext();
+    static char net, device;
+    c->networkScheduler = reinterpret_cast<TScNetScheduler*>(&net);
+    c->foreign.tickNetScheduler = [](TScNetScheduler*) {
+        fakeNote("net:tick(clock=" + std::to_string(TScCore::getContext()->clock) + ")");
+    };
+    c->graphicsDevice = reinterpret_cast<TScGraphicsDevice*>(&device);
+    c->foreign.presentGraphicsDevice = [](TScGraphicsDevice*) { fakeNote("present"); };
+    TScCore::addFrameController(&second, 1);
+    TScCore::addFrameController(&first, 2);
+    fake->calls.clear();
+    fake->tickCount = 140;
+    tscWinceTick();
+    tscWinceTick();
+    EXPECT_EQ(fake->filtered({"net", "SystemIdleTimerReset", "first", "second", "late", "present", "ValidateRect"}),
+              (Calls{
+                  "net:tick(clock=40)", "SystemIdleTimerReset", "first:tick", "second:tick", "first:render",
+                  "second:render", "present", "ValidateRect",
+                  // The next tick's commit shows the change made during the first.
+                  "net:tick(clock=40)", "SystemIdleTimerReset", "first:tick", "late:tick", "first:render",
+                  "late:render", "present", "ValidateRect",
+              }));
+    c->networkScheduler = nullptr;
+    c->graphicsDevice = nullptr;
+}

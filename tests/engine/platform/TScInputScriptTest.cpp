@@ -135,3 +135,17 @@ TEST(TScHeadlessPlatform, FrameCaptureWritesTopDownTga)
     std::remove(path.c_str());
     rmdir(dir);
 }
+
+TEST(TScPlatform, GlModuleSlotsOpenFixedSystemLibraries)
+{
+    TScPlatform p;
+    EXPECT_EQ(p.loadLibrary("aygshell.dll"), nullptr) << "no handheld libraries on a PC";
+    EXPECT_EQ(p.loadLibrary("/tmp/libGLESv1_CM.so.1"), nullptr);
+    void* gles = p.loadLibrary("libGLES_CM.dll");
+    void* egl = p.loadLibrary("libGLES_CL.dll");
+    if (!gles || !egl)
+        GTEST_SKIP() << "Mesa's GLES 1 or EGL library is not installed";
+    EXPECT_NE(p.getProcAddress(gles, "glClear"), nullptr);
+    EXPECT_NE(p.getProcAddress(egl, "eglGetDisplay"), nullptr);
+    EXPECT_EQ(p.getProcAddress(gles, "noSuchEntryPoint"), nullptr);
+}
