@@ -1,15 +1,14 @@
 #include "engine/core/TScAppState.h"
-#include "engine/core/TScCore.h"
 
 #include <new>
 
-TScAppState::~TScAppState()
-{
+#include "engine/core/TScCore.h"
+
+TScAppState::~TScAppState() {
     delete m_listeners;
 }
 
-TScAppState* TScAppState::create()
-{
+TScAppState* TScAppState::create() {
     TScAppState* s = new (std::nothrow) TScAppState();
     if (!s)
         return nullptr;
@@ -20,8 +19,7 @@ TScAppState* TScAppState::create()
     return s;
 }
 
-bool TScAppState::init()
-{
+bool TScAppState::init() {
     delete m_listeners;
     m_listeners = new (std::nothrow) TScDynamicArray(static_cast<int32_t>(sizeof(TScAppStateListener*)));
     if (!m_listeners || !m_listeners->allocate(5)) {
@@ -32,8 +30,7 @@ bool TScAppState::init()
     return true;
 }
 
-void TScAppState::setState(int32_t state)
-{
+void TScAppState::setState(int32_t state) {
     const int32_t old = m_state;
     m_state = state;
     if (!m_listeners)
@@ -42,20 +39,18 @@ void TScAppState::setState(int32_t state)
         (*static_cast<TScAppStateListener**>(m_listeners->get(i)))->onStateChange(old, state);
 }
 
-void TScAppState::requestState(int32_t state, int32_t delayMs)
-{
+void TScAppState::requestState(int32_t state, int32_t delayMs) {
     m_requestedState = state;
-    m_dueTime = static_cast<int32_t>(static_cast<uint32_t>(TScCore::getTick()) + static_cast<uint32_t>(delayMs));
+    m_dueTime =
+        static_cast<int32_t>(static_cast<uint32_t>(TScCore::getTick()) + static_cast<uint32_t>(delayMs));
 }
 
-void TScAppState::setRequest(int32_t state, int32_t dueTime)
-{
+void TScAppState::setRequest(int32_t state, int32_t dueTime) {
     m_requestedState = state;
     m_dueTime = dueTime;
 }
 
-int32_t TScAppState::update()
-{
+int32_t TScAppState::update() {
     if (m_dueTime == -1)
         return -1;
     if (TScCore::getTick() < m_dueTime)
@@ -66,14 +61,12 @@ int32_t TScAppState::update()
     return m_state;
 }
 
-void TScAppState::addListener(TScAppStateListener* listener)
-{
+void TScAppState::addListener(TScAppStateListener* listener) {
     if (m_listeners)
         m_listeners->add(&listener);
 }
 
-void TScAppState::removeListener(TScAppStateListener* listener)
-{
+void TScAppState::removeListener(TScAppStateListener* listener) {
     if (m_listeners)
         m_listeners->removeValue(&listener);
 }

@@ -1,8 +1,8 @@
 #pragma once
+#include <cstdint>
+
 #include "engine/core/TScDynamicArray.h"
 #include "engine/core/TScListener.h"
-
-#include <cstdint>
 
 // An integer state with listeners told of every change and one pending delayed request.
 class TScAppState {

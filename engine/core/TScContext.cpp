@@ -1,7 +1,11 @@
 #include "engine/core/TScContext.h"
-#include "engine/core/TScCore.h"
+
+#include <cstdio>
+#include <new>
+
 #include "engine/core/TScAlloc.h"
 #include "engine/core/TScCflSet.h"
+#include "engine/core/TScCore.h"
 #include "engine/core/TScFileSystem.h"
 #include "engine/core/TScFilter.h"
 #include "engine/core/TScListenerList.h"
@@ -11,34 +15,25 @@
 #include "engine/core/TScMemoryManager.h"
 #include "engine/core/TScWinceShell.h"
 
-#include <cstdio>
-#include <new>
-
 namespace {
-int32_t hookIdentityLow(int32_t v)
-{
+int32_t hookIdentityLow(int32_t v) {
     return v;
 }
-int32_t hookIdentityHigh(int32_t v)
-{
+int32_t hookIdentityHigh(int32_t v) {
     return v;
 }
 
-void resetHookTables(TScContext* c)
-{
+void resetHookTables(TScContext* c) {
     for (TScHookFn* table : c->hookTables) {
         if (!table)
             continue;
-        for (int i = 0; i < 8; ++i)
-            table[i] = hookIdentityLow;
-        for (int i = 8; i < 16; ++i)
-            table[i] = hookIdentityHigh;
+        for (int i = 0; i < 8; ++i) table[i] = hookIdentityLow;
+        for (int i = 8; i < 16; ++i) table[i] = hookIdentityHigh;
     }
 }
 }  // namespace
 
-void TScContext::init()
-{
+void TScContext::init() {
     heapLocking = false;
     void* record = tscWinceAllocSystem(static_cast<int32_t>(sizeof(TScMemoryManager)));
     if (!record)
@@ -57,7 +52,8 @@ void TScContext::init()
                 TScCore::fatalError(prefs.outOfMemoryText);
             } else {
                 char text[96];
-                std::snprintf(text, sizeof text, "Out of memory. %d KB more required.", prefs.startupMemory / 1024);
+                std::snprintf(text, sizeof text, "Out of memory. %d KB more required.",
+                              prefs.startupMemory / 1024);
                 TScCore::fatalError(text);
             }
         }
@@ -109,8 +105,7 @@ void TScContext::init()
     logger = TScLogger::create();
     TScLogger::setCurrent(logger);
 
-    for (TScHookFn*& table : hookTables)
-        table = new (std::nothrow) TScHookFn[16];
+    for (TScHookFn*& table : hookTables) table = new (std::nothrow) TScHookFn[16];
     resetHookTables(this);
     resetHookTables(this);
 
@@ -125,8 +120,7 @@ void TScContext::init()
     }
 }
 
-void TScContext::destroy()
-{
+void TScContext::destroy() {
     delete filters;
     filters = nullptr;
     if (fileSystem)
@@ -136,8 +130,7 @@ void TScContext::destroy()
 
     if (foreign.destroyImageLoader) {
         TScImageLoader* l = imageLoaders;
-        while (l)
-            l = foreign.destroyImageLoader(l);
+        while (l) l = foreign.destroyImageLoader(l);
     }
     imageLoaders = nullptr;
 

@@ -1,8 +1,8 @@
 #pragma once
+#include <cstdint>
+
 #include "engine/core/TScContext.h"
 #include "engine/core/TScDeviceServices.h"
-
-#include <cstdint>
 
 class TScFrameController;
 class TScInputListener;

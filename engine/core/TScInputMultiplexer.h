@@ -6,7 +6,9 @@
 // An input listener that fans every event out to its own list, translating keys on the way.
 class TScInputMultiplexer : public TScInputListener {
 public:
-    bool addListener(TScInputListener* listener, int32_t priority) { return m_listeners.add(listener, priority); }
+    bool addListener(TScInputListener* listener, int32_t priority) {
+        return m_listeners.add(listener, priority);
+    }
     bool removeListener(TScInputListener* listener) { return m_listeners.remove(listener); }
     void clearListeners() { m_listeners.clear(); }
 

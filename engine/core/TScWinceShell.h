@@ -1,7 +1,7 @@
 #pragma once
-#include "engine/core/TScPlatform.h"
-
 #include <cstdint>
+
+#include "engine/core/TScPlatform.h"
 
 // The platform shell: engine main, start-up, message loop, frame tick and the stop orders.
 

@@ -1,22 +1,22 @@
 #include "game/app/GameHooks.h"
-#include "game/app/BootApp.h"
+
+#include <new>
+
+#include "engine/core/StringXOR.h"
 #include "engine/core/TScContext.h"
 #include "engine/core/TScCore.h"
 #include "engine/core/TScFileSystem.h"
 #include "engine/core/TScFilter.h"
-#include "engine/core/StringXOR.h"
 #include "engine/core/TScZlibCompressor.h"
+#include "game/app/BootApp.h"
 #include "game/app/ContentKey.h"
-
-#include <new>
 
 namespace {
 // One 6 MB pool and four 2 MB pools.
 const uint32_t kPoolSizes[] = {0x600000, 0x200000, 0x200000, 0x200000, 0x200000, 0};
-}
+}  // namespace
 
-void appPreferencesHook(TScAppPrefs* prefs)
-{
+void appPreferencesHook(TScAppPrefs* prefs) {
     prefs->title = "Boltrun Derby";
     prefs->width = 640;
     prefs->height = 480;
@@ -25,8 +25,7 @@ void appPreferencesHook(TScAppPrefs* prefs)
     prefs->startupMemory = 0x8000;
 }
 
-bool appInitHook(TScNullCompressor*)
-{
+bool appInitHook(TScNullCompressor*) {
     // The audio device and the image loaders are created here once they are part of the build.
     TScFilterRegistry* filters = TScCore::getFilters();
     if (filters) {

@@ -1,14 +1,13 @@
+#include <csignal>
+#include <cstdio>
+#include <string>
+
 #include "engine/core/TScPlatform.h"
 #include "engine/core/TScWinceShell.h"
 #include "engine/platform/TScPortOptions.h"
 #include "game/app/GameHooks.h"
 
-#include <csignal>
-#include <cstdio>
-#include <string>
-
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     TScPortOptions options;
     std::string error;
     if (!tscParsePortOptions(argc, argv, &options, &error)) {

@@ -1,16 +1,15 @@
 #include "ShellTestSupport.h"
-#include "engine/core/TScListenerList.h"
 #include "engine/core/TScCflSet.h"
 #include "engine/core/TScFileSystem.h"
+#include "engine/core/TScListenerList.h"
 #include "engine/core/TScMath.h"
-#include "engine/core/TScRandom.h"
 #include "engine/core/TScMathTables.h"
+#include "engine/core/TScRandom.h"
 
 namespace {
 class TScCoreTest : public TScWinceShell {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TScWinceShell::SetUp();
         fake->tickCount = 0xFFFFFF00u;
         TScAppPrefs prefs{};
@@ -19,8 +18,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(TScCoreTest, ClockBridgesWrapsAndTreatsJumpsAsOneMillisecond)
-{
+TEST_F(TScCoreTest, ClockBridgesWrapsAndTreatsJumpsAsOneMillisecond) {
     struct Step {
         uint32_t systemCount;
         int32_t expectedClock;
@@ -28,9 +26,9 @@ TEST_F(TScCoreTest, ClockBridgesWrapsAndTreatsJumpsAsOneMillisecond)
     // Context created at 0xFFFFFF00: clock 0.
     const Step steps[] = {
         {0xFFFFFF00u, 0},
-        {0xFFFFFF00u, 0},             // same millisecond
-        {0xFFFFFFF0u, 0xF0},          //
-        {0x00000010u, 0xF0 + 32},     // wrap of the system count
+        {0xFFFFFF00u, 0},                                 // same millisecond
+        {0xFFFFFFF0u, 0xF0},                              //
+        {0x00000010u, 0xF0 + 32},                         // wrap of the system count
         {0x00000010u + 300000u, 0xF0 + 32 + 300000},      // exactly five minutes still counts
         {0x00000010u + 600001u, 0xF0 + 32 + 300000 + 1},  // more than five minutes: 1 ms
         {0x00000005u, 0xF0 + 32 + 300000 + 2},            // backwards: 1 ms
@@ -42,8 +40,7 @@ TEST_F(TScCoreTest, ClockBridgesWrapsAndTreatsJumpsAsOneMillisecond)
     EXPECT_EQ(TScCore::getTick64(), int64_t(0xF0 + 32 + 300000 + 2));
 }
 
-TEST_F(TScCoreTest, Clock64KeepsCountingWhereTheClockWraps)
-{
+TEST_F(TScCoreTest, Clock64KeepsCountingWhereTheClockWraps) {
     TScContext* c = TScCore::getContext();
     c->clock = 0x7FFFFF00;
     c->clock64 = 0x7FFFFF00;
@@ -52,12 +49,10 @@ TEST_F(TScCoreTest, Clock64KeepsCountingWhereTheClockWraps)
     EXPECT_EQ(c->clock, int32_t(0x80000100u));
 }
 
-TEST_F(TScCoreTest, UnconsumedCloseExitsButUnconsumedFocusLossDoesNothing)
-{
+TEST_F(TScCoreTest, UnconsumedCloseExitsButUnconsumedFocusLossDoesNothing) {
     struct Quiet : TScSystemListener {
         int calls = 0;
-        bool onSystemEvent(int32_t, int32_t, int32_t) override
-        {
+        bool onSystemEvent(int32_t, int32_t, int32_t) override {
             ++calls;
             return false;
         }
@@ -72,13 +67,11 @@ TEST_F(TScCoreTest, UnconsumedCloseExitsButUnconsumedFocusLossDoesNothing)
     EXPECT_EQ(TScCore::getContext(), nullptr);
 }
 
-TEST_F(TScCoreTest, SystemEventsStopAtTheFirstConsumer)
-{
+TEST_F(TScCoreTest, SystemEventsStopAtTheFirstConsumer) {
     struct L : TScSystemListener {
         bool consume;
         int calls = 0;
-        bool onSystemEvent(int32_t, int32_t, int32_t) override
-        {
+        bool onSystemEvent(int32_t, int32_t, int32_t) override {
             ++calls;
             return consume;
         }
@@ -92,17 +85,17 @@ TEST_F(TScCoreTest, SystemEventsStopAtTheFirstConsumer)
     EXPECT_EQ(low.calls, 0);
 }
 
-TEST_F(TScCoreTest, PointerEventsGiveEveryListenerAFreshRecord)
-{
+TEST_F(TScCoreTest, PointerEventsGiveEveryListenerAFreshRecord) {
     struct Mangler : TScInputListener {
         std::vector<int32_t> seen;
-        int32_t onPointerDown(TScPointerEvent* e) override
-        {
+        int32_t onPointerDown(TScPointerEvent* e) override {
             seen.push_back(e->x);
             e->x = -1;
             return 0;
         }
-        int32_t onPointerExtra(TScPointerEvent* e) override { return e->y + static_cast<int32_t>(seen.size()); }
+        int32_t onPointerExtra(TScPointerEvent* e) override {
+            return e->y + static_cast<int32_t>(seen.size());
+        }
     } a, b;
     TScContext* c = TScCore::getContext();
     EXPECT_EQ(tscDispatchPointerExtra(c, 1, 2), 0) << "no listener";
@@ -116,8 +109,7 @@ TEST_F(TScCoreTest, PointerEventsGiveEveryListenerAFreshRecord)
     EXPECT_EQ(tscDispatchPointerExtra(c, 1, 2), 4) << "the last listener's result";
 }
 
-TEST_F(TScCoreTest, DestroyDeletesOwnedObjectsButNeverListeners)
-{
+TEST_F(TScCoreTest, DestroyDeletesOwnedObjectsButNeverListeners) {
     static std::vector<std::string> events;
     events.clear();
     struct Counted : TScFrameController {
@@ -145,8 +137,7 @@ TEST_F(TScCoreTest, DestroyDeletesOwnedObjectsButNeverListeners)
     tscWinceFreeSystem(c);
 }
 
-TEST_F(TScCoreTest, InitSetsTheSpecifiedDefaults)
-{
+TEST_F(TScCoreTest, InitSetsTheSpecifiedDefaults) {
     TScContext* c = TScCore::getContext();
     EXPECT_TRUE(c->heapLocking);
     EXPECT_EQ(c->defaultFileSource, 1);
@@ -156,8 +147,7 @@ TEST_F(TScCoreTest, InitSetsTheSpecifiedDefaults)
     EXPECT_NE(c->systemListeners, nullptr);
     for (TScHookFn* table : c->hookTables) {
         ASSERT_NE(table, nullptr);
-        for (int i = 0; i < 16; ++i)
-            EXPECT_EQ(table[i](1234 + i), 1234 + i);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(table[i](1234 + i), 1234 + i);
         EXPECT_EQ(table[0], table[7]);
         EXPECT_EQ(table[8], table[15]);
     }
@@ -165,8 +155,7 @@ TEST_F(TScCoreTest, InitSetsTheSpecifiedDefaults)
     EXPECT_EQ(TScCore::getDefaultFileSource(), 2);
 }
 
-TEST_F(TScCoreTest, HeapServicesAndTheFatalOutOfMemoryFlag)
-{
+TEST_F(TScCoreTest, HeapServicesAndTheFatalOutOfMemoryFlag) {
     // The fixture's context was made without pools; a context with one 64 KB pool:
     TScContext* old = TScCore::getContext();
     TScCore::destroyContext(old);
@@ -213,8 +202,7 @@ TEST_F(TScCoreTest, HeapServicesAndTheFatalOutOfMemoryFlag)
     c->heap->free(b);
 }
 
-TEST_F(TScCoreTest, ContextOwnsTheMathTables)
-{
+TEST_F(TScCoreTest, ContextOwnsTheMathTables) {
     TScContext* c = TScCore::getContext();
     ASSERT_NE(c->lnTable, nullptr);
     EXPECT_EQ(c->lnTable[0], 45426);  // ln 2 in 16.16
@@ -229,8 +217,7 @@ TEST_F(TScCoreTest, ContextOwnsTheMathTables)
     tscWinceFreeSystem(c);
 }
 
-TEST_F(TScCoreTest, FileServicesForwardToTheContextsFileSystem)
-{
+TEST_F(TScCoreTest, FileServicesForwardToTheContextsFileSystem) {
     TScContext* c = TScCore::getContext();
     ASSERT_NE(c->fileSystem, nullptr);
     EXPECT_EQ(TScFileSystem::getCurrent(), c->fileSystem);
@@ -260,8 +247,7 @@ TEST_F(TScCoreTest, FileServicesForwardToTheContextsFileSystem)
     tscWinceFreeSystem(c);
 }
 
-TEST_F(TScCoreTest, GeneratorsSeededFromTheClockReadTheEngineClock)
-{
+TEST_F(TScCoreTest, GeneratorsSeededFromTheClockReadTheEngineClock) {
     fake->tickCount += 1234;
     EXPECT_EQ(tscRandomTick(), 1234u);
     fake->tickCount += 6;

@@ -1,12 +1,12 @@
-#include "engine/platform/TScInputScript.h"
-#include "engine/platform/TScPortOptions.h"
-#include "engine/platform/TScHeadlessPlatform.h"
-
 #include <gtest/gtest.h>
+
 #include <cstring>
 
-TEST(tscParseInputScript, EventsBecomeWindowMessagesSortedByFrame)
-{
+#include "engine/platform/TScHeadlessPlatform.h"
+#include "engine/platform/TScInputScript.h"
+#include "engine/platform/TScPortOptions.h"
+
+TEST(tscParseInputScript, EventsBecomeWindowMessagesSortedByFrame) {
     const char* text =
         "# comment\n"
         "5 key down Enter   # trailing comment\n"
@@ -33,13 +33,25 @@ TEST(tscParseInputScript, EventsBecomeWindowMessagesSortedByFrame)
     EXPECT_EQ(ev[5].message.message, TSC_WM_CLOSE);
 }
 
-TEST(tscParseInputScript, BadLinesAreRefusedWithTheirNumber)
-{
+TEST(tscParseInputScript, BadLinesAreRefusedWithTheirNumber) {
     const char* bad[] = {
-        "x key down up",        "1",          "1 key down",        "1 key press up", "1 key down nosuchkey",
-        "1 mouse down 1",       "1 mouse drag 1 2", "1 mouse down -1 2", "1 mouse down 1 70000", "1 char",
-        "1 char 70000",         "1 focus away", "1 close now",     "1 jump",         "-1 close",
-        "99999999999 close",    "1 key down 70000",
+        "x key down up",
+        "1",
+        "1 key down",
+        "1 key press up",
+        "1 key down nosuchkey",
+        "1 mouse down 1",
+        "1 mouse drag 1 2",
+        "1 mouse down -1 2",
+        "1 mouse down 1 70000",
+        "1 char",
+        "1 char 70000",
+        "1 focus away",
+        "1 close now",
+        "1 jump",
+        "-1 close",
+        "99999999999 close",
+        "1 key down 70000",
     };
     for (const char* line : bad) {
         std::string text = std::string("0 close\n") + line + "\n";
@@ -51,11 +63,10 @@ TEST(tscParseInputScript, BadLinesAreRefusedWithTheirNumber)
     }
 }
 
-TEST(tscParsePortOptions, PortOptionsAreTakenOffTheCommandLine)
-{
-    const char* argv[] = {"boltrun", "--headless", "-level", "3", "--frames=25", "--script", "s.txt",
-                          "--capture", "/tmp/c", "--data", "/opt/data/", "--audio", "wav:/tmp/a.wav", "--step", "40",
-                          "extra"};
+TEST(tscParsePortOptions, PortOptionsAreTakenOffTheCommandLine) {
+    const char* argv[] = {"boltrun",        "--headless", "-level", "3",      "--frames=25", "--script",
+                          "s.txt",          "--capture",  "/tmp/c", "--data", "/opt/data/",  "--audio",
+                          "wav:/tmp/a.wav", "--step",     "40",     "extra"};
     TScPortOptions o;
     std::string error;
     ASSERT_TRUE(tscParsePortOptions(int(sizeof argv / sizeof *argv), argv, &o, &error)) << error;
@@ -75,10 +86,10 @@ TEST(tscParsePortOptions, PortOptionsAreTakenOffTheCommandLine)
     }
 }
 
-TEST(TScHeadlessPlatform, FixedStepClockScriptAndFrameLimit)
-{
+TEST(TScHeadlessPlatform, FixedStepClockScriptAndFrameLimit) {
     TScHeadlessPlatform p(40);
-    std::vector<TScScriptEvent> ev{{0, {nullptr, TSC_WM_KEYDOWN, 38, 0}}, {2, {nullptr, TSC_WM_KEYUP, 38, 0}}};
+    std::vector<TScScriptEvent> ev{{0, {nullptr, TSC_WM_KEYDOWN, 38, 0}},
+                                   {2, {nullptr, TSC_WM_KEYUP, 38, 0}}};
     p.setScript(ev);
     p.setFrameLimit(3);
     p.registerClass("t", [](void*, uint32_t, uintptr_t, intptr_t) { return 0; });
@@ -107,8 +118,7 @@ TEST(TScHeadlessPlatform, FixedStepClockScriptAndFrameLimit)
     EXPECT_EQ(a.year, 2026);
 }
 
-TEST(TScHeadlessPlatform, FrameCaptureWritesTopDownTga)
-{
+TEST(TScHeadlessPlatform, FrameCaptureWritesTopDownTga) {
     char dir[] = "/tmp/tessera-capture-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     TScHeadlessPlatform p(16);
@@ -136,8 +146,7 @@ TEST(TScHeadlessPlatform, FrameCaptureWritesTopDownTga)
     rmdir(dir);
 }
 
-TEST(TScPlatform, GlModuleSlotsOpenFixedSystemLibraries)
-{
+TEST(TScPlatform, GlModuleSlotsOpenFixedSystemLibraries) {
     TScPlatform p;
     EXPECT_EQ(p.loadLibrary("aygshell.dll"), nullptr) << "no handheld libraries on a PC";
     EXPECT_EQ(p.loadLibrary("/tmp/libGLESv1_CM.so.1"), nullptr);
