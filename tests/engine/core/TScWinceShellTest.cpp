@@ -521,3 +521,27 @@ TEST_F(TScWinceShell, FrameTickOrder) {
     c->networkScheduler = nullptr;
     c->graphicsDevice = nullptr;
 }
+
+TEST_F(TScWinceShell, FocusChangesSwitchKeyClicksAndGapi) {
+    makeSmartphone();
+    fake->postAtFrame(1, TSC_WM_KILLFOCUS);
+    fake->postAtFrame(2, TSC_WM_SETFOCUS);
+    fake->postAtFrame(3, TSC_WM_CLOSE);
+    tscWinceState().displayMode = 1;  // never entered by the game; its focus calls still hold
+    run();
+    Calls all = fake->filtered(
+        {"app:onSystemEvent", "DMProcessConfigXML", "GXSuspend", "GXResume", "GXCloseDisplay", "HKIT"});
+    Calls expected = {
+        "DMProcessConfigXML(mode=0,1)",  // start-up
+        "GXSuspend",
+        "app:onSystemEvent(1,1,0)",
+        "DMProcessConfigXML(mode=2,1)",
+        "GXResume",
+        "app:onSystemEvent(2,0,0)",
+        "DMProcessConfigXML(mode=0,1)",
+        "app:onSystemEvent(4,2,0)",
+        "GXCloseDisplay",
+        "DMProcessConfigXML(mode=2,1)",
+    };
+    EXPECT_EQ(all, expected);
+}
