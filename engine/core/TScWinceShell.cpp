@@ -1,5 +1,6 @@
 #include "engine/core/TScWinceShell.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,7 @@ const int32_t kModuleSkipFlag[TSC_MODULE_COUNT] = {TSC_PREFS_NO_AYGSHELL, TSC_PR
 
 TScWinceState g_state;
 bool g_exiting = false;
-bool g_fatal = false;
+std::atomic<bool> g_fatal{false};  // fatal stops may come from any thread
 
 void copyCut(char* dst, const char* src, size_t maxChars) {
     size_t n = std::strlen(src);
@@ -104,7 +105,7 @@ void tscWinceResetState() {
     g_state.hasFocus = true;
     copyCut(g_state.title, kPlatformName, 63);
     g_exiting = false;
-    g_fatal = false;
+    g_fatal.store(false);
 }
 
 namespace {
@@ -459,9 +460,8 @@ void TScCore::exit() {
 }
 
 void TScCore::fatalError(const char* text) {
-    if (g_fatal)
+    if (g_fatal.exchange(true))
         endProcess(TSC_EXIT_FATAL);  // a fault while stopping: no second message
-    g_fatal = true;
     if (!tscIsMainThread()) {
         // Another thread (audio, loader): the window, the device settings and the context
         // belong to the main thread, which may be using them right now.

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "ShellTestSupport.h"
 #include "engine/core/TScFilter.h"
 #include "engine/core/TScListenerList.h"
@@ -544,4 +546,16 @@ TEST_F(TScWinceShell, FocusChangesSwitchKeyClicksAndGapi) {
         "DMProcessConfigXML(mode=2,1)",
     };
     EXPECT_EQ(all, expected);
+}
+
+TEST_F(TScWinceShell, FatalErrorFromAnotherThreadLeavesTheMainThreadsStateAlone) {
+    fake->realExit = true;
+    tscSetMainThread();
+    EXPECT_EXIT(
+        {
+            std::thread worker([] { TScCore::fatalError("loader failed"); });
+            worker.join();
+        },
+        ::testing::ExitedWithCode(TSC_EXIT_FATAL), "Tessera/WinCE: loader failed\nExitProcess\\(1\\)");
+    fake->realExit = false;
 }
