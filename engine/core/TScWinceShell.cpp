@@ -271,6 +271,12 @@ int32_t tscWinceMain(void* instance, int32_t showCommand, TScInitHook initHook, 
     TScNullCompressor* none = c->filters ? TScNullCompressor::create(c->filters) : nullptr;
     if (!initHook || !initHook(none)) {
         p->messageBox("Application failed to initialize.", "Init error", TSC_MB_ICONSTOP);
+        // An application the hook made before failing never ran; it goes with the context.
+        if (TScContext* failed = TScCore::getContext(); failed && failed->app) {
+            TScApp* app = failed->app;
+            failed->app = nullptr;
+            delete app;
+        }
         tscWinceShutdown();
         releaseContext();
         return TSC_EXIT_INIT_FAILED;

@@ -166,15 +166,15 @@ TEST_F(TScWinceShell, FailedInitHookShowsMessageRestoresAndFailsTheProcess) {
     fake->screenWidth = 240;
     fake->screenHeight = 320;
     testAppConfig().initResult = false;
-    testAppConfig().createApp = false;
 
     EXPECT_EQ(run(), TSC_EXIT_INIT_FAILED);
     EXPECT_FALSE(exited);
     Calls all = fake->filtered({"hook:init", "MessageBox", "DMProcessConfigXML", "RegSetValue",
-                                "ChangeDisplay", "DestroyWindow", "app:onInit"});
+                                "ChangeDisplay", "DestroyWindow", "app:"});
     Calls tail(std::find(all.begin(), all.end(), "hook:init"), all.end());
     Calls expected = {"hook:init",
                       "MessageBox(Application failed to initialize.|Init error|16)",
+                      "app:delete",  // made by the hook, never initialised
                       "DMProcessConfigXML(mode=2,1)",
                       "DestroyWindow",
                       "RegSetValue(BatteryTimeout,30)",
