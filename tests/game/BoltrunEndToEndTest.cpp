@@ -108,7 +108,7 @@ TEST(boltrun, WindowedUnderXvfbAndASecondInstanceIsRefused) {
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb)";
     std::string dir = tempDir();
     // The lock lives in the runtime folder: a private one keeps a player's game out of it.
-    std::string script = "export XDG_RUNTIME_DIR=" + dir + "; B=" + kBoltrun +
+    std::string script = "unset SDL_VIDEODRIVER; export XDG_RUNTIME_DIR=" + dir + "; B=" + kBoltrun +
                          "; "
                          "$B --frames 100 > " +
                          dir +
