@@ -4,6 +4,8 @@ function(tessera_strict target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Werror
     -ffp-contract=off -fno-fast-math
+    # The game's operator new returns null when the heap is exhausted: check before constructing.
+    $<$<COMPILE_LANGUAGE:CXX>:-fcheck-new>
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
 endfunction()
 

@@ -1,9 +1,9 @@
 #include "engine/core/TScApp.h"
+
 #include "engine/core/TScContext.h"
 #include "engine/core/TScCore.h"
 
-TScApp::TScApp()
-{
+TScApp::TScApp() {
     TScContext* ctx = TScCore::getContext();
     if (!ctx)
         return;

@@ -1,7 +1,8 @@
 #pragma once
-#include "engine/core/TScListener.h"
-
 #include <cstdint>
+
+#include "engine/core/TScDynamicArray.h"
+#include "engine/core/TScListener.h"
 
 // An integer state with listeners told of every change and one pending delayed request.
 class TScAppState {
@@ -36,8 +37,6 @@ private:
     int32_t m_state = -1;
     int32_t m_requestedState = -1;
     int32_t m_dueTime = -1;
-    // Pointer array, capacity 5 at init, doubled when full.
-    TScAppStateListener** m_listeners = nullptr;
-    int32_t m_listenerCount = 0;
-    int32_t m_listenerCapacity = 0;
+    // Listener pointers (not owned); created by init with capacity 5.
+    TScDynamicArray* m_listeners = nullptr;
 };

@@ -1,39 +1,49 @@
 #include "engine/core/TScContext.h"
-#include "engine/core/TScCore.h"
-#include "engine/core/TScListenerList.h"
-#include "engine/core/TScWinceShell.h"
 
 #include <cstdio>
 #include <new>
 
+#include "engine/core/TScAlloc.h"
+#include "engine/core/TScCflSet.h"
+#include "engine/core/TScCore.h"
+#include "engine/core/TScFileSystem.h"
+#include "engine/core/TScFilter.h"
+#include "engine/core/TScListenerList.h"
+#include "engine/core/TScLogger.h"
+#include "engine/core/TScMath.h"
+#include "engine/core/TScMathTables.h"
+#include "engine/core/TScMemoryManager.h"
+#include "engine/core/TScWinceShell.h"
+
 namespace {
-int32_t hookIdentityLow(int32_t v)
-{
+int32_t hookIdentityLow(int32_t v) {
     return v;
 }
-int32_t hookIdentityHigh(int32_t v)
-{
+int32_t hookIdentityHigh(int32_t v) {
     return v;
 }
 
-void resetHookTables(TScContext* c)
-{
+void resetHookTables(TScContext* c) {
     for (TScHookFn* table : c->hookTables) {
         if (!table)
             continue;
-        for (int i = 0; i < 8; ++i)
-            table[i] = hookIdentityLow;
-        for (int i = 8; i < 16; ++i)
-            table[i] = hookIdentityHigh;
+        for (int i = 0; i < 8; ++i) table[i] = hookIdentityLow;
+        for (int i = 8; i < 16; ++i) table[i] = hookIdentityHigh;
     }
 }
 }  // namespace
 
-void TScContext::init()
-{
+void TScContext::init() {
     heapLocking = false;
-    heap = nullptr;  // the pooled heap is created here once it is part of the build
+    void* record = tscWinceAllocSystem(static_cast<int32_t>(sizeof(TScMemoryManager)));
+    if (!record)
+        TScCore::fatalError(prefs.outOfMemoryText ? prefs.outOfMemoryText : "Out of memory - engine heap");
+    heap = new (record) TScMemoryManager();
+    heap->init(prefs.poolSizes, prefs.outOfMemoryText);
+    heap->setReserveBytes(prefs.reserveBytes);
+    tscSetHeap(heap);
     heapLocking = true;
+    heap->setLocking(true);
 
     if (prefs.startupMemory > 0) {
         void* probe = tscWinceAllocSystem(prefs.startupMemory);
@@ -42,7 +52,8 @@ void TScContext::init()
                 TScCore::fatalError(prefs.outOfMemoryText);
             } else {
                 char text[96];
-                std::snprintf(text, sizeof text, "Out of memory. %d KB more required.", prefs.startupMemory / 1024);
+                std::snprintf(text, sizeof text, "Out of memory. %d KB more required.",
+                              prefs.startupMemory / 1024);
                 TScCore::fatalError(text);
             }
         }
@@ -55,16 +66,30 @@ void TScContext::init()
     systemListeners = new (std::nothrow) TScListenerList();
     audioDevice = nullptr;
 
-    // Fixed-point tables: built here once the maths tables are part of the build.
+    // CORDIC, sine, ln, then the exp tables; a failed allocation leaves them all null.
     cordicTables[0] = cordicTables[1] = nullptr;
     sineTable = lnTable = expTable = expNegTable = nullptr;
+    mathTables = new (std::nothrow) TScMathTables();
+    if (mathTables && !mathTables->build()) {
+        delete mathTables;
+        mathTables = nullptr;
+    }
+    if (mathTables) {
+        cordicTables[0] = mathTables->cordicAtan();
+        cordicTables[1] = mathTables->cordicHyperbolic();
+        sineTable = mathTables->sine();
+        lnTable = mathTables->ln();
+        expTable = mathTables->exp();
+        expNegTable = mathTables->expNeg();
+        TScMath::setTables(mathTables);
+    }
 
     outOfMemoryFatal = false;
     powerSaving = false;
     app = nullptr;
-    filters = nullptr;
+    filters = new (std::nothrow) TScFilterRegistry();
 
-    librarySet = nullptr;  // the empty library set is created here once libraries are built
+    librarySet = new (std::nothrow) TScCflSet(filters);
     graphicsDevice = nullptr;
     imageManager = nullptr;
     commandLine = nullptr;
@@ -77,35 +102,42 @@ void TScContext::init()
     clock = 0;
     clock64 = 0;
 
-    logger = nullptr;  // created here once the logger is part of the build
+    logger = TScLogger::create();
+    TScLogger::setCurrent(logger);
 
-    for (TScHookFn*& table : hookTables)
-        table = new (std::nothrow) TScHookFn[16];
+    for (TScHookFn*& table : hookTables) table = new (std::nothrow) TScHookFn[16];
     resetHookTables(this);
     resetHookTables(this);
 
     workingDirectory = nullptr;
+
+    fileSystem = new (std::nothrow) TScFileSystem();
+    if (fileSystem) {
+        fileSystem->setLibrarySet(librarySet);
+        if (const char* root = tscWinceGetDataRoot())
+            fileSystem->setDataRoot(root);
+        TScFileSystem::setCurrent(fileSystem);
+    }
 }
 
-void TScContext::destroy()
-{
-    // Registered filters: deleted here once filters are part of the build.
+void TScContext::destroy() {
+    delete filters;
     filters = nullptr;
+    if (fileSystem)
+        fileSystem->setLibrarySet(nullptr);
+    delete librarySet;
     librarySet = nullptr;
 
     if (foreign.destroyImageLoader) {
         TScImageLoader* l = imageLoaders;
-        while (l)
-            l = foreign.destroyImageLoader(l);
+        while (l) l = foreign.destroyImageLoader(l);
     }
     imageLoaders = nullptr;
 
-    delete[] cordicTables[0];
-    delete[] cordicTables[1];
-    delete[] sineTable;
-    delete[] lnTable;
-    delete[] expTable;
-    delete[] expNegTable;
+    if (mathTables && TScMath::tables() == mathTables)
+        TScMath::setTables(nullptr);
+    delete mathTables;
+    mathTables = nullptr;
     cordicTables[0] = cordicTables[1] = nullptr;
     sineTable = lnTable = expTable = expNegTable = nullptr;
 
@@ -113,6 +145,11 @@ void TScContext::destroy()
         foreign.destroyAudioDevice(audioDevice);
     audioDevice = nullptr;
 
+    if (logger) {
+        if (TScLogger::getCurrent() == logger)
+            TScLogger::setCurrent(nullptr);
+        TScLogger::destroy(logger);
+    }
     logger = nullptr;
 
     if (imageManager && foreign.destroyImageManager)
@@ -136,9 +173,23 @@ void TScContext::destroy()
     delete frameControllers;
     systemListeners = inputListeners = frameControllers = nullptr;
 
-    heapLocking = false;
-    // The working directory's memory goes with the heap; without the pooled heap free it here.
+    // The working directory's memory goes with the heap in the game; elsewhere (tests, tools
+    // and sanitizer builds use the system allocator) it is freed here first.
     delete[] workingDirectory;
     workingDirectory = nullptr;
-    heap = nullptr;
+    if (fileSystem && TScFileSystem::getCurrent() == fileSystem)
+        TScFileSystem::setCurrent(nullptr);
+    delete fileSystem;
+    fileSystem = nullptr;
+
+    heapLocking = false;
+    if (heap) {
+        heap->setLocking(false);
+        if (tscGetHeap() == heap)
+            tscSetHeap(nullptr);
+        heap->destroy();
+        heap->~TScMemoryManager();
+        tscWinceFreeSystem(heap);
+        heap = nullptr;
+    }
 }

@@ -8,13 +8,15 @@ class TScApp;
 class TScListenerList;
 class TScMemoryManager;
 class TScLogger;
-class TScFilter;
+class TScFilterRegistry;
+class TScFileSystem;
 class TScCflSet;
 class TScAudioDevice;
 class TScGraphicsDevice;
 class TSc2DImageManager;
 class TScImageLoader;
 class TScNetScheduler;
+class TScMathTables;
 
 // Nine words the game's preferences hook fills; the engine zeroes it before the hook runs.
 struct TScAppPrefs {
@@ -66,16 +68,18 @@ struct TScContext {
     TScAudioDevice* audioDevice;
     TScMemoryManager* heap;
     int32_t reserveNesting;
-    int32_t* cordicTables[2];
-    int32_t* sineTable;
-    int32_t* lnTable;
-    int32_t* expTable;
-    int32_t* expNegTable;
+    // Views into mathTables, which owns the arrays and is what TScMath reads.
+    const int32_t* cordicTables[2];
+    const int32_t* sineTable;
+    const int32_t* lnTable;
+    const int32_t* expTable;
+    const int32_t* expNegTable;
+    TScMathTables* mathTables;
     TScGraphicsDevice* graphicsDevice;
     TSc2DImageManager* imageManager;
     TScHookFn* hookTables[16];
     TScLogger* logger;
-    TScFilter* filters;
+    TScFilterRegistry* filters;  // owns every registered filter
     TScCflSet* librarySet;
     int32_t defaultFileSource;
     TScImageLoader* imageLoaders;
@@ -87,6 +91,8 @@ struct TScContext {
     bool powerSaving;
     char* commandLine;
     char* workingDirectory;
+    // Where file lookups read the default source, working directory, data root and libraries.
+    TScFileSystem* fileSystem;
 
     TScForeignOps foreign;
 

@@ -1,8 +1,8 @@
 #pragma once
+#include <cstdint>
+
 #include "engine/core/TScContext.h"
 #include "engine/core/TScDeviceServices.h"
-
-#include <cstdint>
 
 class TScFrameController;
 class TScInputListener;
@@ -23,6 +23,7 @@ public:
     static TScNetScheduler* getNetworkScheduler();
     static TScLogger* getLogger();
     static TScCflSet* getLibrarySet();
+    static TScFilterRegistry* getFilters();
     static const char* getCommandLine();
     static int32_t getScreenWidth();
     static int32_t getScreenHeight();

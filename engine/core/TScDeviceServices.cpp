@@ -1,12 +1,14 @@
 #include "engine/core/TScDeviceServices.h"
-#include "engine/core/TScCore.h"
-#include "engine/core/TScPlatform.h"
-#include "engine/core/TScWinceShell.h"
+
+#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <strings.h>
+
+#include "engine/core/TScCore.h"
+#include "engine/core/TScPlatform.h"
+#include "engine/core/TScWinceShell.h"
 
 const char* const TSC_BACKLIGHT_KEY = "ControlPanel\\Backlight";
 const char* const TSC_KEYPRESS_KEY = "ControlPanel\\Sounds\\Keypress";
@@ -14,8 +16,7 @@ const char* const TSC_KEYPRESS_KEY = "ControlPanel\\Sounds\\Keypress";
 namespace {
 TScDeviceSettings g_settings{false, 0, 0, -1};
 
-bool isSmartphone()
-{
+bool isSmartphone() {
     return (tscWinceState().platformFlags & TSC_PLATFORM_SMARTPHONE) != 0;
 }
 
@@ -44,8 +45,7 @@ const DensityLine kDensityLines[16] = {
     {1, 0, {}},
 };
 
-int densityAt(int index)
-{
+int densityAt(int index) {
     const DensityLine& line = kDensityLines[index / 16];
     int p = index % 16;
     for (int i = 0; i < line.count; ++i)
@@ -54,9 +54,9 @@ int densityAt(int index)
     return line.base;
 }
 
-void applyKeyClickMode(int32_t mode)
-{
-    auto fn = reinterpret_cast<TScDMProcessConfigXMLFn>(tscWinceGetProcAddress("DMProcessConfigXML", TSC_MODULE_AYGSHELL));
+void applyKeyClickMode(int32_t mode) {
+    auto fn = reinterpret_cast<TScDMProcessConfigXMLFn>(
+        tscWinceGetProcAddress("DMProcessConfigXML", TSC_MODULE_AYGSHELL));
     if (!fn)
         return;
     char document[1024];
@@ -67,18 +67,15 @@ void applyKeyClickMode(int32_t mode)
 }
 }  // namespace
 
-TScDeviceSettings& tscDeviceSettings()
-{
+TScDeviceSettings& tscDeviceSettings() {
     return g_settings;
 }
 
-void tscResetDeviceSettings()
-{
+void tscResetDeviceSettings() {
     g_settings = TScDeviceSettings{false, 0, 0, -1};
 }
 
-void tscWinceDetectDevice()
-{
+void tscWinceDetectDevice() {
     TScPlatform* p = tscPlatform();
     const int32_t major = p->getVersionMajor();
     uint32_t flags;
@@ -100,15 +97,15 @@ void tscWinceDetectDevice()
                 kind = TSC_PLATFORM_OTHER;
         } else {
             // Smartphones deny the platform query to unprivileged programs.
-            kind = p->getLastError() == TSC_ERROR_ACCESS_DENIED ? TSC_PLATFORM_SMARTPHONE : TSC_PLATFORM_OTHER;
+            kind =
+                p->getLastError() == TSC_ERROR_ACCESS_DENIED ? TSC_PLATFORM_SMARTPHONE : TSC_PLATFORM_OTHER;
         }
         flags = version | kind;
     }
     tscWinceState().platformFlags = flags;
 }
 
-int32_t TScCore::getDeviceId()
-{
+int32_t TScCore::getDeviceId() {
     char oem[128];
     std::memset(oem, 0, sizeof oem);
     if (tscPlatform()->getOemInfo(oem, sizeof oem)) {
@@ -128,8 +125,7 @@ int32_t TScCore::getDeviceId()
     return 0x4000000;
 }
 
-int32_t TScCore::getBatteryLevel()
-{
+int32_t TScCore::getBatteryLevel() {
     const uint32_t f = tscWinceState().platformFlags;
     int32_t percent = 0;
     if ((f & (TSC_PLATFORM_CE3 | TSC_PLATFORM_CE4)) && tscPlatform()->getPowerStatus(&percent))
@@ -137,8 +133,7 @@ int32_t TScCore::getBatteryLevel()
     return 65536;
 }
 
-TScDateTime* TScCore::getDateTime()
-{
+TScDateTime* TScCore::getDateTime() {
     TScDateTime* d = new (std::nothrow) TScDateTime{};
     if (!d)
         return nullptr;
@@ -155,8 +150,7 @@ TScDateTime* TScCore::getDateTime()
     return d;
 }
 
-void tscWinceReadBacklight()
-{
+void tscWinceReadBacklight() {
     TScPlatform* p = tscPlatform();
     g_settings.backlightSaved = false;
     intptr_t key;
@@ -175,8 +169,7 @@ void tscWinceReadBacklight()
     p->regCloseKey(key);
 }
 
-void tscWinceSetBacklight(bool restore)
-{
+void tscWinceSetBacklight(bool restore) {
     if (!g_settings.backlightSaved)
         return;
     TScPlatform* p = tscPlatform();
@@ -190,17 +183,16 @@ void tscWinceSetBacklight(bool restore)
     p->regCloseKey(key);
 }
 
-void tscWinceFormatKeyClickDocument(char* buffer, int32_t mode)
-{
-    std::snprintf(buffer, 1024,
-                  "<wap-provisioningdoc><characteristic type=\"Sounds\">"
-                  "<characteristic type=\"ControlPanel\\Sounds\\KeyPress\">"
-                  "<parm name=\"Mode\" value=\"%d\"/></characteristic></characteristic></wap-provisioningdoc>",
-                  mode);
+void tscWinceFormatKeyClickDocument(char* buffer, int32_t mode) {
+    std::snprintf(
+        buffer, 1024,
+        "<wap-provisioningdoc><characteristic type=\"Sounds\">"
+        "<characteristic type=\"ControlPanel\\Sounds\\KeyPress\">"
+        "<parm name=\"Mode\" value=\"%d\"/></characteristic></characteristic></wap-provisioningdoc>",
+        mode);
 }
 
-void tscWinceSetKeyClicks(bool restore)
-{
+void tscWinceSetKeyClicks(bool restore) {
     if (!isSmartphone() || !tscWinceGetProcAddress("DMProcessConfigXML", TSC_MODULE_AYGSHELL))
         return;
     if (restore) {
@@ -238,8 +230,7 @@ void tscWinceSetKeyClicks(bool restore)
     applyKeyClickMode(0);
 }
 
-bool tscWinceRotateDisplay(int32_t orientation)
-{
+bool tscWinceRotateDisplay(int32_t orientation) {
     auto fn = reinterpret_cast<TScChangeDisplaySettingsExFn>(
         tscWinceGetProcAddress("ChangeDisplaySettingsEx", TSC_MODULE_COREDLL));
     if (!fn)
@@ -264,17 +255,16 @@ bool tscWinceRotateDisplay(int32_t orientation)
     return true;
 }
 
-void tscWinceStopVibration()
-{
+void tscWinceStopVibration() {
     if (!isSmartphone())
         return;
-    auto stop = reinterpret_cast<TScVibrateStopFn>(tscWinceGetProcAddress("VibrateStop", TSC_MODULE_AYGSHELL));
+    auto stop =
+        reinterpret_cast<TScVibrateStopFn>(tscWinceGetProcAddress("VibrateStop", TSC_MODULE_AYGSHELL));
     if (stop)
         stop();
 }
 
-void tscWincePlayVibration(const TScVibrationStep* steps, int32_t count, bool repeat)
-{
+void tscWincePlayVibration(const TScVibrationStep* steps, int32_t count, bool repeat) {
     if (!isSmartphone() || count <= 0)
         return;
     auto vibrate = reinterpret_cast<TScVibrateFn>(tscWinceGetProcAddress("Vibrate", TSC_MODULE_AYGSHELL));
@@ -293,8 +283,7 @@ void tscWincePlayVibration(const TScVibrationStep* steps, int32_t count, bool re
     delete[] notes;
 }
 
-void TScCore::vibrate(int32_t steps, int32_t level)
-{
+void TScCore::vibrate(int32_t steps, int32_t level) {
     const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(steps) & 0xFFu);
     int32_t o = static_cast<int32_t>(static_cast<uint32_t>(level) & 0xFFu) - 8;
     if (o < 0)
@@ -309,8 +298,7 @@ void TScCore::vibrate(int32_t steps, int32_t level)
     tscWincePlayVibration(pattern, n, false);
 }
 
-void tscWinceVibrateOnce(int32_t duration, int32_t intensity)
-{
+void tscWinceVibrateOnce(int32_t duration, int32_t intensity) {
     if (!isSmartphone())
         return;
     auto vibrate = reinterpret_cast<TScVibrateFn>(tscWinceGetProcAddress("Vibrate", TSC_MODULE_AYGSHELL));
@@ -323,8 +311,7 @@ void tscWinceVibrateOnce(int32_t duration, int32_t intensity)
     vibrate(1, &note, 0, 0xFFFFFFFFu);
 }
 
-void tscWinceVibratePulses(int32_t on, int32_t off, int32_t count)
-{
+void tscWinceVibratePulses(int32_t on, int32_t off, int32_t count) {
     if (!isSmartphone())
         return;
     tscWinceStopVibration();
@@ -341,13 +328,11 @@ void tscWinceVibratePulses(int32_t on, int32_t off, int32_t count)
     delete[] steps;
 }
 
-int32_t tscWinceGetVibrationLevels()
-{
+int32_t tscWinceGetVibrationLevels() {
     return isSmartphone() ? 3 : 0;
 }
 
-void* tscWinceAllocSystem(int32_t bytes)
-{
+void* tscWinceAllocSystem(int32_t bytes) {
     if (bytes <= 0)
         return nullptr;
     TScPlatform* p = tscPlatform();
@@ -360,8 +345,7 @@ void* tscWinceAllocSystem(int32_t bytes)
     return memory;
 }
 
-void tscWinceFreeSystem(void* memory)
-{
+void tscWinceFreeSystem(void* memory) {
     if (memory)
         tscPlatform()->virtualFree(memory);
 }

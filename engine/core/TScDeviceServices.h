@@ -37,10 +37,11 @@ struct TScVibrateNote {
     uint8_t frequency;
 };
 typedef int32_t (*TScChangeDisplaySettingsExFn)(const char* deviceName, TScDisplayMode* mode, void* window,
-                                                 uint32_t flags, void* param);
+                                                uint32_t flags, void* param);
 // The reply is a new[] array the caller releases with delete[].
 typedef int32_t (*TScDMProcessConfigXMLFn)(const char* document, uint32_t flags, char** reply);
-typedef int32_t (*TScVibrateFn)(uint32_t count, const TScVibrateNote* notes, int32_t repeat, uint32_t timeout);
+typedef int32_t (*TScVibrateFn)(uint32_t count, const TScVibrateNote* notes, int32_t repeat,
+                                uint32_t timeout);
 typedef int32_t (*TScVibrateStopFn)();
 
 extern const char* const TSC_BACKLIGHT_KEY;  // "ControlPanel\\Backlight"

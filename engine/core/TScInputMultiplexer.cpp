@@ -1,10 +1,10 @@
 #include "engine/core/TScInputMultiplexer.h"
-#include "engine/core/TScKeys.h"
 
 #include <new>
 
-int32_t TScInputMultiplexer::forwardKey(TScKeyEvent* event, bool down)
-{
+#include "engine/core/TScKeys.h"
+
+int32_t TScInputMultiplexer::forwardKey(TScKeyEvent* event, bool down) {
     int32_t n = m_listeners.commit();
     int32_t result = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -14,8 +14,7 @@ int32_t TScInputMultiplexer::forwardKey(TScKeyEvent* event, bool down)
     return result;
 }
 
-void TScInputMultiplexer::forwardPointer(TScPointerEvent* event, int32_t kind)
-{
+void TScInputMultiplexer::forwardPointer(TScPointerEvent* event, int32_t kind) {
     int32_t n = m_listeners.commit();
     for (int32_t i = 0; i < n; ++i) {
         auto* l = static_cast<TScInputListener*>(m_listeners.get(i));
@@ -28,17 +27,14 @@ void TScInputMultiplexer::forwardPointer(TScPointerEvent* event, int32_t kind)
     }
 }
 
-int32_t TScInputMultiplexer::forwardChar(int32_t code)
-{
+int32_t TScInputMultiplexer::forwardChar(int32_t code) {
     int32_t n = m_listeners.commit();
     int32_t result = 0;
-    for (int32_t i = 0; i < n; ++i)
-        result = static_cast<TScInputListener*>(m_listeners.get(i))->onChar(code);
+    for (int32_t i = 0; i < n; ++i) result = static_cast<TScInputListener*>(m_listeners.get(i))->onChar(code);
     return result;
 }
 
-int32_t TScInputMultiplexer::forwardPointerExtra(TScPointerEvent* event)
-{
+int32_t TScInputMultiplexer::forwardPointerExtra(TScPointerEvent* event) {
     int32_t n = m_listeners.commit();
     int32_t result = 0;
     for (int32_t i = 0; i < n; ++i)
@@ -46,53 +42,44 @@ int32_t TScInputMultiplexer::forwardPointerExtra(TScPointerEvent* event)
     return result;
 }
 
-int32_t TScInputMultiplexer::onPointerDown(TScPointerEvent* event)
-{
+int32_t TScInputMultiplexer::onPointerDown(TScPointerEvent* event) {
     forwardPointer(event, 1);
     return 0;
 }
 
-int32_t TScInputMultiplexer::onPointerMove(TScPointerEvent* event)
-{
+int32_t TScInputMultiplexer::onPointerMove(TScPointerEvent* event) {
     forwardPointer(event, 0);
     return 0;
 }
 
-int32_t TScInputMultiplexer::onPointerUp(TScPointerEvent* event)
-{
+int32_t TScInputMultiplexer::onPointerUp(TScPointerEvent* event) {
     forwardPointer(event, -1);
     return 0;
 }
 
-int32_t TScInputMultiplexer::onKeyDown(TScKeyEvent* event)
-{
+int32_t TScInputMultiplexer::onKeyDown(TScKeyEvent* event) {
     event->key = static_cast<int32_t>(tscTranslateKey(static_cast<uint32_t>(event->key)));
     return forwardKey(event, true);
 }
 
-int32_t TScInputMultiplexer::onKeyUp(TScKeyEvent* event)
-{
+int32_t TScInputMultiplexer::onKeyUp(TScKeyEvent* event) {
     event->key = static_cast<int32_t>(tscTranslateKey(static_cast<uint32_t>(event->key)));
     return forwardKey(event, false);
 }
 
-int32_t TScInputMultiplexer::onChar(int32_t code)
-{
+int32_t TScInputMultiplexer::onChar(int32_t code) {
     return forwardChar(code);
 }
 
-int32_t TScInputMultiplexer::onPointerExtra(TScPointerEvent* event)
-{
+int32_t TScInputMultiplexer::onPointerExtra(TScPointerEvent* event) {
     return forwardPointerExtra(event);
 }
 
-TScTouchKeyMapper::~TScTouchKeyMapper()
-{
+TScTouchKeyMapper::~TScTouchKeyMapper() {
     clearZones();
 }
 
-bool TScTouchKeyMapper::addZone(const TScRectangle* rect, int32_t key)
-{
+bool TScTouchKeyMapper::addZone(const TScRectangle* rect, int32_t key) {
     Zone* z = new (std::nothrow) Zone{m_zones, *rect, key};
     if (!z)
         return false;
@@ -100,8 +87,7 @@ bool TScTouchKeyMapper::addZone(const TScRectangle* rect, int32_t key)
     return true;
 }
 
-void TScTouchKeyMapper::clearZones()
-{
+void TScTouchKeyMapper::clearZones() {
     while (m_zones) {
         Zone* next = m_zones->next;
         delete m_zones;
@@ -110,14 +96,12 @@ void TScTouchKeyMapper::clearZones()
     m_pressedZone = nullptr;
 }
 
-void TScTouchKeyMapper::sendKey(int32_t key, bool down)
-{
+void TScTouchKeyMapper::sendKey(int32_t key, bool down) {
     TScKeyEvent e{key, key};
     forwardKey(&e, down);
 }
 
-void TScTouchKeyMapper::zoneLogic(const TScPointerEvent* event, int32_t kind)
-{
+void TScTouchKeyMapper::zoneLogic(const TScPointerEvent* event, int32_t kind) {
     const int64_t x = event->x;
     const int64_t y = event->y;
     Zone* hit = nullptr;
@@ -148,33 +132,28 @@ void TScTouchKeyMapper::zoneLogic(const TScPointerEvent* event, int32_t kind)
     }
 }
 
-int32_t TScTouchKeyMapper::onPointerDown(TScPointerEvent* event)
-{
+int32_t TScTouchKeyMapper::onPointerDown(TScPointerEvent* event) {
     forwardPointer(event, 1);
     zoneLogic(event, 1);
     return 0;
 }
 
-int32_t TScTouchKeyMapper::onPointerMove(TScPointerEvent* event)
-{
+int32_t TScTouchKeyMapper::onPointerMove(TScPointerEvent* event) {
     forwardPointer(event, 0);
     zoneLogic(event, 0);
     return 0;
 }
 
-int32_t TScTouchKeyMapper::onPointerUp(TScPointerEvent* event)
-{
+int32_t TScTouchKeyMapper::onPointerUp(TScPointerEvent* event) {
     forwardPointer(event, -1);
     zoneLogic(event, -1);
     return 0;
 }
 
-int32_t TScTouchKeyMapper::onKeyDown(TScKeyEvent* event)
-{
+int32_t TScTouchKeyMapper::onKeyDown(TScKeyEvent* event) {
     return forwardKey(event, true);
 }
 
-int32_t TScTouchKeyMapper::onKeyUp(TScKeyEvent* event)
-{
+int32_t TScTouchKeyMapper::onKeyUp(TScKeyEvent* event) {
     return forwardKey(event, false);
 }

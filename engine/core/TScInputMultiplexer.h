@@ -1,11 +1,14 @@
 #pragma once
 #include "engine/core/TScListener.h"
 #include "engine/core/TScListenerList.h"
+#include "engine/core/TScRectangle.h"
 
 // An input listener that fans every event out to its own list, translating keys on the way.
 class TScInputMultiplexer : public TScInputListener {
 public:
-    bool addListener(TScInputListener* listener, int32_t priority) { return m_listeners.add(listener, priority); }
+    bool addListener(TScInputListener* listener, int32_t priority) {
+        return m_listeners.add(listener, priority);
+    }
     bool removeListener(TScInputListener* listener) { return m_listeners.remove(listener); }
     void clearListeners() { m_listeners.clear(); }
 
@@ -25,13 +28,6 @@ public:
 
 protected:
     TScListenerList m_listeners;
-};
-
-struct TScRectangle {
-    int32_t x;
-    int32_t y;
-    int32_t width;
-    int32_t height;
 };
 
 // Turns stylus presses inside registered rectangles into key presses for its own listeners.

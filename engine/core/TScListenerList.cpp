@@ -2,18 +2,15 @@
 
 #include <new>
 
-TScListenerList::~TScListenerList()
-{
+TScListenerList::~TScListenerList() {
     delete[] m_entries;
     delete[] m_snapshot;
 }
 
-bool TScListenerList::add(void* item, int32_t priority)
-{
+bool TScListenerList::add(void* item, int32_t priority) {
     m_dirty = true;
     int32_t j = 0;
-    while (j < m_count && m_entries[j].priority > priority)
-        ++j;
+    while (j < m_count && m_entries[j].priority > priority) ++j;
 
     if (m_count == m_capacity) {
         // Grows one slot at a time: lists hold a handful of listeners.
@@ -24,13 +21,10 @@ bool TScListenerList::add(void* item, int32_t priority)
             delete[] snapshot;
             return false;
         }
-        for (int32_t i = 0; i < m_snapshotCount; ++i)
-            snapshot[i] = m_snapshot[i];
-        for (int32_t i = 0; i < j; ++i)
-            entries[i] = m_entries[i];
+        for (int32_t i = 0; i < m_snapshotCount; ++i) snapshot[i] = m_snapshot[i];
+        for (int32_t i = 0; i < j; ++i) entries[i] = m_entries[i];
         entries[j] = Entry{item, priority};
-        for (int32_t i = j; i < m_count; ++i)
-            entries[i + 1] = m_entries[i];
+        for (int32_t i = j; i < m_count; ++i) entries[i + 1] = m_entries[i];
         delete[] m_entries;
         delete[] m_snapshot;
         m_entries = entries;
@@ -40,20 +34,17 @@ bool TScListenerList::add(void* item, int32_t priority)
         return true;
     }
 
-    for (int32_t i = m_count; i > j; --i)
-        m_entries[i] = m_entries[i - 1];
+    for (int32_t i = m_count; i > j; --i) m_entries[i] = m_entries[i - 1];
     m_entries[j] = Entry{item, priority};
     ++m_count;
     return true;
 }
 
-bool TScListenerList::remove(void* item)
-{
+bool TScListenerList::remove(void* item) {
     m_dirty = true;
     for (int32_t i = 0; i < m_count; ++i) {
         if (m_entries[i].item == item) {
-            for (int32_t k = i + 1; k < m_count; ++k)
-                m_entries[k - 1] = m_entries[k];
+            for (int32_t k = i + 1; k < m_count; ++k) m_entries[k - 1] = m_entries[k];
             --m_count;
             return true;
         }
@@ -61,18 +52,15 @@ bool TScListenerList::remove(void* item)
     return false;
 }
 
-void TScListenerList::clear()
-{
+void TScListenerList::clear() {
     m_count = 0;
     m_dirty = true;
 }
 
-int32_t TScListenerList::commit()
-{
+int32_t TScListenerList::commit() {
     if (m_dirty) {
         m_snapshotCount = m_count;
-        for (int32_t i = 0; i < m_count; ++i)
-            m_snapshot[i] = m_entries[i];
+        for (int32_t i = 0; i < m_count; ++i) m_snapshot[i] = m_entries[i];
         m_dirty = false;
     }
     return m_snapshotCount;

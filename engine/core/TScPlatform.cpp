@@ -1,14 +1,15 @@
 #include "engine/core/TScPlatform.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dlfcn.h>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 struct TScPlatform::Registry {
@@ -18,46 +19,39 @@ struct TScPlatform::Registry {
 
 TScPlatform::TScPlatform() : m_registry(new Registry) {}
 
-TScPlatform::~TScPlatform()
-{
+TScPlatform::~TScPlatform() {
     delete m_registry;
 }
 
-int32_t TScPlatform::getVersionMajor()
-{
+int32_t TScPlatform::getVersionMajor() {
     return 5;
 }
 
-bool TScPlatform::getPlatformType(char* buffer, int32_t size)
-{
+bool TScPlatform::getPlatformType(char* buffer, int32_t size) {
     if (size <= 0)
         return false;
     std::snprintf(buffer, static_cast<size_t>(size), "%s", "Linux PC");
     return true;
 }
 
-bool TScPlatform::getOemInfo(char* buffer, int32_t size)
-{
+bool TScPlatform::getOemInfo(char* buffer, int32_t size) {
     if (size <= 0)
         return false;
     std::snprintf(buffer, static_cast<size_t>(size), "%s", "PC");
     return true;
 }
 
-uint32_t TScPlatform::getLastError()
-{
+uint32_t TScPlatform::getLastError() {
     return 0;
 }
 
-void* TScPlatform::findWindow(const char*)
-{
+void* TScPlatform::findWindow(const char*) {
     return nullptr;
 }
 
 void TScPlatform::setForegroundWindow(void*) {}
 
-void* TScPlatform::loadLibrary(const char* name)
-{
+void* TScPlatform::loadLibrary(const char* name) {
     // Fixed system sonames only; the handheld-only libraries do not exist on a PC.
     const char* soname = nullptr;
     if (std::strcmp(name, "libGLES_CM.dll") == 0)
@@ -69,8 +63,7 @@ void* TScPlatform::loadLibrary(const char* name)
     return dlopen(soname, RTLD_NOW | RTLD_LOCAL);
 }
 
-void* TScPlatform::getProcAddress(void* module, const char* name)
-{
+void* TScPlatform::getProcAddress(void* module, const char* name) {
     if (!module)
         return nullptr;
     void* p = dlsym(module, name);
@@ -84,18 +77,15 @@ void* TScPlatform::getProcAddress(void* module, const char* name)
     return p;
 }
 
-int32_t TScPlatform::getScreenWidth()
-{
+int32_t TScPlatform::getScreenWidth() {
     return 640;
 }
 
-int32_t TScPlatform::getScreenHeight()
-{
+int32_t TScPlatform::getScreenHeight() {
     return 480;
 }
 
-bool TScPlatform::enumDisplayDevices(int32_t index, char* name, int32_t nameSize, uint32_t* stateFlags)
-{
+bool TScPlatform::enumDisplayDevices(int32_t index, char* name, int32_t nameSize, uint32_t* stateFlags) {
     if (index != 0 || nameSize <= 0)
         return false;
     std::snprintf(name, static_cast<size_t>(nameSize), "%s", "DISPLAY0");
@@ -103,14 +93,12 @@ bool TScPlatform::enumDisplayDevices(int32_t index, char* name, int32_t nameSize
     return true;
 }
 
-bool TScPlatform::registerClass(const char*, TScWndProc proc)
-{
+bool TScPlatform::registerClass(const char*, TScWndProc proc) {
     m_wndProc = proc;
     return true;
 }
 
-void* TScPlatform::createWindow(const char*, const char*, uint32_t, int32_t, int32_t, int32_t, int32_t)
-{
+void* TScPlatform::createWindow(const char*, const char*, uint32_t, int32_t, int32_t, int32_t, int32_t) {
     // A window without a surface: the handle only has to be unique and non-null.
     m_window = this;
     m_invalid = true;
@@ -119,42 +107,35 @@ void* TScPlatform::createWindow(const char*, const char*, uint32_t, int32_t, int
 
 void TScPlatform::showWindow(void*, int32_t) {}
 
-void TScPlatform::moveWindow(void*, int32_t, int32_t, int32_t, int32_t, bool repaint)
-{
+void TScPlatform::moveWindow(void*, int32_t, int32_t, int32_t, int32_t, bool repaint) {
     if (repaint)
         m_invalid = true;
 }
 
-void TScPlatform::updateWindow(void* window)
-{
+void TScPlatform::updateWindow(void* window) {
     if (m_invalid && m_wndProc && window)
         m_wndProc(window, TSC_WM_PAINT, 0, 0);
 }
 
-void TScPlatform::invalidateRect(void*)
-{
+void TScPlatform::invalidateRect(void*) {
     m_invalid = true;
 }
 
-void TScPlatform::validateRect(void*)
-{
+void TScPlatform::validateRect(void*) {
     m_invalid = false;
 }
 
-void TScPlatform::beginPaint(void*)
-{
+void TScPlatform::beginPaint(void*) {
     m_invalid = false;
 }
 
 void TScPlatform::endPaint(void*) {}
 
-int32_t TScPlatform::defWindowProc(void*, uint32_t, uintptr_t, intptr_t)
-{
+int32_t TScPlatform::defWindowProc(void*, uint32_t, uintptr_t, intptr_t) {
     return 0;
 }
 
-void TScPlatform::destroyWindow(void* window)
-{
+void TScPlatform::destroyWindow(void* window) {
     if (window && window == m_window) {
         m_window = nullptr;
         if (m_wndProc)
@@ -164,42 +145,36 @@ void TScPlatform::destroyWindow(void* window)
 
 void TScPlatform::postQuitMessage(int32_t) {}
 
-bool TScPlatform::peekMessage(TScMessage*)
-{
+bool TScPlatform::peekMessage(TScMessage*) {
     return false;
 }
 
 void TScPlatform::translateMessage(const TScMessage*) {}
 
-int32_t TScPlatform::dispatchMessage(const TScMessage* message)
-{
+int32_t TScPlatform::dispatchMessage(const TScMessage* message) {
     if (!m_wndProc)
         return 0;
     return m_wndProc(message->window, message->message, message->wParam, message->lParam);
 }
 
-int32_t TScPlatform::messageBox(const char* text, const char* caption, uint32_t)
-{
+int32_t TScPlatform::messageBox(const char* text, const char* caption, uint32_t) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     std::fflush(stderr);
     return 1;
 }
 
-void TScPlatform::outputDebugString(const char* text)
-{
+void TScPlatform::outputDebugString(const char* text) {
     std::fprintf(stderr, "%s", text ? text : "");
 }
 
-uint32_t TScPlatform::getTickCount()
-{
+uint32_t TScPlatform::getTickCount() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms);
 }
 
-void TScPlatform::sleep(int32_t ms)
-{
+void TScPlatform::sleep(int32_t ms) {
     if (ms < 0)
         ms = 0;
     timespec ts{ms / 1000, (ms % 1000) * 1000000L};
@@ -209,8 +184,7 @@ void TScPlatform::sleep(int32_t ms)
 
 void TScPlatform::resetIdleTimer() {}
 
-bool TScPlatform::getLocalTime(TScSystemTime* out)
-{
+bool TScPlatform::getLocalTime(TScSystemTime* out) {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     tm t;
@@ -227,13 +201,11 @@ bool TScPlatform::getLocalTime(TScSystemTime* out)
     return true;
 }
 
-bool TScPlatform::getPowerStatus(int32_t*)
-{
+bool TScPlatform::getPowerStatus(int32_t*) {
     return false;
 }
 
-bool TScPlatform::regOpenKey(const char* path, intptr_t* key)
-{
+bool TScPlatform::regOpenKey(const char* path, intptr_t* key) {
     if (!m_registry->keys.count(path))
         return false;
     m_registry->open.push_back(path);
@@ -241,8 +213,7 @@ bool TScPlatform::regOpenKey(const char* path, intptr_t* key)
     return true;
 }
 
-bool TScPlatform::regQueryValue(intptr_t key, const char* name, void* data, uint32_t* size)
-{
+bool TScPlatform::regQueryValue(intptr_t key, const char* name, void* data, uint32_t* size) {
     if (key <= 0 || static_cast<size_t>(key) > m_registry->open.size())
         return false;
     auto& values = m_registry->keys[m_registry->open[static_cast<size_t>(key) - 1]];
@@ -254,8 +225,7 @@ bool TScPlatform::regQueryValue(intptr_t key, const char* name, void* data, uint
     return true;
 }
 
-bool TScPlatform::regSetValue(intptr_t key, const char* name, const void* data, uint32_t size)
-{
+bool TScPlatform::regSetValue(intptr_t key, const char* name, const void* data, uint32_t size) {
     if (key <= 0 || static_cast<size_t>(key) > m_registry->open.size())
         return false;
     auto& values = m_registry->keys[m_registry->open[static_cast<size_t>(key) - 1]];
@@ -266,8 +236,7 @@ bool TScPlatform::regSetValue(intptr_t key, const char* name, const void* data, 
 
 void TScPlatform::regCloseKey(intptr_t) {}
 
-void TScPlatform::regSeed(const char* path, const char* name, const void* data, uint32_t size)
-{
+void TScPlatform::regSeed(const char* path, const char* name, const void* data, uint32_t size) {
     auto& values = m_registry->keys[path];
     if (name) {
         const auto* bytes = static_cast<const uint8_t*>(data);
@@ -275,8 +244,7 @@ void TScPlatform::regSeed(const char* path, const char* name, const void* data, 
     }
 }
 
-bool TScPlatform::regPeek(const char* path, const char* name, void* data, uint32_t* size) const
-{
+bool TScPlatform::regPeek(const char* path, const char* name, void* data, uint32_t* size) const {
     auto k = m_registry->keys.find(path);
     if (k == m_registry->keys.end())
         return false;
@@ -288,8 +256,7 @@ bool TScPlatform::regPeek(const char* path, const char* name, void* data, uint32
     return true;
 }
 
-void* TScPlatform::virtualAlloc(size_t bytes)
-{
+void* TScPlatform::virtualAlloc(size_t bytes) {
     if (bytes == 0)
         return nullptr;
     void* p = nullptr;
@@ -299,13 +266,11 @@ void* TScPlatform::virtualAlloc(size_t bytes)
     return p;
 }
 
-void TScPlatform::virtualFree(void* memory)
-{
+void TScPlatform::virtualFree(void* memory) {
     std::free(memory);
 }
 
-void TScPlatform::exitProcess(int32_t code)
-{
+void TScPlatform::exitProcess(int32_t code) {
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(code);
@@ -315,8 +280,7 @@ namespace {
 TScPlatform* g_platform = nullptr;
 }
 
-TScPlatform* tscPlatform()
-{
+TScPlatform* tscPlatform() {
     if (!g_platform) {
         // Never freed: the process may end at any point through exitProcess.
         static TScPlatform* plain = new TScPlatform();
@@ -325,7 +289,6 @@ TScPlatform* tscPlatform()
     return g_platform;
 }
 
-void tscSetPlatform(TScPlatform* platform)
-{
+void tscSetPlatform(TScPlatform* platform) {
     g_platform = platform;
 }

@@ -41,9 +41,9 @@ struct TScMessage {
 };
 
 // Pointer position packed as the window system does: x in the low 16 bits, y in the high 16.
-inline intptr_t tscMakePointParam(int32_t x, int32_t y)
-{
-    return static_cast<intptr_t>((static_cast<uint32_t>(y) & 0xFFFFu) << 16 | (static_cast<uint32_t>(x) & 0xFFFFu));
+inline intptr_t tscMakePointParam(int32_t x, int32_t y) {
+    return static_cast<intptr_t>((static_cast<uint32_t>(y) & 0xFFFFu) << 16 |
+                                 (static_cast<uint32_t>(x) & 0xFFFFu));
 }
 
 struct TScSystemTime {

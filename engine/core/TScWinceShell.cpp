@@ -1,14 +1,21 @@
 #include "engine/core/TScWinceShell.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <thread>
+
 #include "engine/core/TScApp.h"
 #include "engine/core/TScContext.h"
 #include "engine/core/TScCore.h"
 #include "engine/core/TScDeviceServices.h"
+#include "engine/core/TScFatal.h"
+#include "engine/core/TScFilter.h"
 #include "engine/core/TScListener.h"
 #include "engine/core/TScListenerList.h"
-
-#include <cstdlib>
-#include <cstring>
-#include <new>
 
 const char* const TSC_GX_OPEN_INPUT = "?GXOpenInput@@YAHXZ";
 const char* const TSC_GX_GET_DEFAULT_KEYS = "?GXGetDefaultKeys@@YA?AUGXKeyList@@H@Z";
@@ -19,18 +26,18 @@ const char* const TSC_GX_CLOSE_DISPLAY = "?GXCloseDisplay@@YAHXZ";
 
 namespace {
 const char* const kPlatformName = "Tessera/WinCE";
-const char* const kModuleNames[TSC_MODULE_COUNT] = {"aygshell.dll", "gx.dll", "HoldKit.dll",
+const char* const kModuleNames[TSC_MODULE_COUNT] = {"aygshell.dll",   "gx.dll",         "HoldKit.dll",
                                                     "libGLES_CM.dll", "libGLES_CL.dll", "coredll.dll"};
 // Prefs flag that skips each module slot (coredll is always loaded).
-const int32_t kModuleSkipFlag[TSC_MODULE_COUNT] = {TSC_PREFS_NO_AYGSHELL, TSC_PREFS_NO_GX, TSC_PREFS_NO_HOLDKIT,
-                                                   TSC_PREFS_NO_GLES_CM, TSC_PREFS_NO_GLES_CL, 0};
+const int32_t kModuleSkipFlag[TSC_MODULE_COUNT] = {TSC_PREFS_NO_AYGSHELL, TSC_PREFS_NO_GX,
+                                                   TSC_PREFS_NO_HOLDKIT,  TSC_PREFS_NO_GLES_CM,
+                                                   TSC_PREFS_NO_GLES_CL,  0};
 
 TScWinceState g_state;
 bool g_exiting = false;
-bool g_fatal = false;
+std::atomic<bool> g_fatal{false};  // fatal stops may come from any thread
 
-void copyCut(char* dst, const char* src, size_t maxChars)
-{
+void copyCut(char* dst, const char* src, size_t maxChars) {
     size_t n = std::strlen(src);
     if (n > maxChars)
         n = maxChars;
@@ -38,15 +45,13 @@ void copyCut(char* dst, const char* src, size_t maxChars)
     dst[n] = 0;
 }
 
-int32_t callGx(const char* name)
-{
+int32_t callGx(const char* name) {
     auto fn = reinterpret_cast<TScGXVoidFn>(tscWinceGetProcAddress(name, TSC_MODULE_GX));
     return fn ? fn() : 0;
 }
 
 // Key clicks, back light and display rotation: every way out of the program puts them back.
-void restoreDeviceSettings()
-{
+void restoreDeviceSettings() {
     tscWinceSetKeyClicks(true);
     tscWinceSetBacklight(true);
     if (g_state.rotated) {
@@ -55,8 +60,7 @@ void restoreDeviceSettings()
     }
 }
 
-void releaseContext()
-{
+void releaseContext() {
     TScContext* c = TScCore::getContext();
     if (!c)
         return;
@@ -66,35 +70,42 @@ void releaseContext()
     tscWinceFreeSystem(c);
 }
 
-[[noreturn]] void endProcess(int32_t code)
-{
+[[noreturn]] void endProcess(int32_t code) {
     tscPlatform()->exitProcess(code);
     std::abort();  // exitProcess never returns
 }
 
-int32_t pointX(intptr_t lParam)
-{
+int32_t pointX(intptr_t lParam) {
     return static_cast<int32_t>(static_cast<uintptr_t>(lParam) & 0xFFFFu);
 }
 
-int32_t pointY(intptr_t lParam)
-{
+int32_t pointY(intptr_t lParam) {
     return static_cast<int32_t>((static_cast<uintptr_t>(lParam) >> 16) & 0xFFFFu);
 }
 }  // namespace
 
-TScWinceState& tscWinceState()
-{
+namespace {
+std::thread::id g_mainThread = std::this_thread::get_id();
+}
+
+void tscSetMainThread() {
+    g_mainThread = std::this_thread::get_id();
+}
+
+bool tscIsMainThread() {
+    return std::this_thread::get_id() == g_mainThread;
+}
+
+TScWinceState& tscWinceState() {
     return g_state;
 }
 
-void tscWinceResetState()
-{
+void tscWinceResetState() {
     std::memset(&g_state, 0, sizeof g_state);
     g_state.hasFocus = true;
     copyCut(g_state.title, kPlatformName, 63);
     g_exiting = false;
-    g_fatal = false;
+    g_fatal.store(false);
 }
 
 namespace {
@@ -103,35 +114,41 @@ struct StateInit {
 } g_stateInit;
 }  // namespace
 
-uint32_t tscWinceGetTickCount()
-{
+namespace {
+std::string g_dataRoot;
+}
+
+void tscWinceSetDataRoot(const char* folder) {
+    g_dataRoot = folder ? folder : "";
+}
+
+const char* tscWinceGetDataRoot() {
+    return g_dataRoot.empty() ? nullptr : g_dataRoot.c_str();
+}
+
+uint32_t tscWinceGetTickCount() {
     return tscPlatform()->getTickCount();
 }
 
-bool tscWinceIsWindowMode()
-{
+bool tscWinceIsWindowMode() {
     return g_state.displayMode == 0;
 }
 
-bool tscWinceIsGapiMode()
-{
+bool tscWinceIsGapiMode() {
     return g_state.displayMode == 1;
 }
 
-bool tscWinceIsFrameBufferMode()
-{
+bool tscWinceIsFrameBufferMode() {
     return g_state.displayMode == 2;
 }
 
-void tscWinceDebugPrint(const char* text)
-{
+void tscWinceDebugPrint(const char* text) {
     char buffer[256];
     copyCut(buffer, text ? text : "", 255);
     tscPlatform()->outputDebugString(buffer);
 }
 
-void tscWinceShowMessage(const char* text)
-{
+void tscWinceShowMessage(const char* text) {
     char buffer[256];
     copyCut(buffer, text ? text : "", 255);
     tscPlatform()->messageBox(buffer, kPlatformName, 0);
@@ -141,8 +158,7 @@ void tscWinceShowMessage(const char* text)
 void tscWinceCreateBackBuffer() {}
 void tscWinceFreeBackBuffer() {}
 
-void* tscWinceGetProcAddress(const char* name, int32_t slot)
-{
+void* tscWinceGetProcAddress(const char* name, int32_t slot) {
     char cut[64];
     copyCut(cut, name, 63);
     if (slot < 0 || slot >= TSC_MODULE_COUNT)
@@ -161,8 +177,7 @@ void* tscWinceGetProcAddress(const char* name, int32_t slot)
     return nullptr;
 }
 
-bool tscWinceStart(void* instance, int32_t showCommand, TScPreferencesHook prefsHook)
-{
+bool tscWinceStart(void* instance, int32_t showCommand, TScPreferencesHook prefsHook) {
     TScPlatform* p = tscPlatform();
     g_state.instance = instance;
     TScAppPrefs prefs;
@@ -208,7 +223,8 @@ bool tscWinceStart(void* instance, int32_t showCommand, TScPreferencesHook prefs
     g_state.window = window;
     p->showWindow(window, showCommand);
 
-    auto fullScreen = reinterpret_cast<TScSHFullScreenFn>(tscWinceGetProcAddress("SHFullScreen", TSC_MODULE_AYGSHELL));
+    auto fullScreen =
+        reinterpret_cast<TScSHFullScreenFn>(tscWinceGetProcAddress("SHFullScreen", TSC_MODULE_AYGSHELL));
     if (fullScreen) {
         fullScreen(window, 0x2A);
         p->moveWindow(window, 0, 0, g_state.screenWidth, g_state.screenHeight, true);
@@ -220,7 +236,8 @@ bool tscWinceStart(void* instance, int32_t showCommand, TScPreferencesHook prefs
 
     if ((g_state.platformFlags & (TSC_PLATFORM_POCKETPC | TSC_PLATFORM_SMARTPHONE)) &&
         !(prefs.flags & TSC_PREFS_NO_GAPI_INPUT)) {
-        auto open = reinterpret_cast<TScGXOpenInputFn>(tscWinceGetProcAddress(TSC_GX_OPEN_INPUT, TSC_MODULE_GX));
+        auto open =
+            reinterpret_cast<TScGXOpenInputFn>(tscWinceGetProcAddress(TSC_GX_OPEN_INPUT, TSC_MODULE_GX));
         g_state.gapiInputOpen = open ? open() : 0;
         if (g_state.gapiInputOpen) {
             auto keys = reinterpret_cast<TScGXGetDefaultKeysFn>(
@@ -235,9 +252,9 @@ bool tscWinceStart(void* instance, int32_t showCommand, TScPreferencesHook prefs
 }
 
 int32_t tscWinceMain(void* instance, int32_t showCommand, TScInitHook initHook, TScPreferencesHook prefsHook,
-                     const char* commandLine)
-{
+                     const char* commandLine) {
     TScPlatform* p = tscPlatform();
+    tscSetMainThread();
     tscWinceDetectDevice();
     if (!tscWinceStart(instance, showCommand, prefsHook))
         return g_state.startFailureCode;
@@ -251,9 +268,15 @@ int32_t tscWinceMain(void* instance, int32_t showCommand, TScInitHook initHook, 
         c->commandLine = copy;
     }
 
-    // The null compressor is handed over once filters are part of the build.
-    if (!initHook || !initHook(nullptr)) {
+    TScNullCompressor* none = c->filters ? TScNullCompressor::create(c->filters) : nullptr;
+    if (!initHook || !initHook(none)) {
         p->messageBox("Application failed to initialize.", "Init error", TSC_MB_ICONSTOP);
+        // An application the hook made before failing never ran; it goes with the context.
+        if (TScContext* failed = TScCore::getContext(); failed && failed->app) {
+            TScApp* app = failed->app;
+            failed->app = nullptr;
+            delete app;
+        }
         tscWinceShutdown();
         releaseContext();
         return TSC_EXIT_INIT_FAILED;
@@ -283,8 +306,7 @@ int32_t tscWinceMain(void* instance, int32_t showCommand, TScInitHook initHook, 
     return result;
 }
 
-void tscWinceTick()
-{
+void tscWinceTick() {
     TScContext* c = TScCore::getContext();
     TScPlatform* p = tscPlatform();
     if (!c)
@@ -302,8 +324,7 @@ void tscWinceTick()
         p->resetIdleTimer();
 
     TScListenerList* fc = c->frameControllers;
-    for (int32_t i = 0; i < count; ++i)
-        static_cast<TScFrameController*>(fc->get(i))->onTick();
+    for (int32_t i = 0; i < count; ++i) static_cast<TScFrameController*>(fc->get(i))->onTick();
 
     if (!g_state.hasFocus) {
         p->sleep(10);
@@ -322,79 +343,79 @@ void tscWinceTick()
     p->onFrameEnd();
 }
 
-int32_t tscWinceWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
-{
+int32_t tscWinceWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     TScContext* c = TScCore::getContext();
     TScPlatform* p = tscPlatform();
     switch (message) {
-    case TSC_WM_DESTROY:
-        g_state.quitRequested = true;
-        return 0;
-    case TSC_WM_SETFOCUS:
-        g_state.hasFocus = true;
-        if (g_state.displayMode == 1)
-            callGx(TSC_GX_RESUME);
-        if (c && c->app)
-            tscDispatchSystemEvent(c, TSC_EVENT_FOCUS_GAINED, 0, 0);
-        tscWinceSetKeyClicks(false);
-        return 0;
-    case TSC_WM_KILLFOCUS:
-        g_state.hasFocus = false;
-        if (g_state.displayMode == 1)
-            callGx(TSC_GX_SUSPEND);
-        if (c && c->app)
-            tscDispatchSystemEvent(c, TSC_EVENT_FOCUS_LOST, 1, 0);
-        tscWinceSetKeyClicks(true);
-        return 0;
-    case TSC_WM_PAINT:
-        p->beginPaint(window);
-        if (g_state.displayMode == 0)
-            tscWinceTick();
-        p->endPaint(window);
-        return 0;
-    case TSC_WM_CLOSE:
-        if (c && c->app) {
-            tscDispatchSystemEvent(c, TSC_EVENT_CLOSE, 2, 0);
-        } else {
+        case TSC_WM_DESTROY:
             g_state.quitRequested = true;
-            TScCore::exit();
+            tscRequestQuit();
+            return 0;
+        case TSC_WM_SETFOCUS:
+            g_state.hasFocus = true;
+            if (g_state.displayMode == 1)
+                callGx(TSC_GX_RESUME);
+            if (c && c->app)
+                tscDispatchSystemEvent(c, TSC_EVENT_FOCUS_GAINED, 0, 0);
+            tscWinceSetKeyClicks(false);
+            return 0;
+        case TSC_WM_KILLFOCUS:
+            g_state.hasFocus = false;
+            if (g_state.displayMode == 1)
+                callGx(TSC_GX_SUSPEND);
+            if (c && c->app)
+                tscDispatchSystemEvent(c, TSC_EVENT_FOCUS_LOST, 1, 0);
+            tscWinceSetKeyClicks(true);
+            return 0;
+        case TSC_WM_PAINT:
+            p->beginPaint(window);
+            if (g_state.displayMode == 0)
+                tscWinceTick();
+            p->endPaint(window);
+            return 0;
+        case TSC_WM_CLOSE:
+            if (c && c->app) {
+                tscDispatchSystemEvent(c, TSC_EVENT_CLOSE, 2, 0);
+            } else {
+                g_state.quitRequested = true;
+                tscRequestQuit();
+                TScCore::exit();
+            }
+            return 0;
+        case TSC_WM_KEYDOWN:
+        case TSC_WM_KEYUP:
+            if (c)
+                tscDispatchKeyEvent(c, static_cast<int32_t>(wParam), message == TSC_WM_KEYDOWN);
+            return 0;
+        case TSC_WM_CHAR:
+            // The current snapshot, without a commit first.
+            if (c && c->inputListeners) {
+                TScListenerList* list = c->inputListeners;
+                for (int32_t i = 0; i < list->getCount(); ++i)
+                    static_cast<TScInputListener*>(list->get(i))->onChar(static_cast<int32_t>(wParam & 0xFF));
+            }
+            return 0;
+        case TSC_WM_MOUSEMOVE: {
+            int32_t x = pointX(lParam);
+            int32_t y = pointY(lParam);
+            if (c && (wParam & TSC_MK_LBUTTON) && x < g_state.screenWidth && y < g_state.screenHeight)
+                tscDispatchPointerEvent(c, x, y, 0);
+            return 0;
         }
-        return 0;
-    case TSC_WM_KEYDOWN:
-    case TSC_WM_KEYUP:
-        if (c)
-            tscDispatchKeyEvent(c, static_cast<int32_t>(wParam), message == TSC_WM_KEYDOWN);
-        return 0;
-    case TSC_WM_CHAR:
-        // The current snapshot, without a commit first.
-        if (c && c->inputListeners) {
-            TScListenerList* list = c->inputListeners;
-            for (int32_t i = 0; i < list->getCount(); ++i)
-                static_cast<TScInputListener*>(list->get(i))->onChar(static_cast<int32_t>(wParam & 0xFF));
-        }
-        return 0;
-    case TSC_WM_MOUSEMOVE: {
-        int32_t x = pointX(lParam);
-        int32_t y = pointY(lParam);
-        if (c && (wParam & TSC_MK_LBUTTON) && x < g_state.screenWidth && y < g_state.screenHeight)
-            tscDispatchPointerEvent(c, x, y, 0);
-        return 0;
-    }
-    case TSC_WM_LBUTTONDOWN:
-        if (c)
-            tscDispatchPointerEvent(c, pointX(lParam), pointY(lParam), 1);
-        return 0;
-    case TSC_WM_LBUTTONUP:
-        if (c)
-            tscDispatchPointerEvent(c, pointX(lParam), pointY(lParam), -1);
-        return 0;
-    default:
-        return p->defWindowProc(window, message, wParam, lParam);
+        case TSC_WM_LBUTTONDOWN:
+            if (c)
+                tscDispatchPointerEvent(c, pointX(lParam), pointY(lParam), 1);
+            return 0;
+        case TSC_WM_LBUTTONUP:
+            if (c)
+                tscDispatchPointerEvent(c, pointX(lParam), pointY(lParam), -1);
+            return 0;
+        default:
+            return p->defWindowProc(window, message, wParam, lParam);
     }
 }
 
-void tscWinceShutdown()
-{
+void tscWinceShutdown() {
     TScPlatform* p = tscPlatform();
     if (g_state.displayMode == 0)
         tscWinceFreeBackBuffer();
@@ -405,7 +426,8 @@ void tscWinceShutdown()
     if (g_state.displayMode == 1) {
         callGx(TSC_GX_CLOSE_DISPLAY);
     } else if (g_state.displayMode == 2) {
-        auto unlock = reinterpret_cast<TScGXVoidFn>(tscWinceGetProcAddress("HKITUnlockFrameBuffer", TSC_MODULE_HOLDKIT));
+        auto unlock = reinterpret_cast<TScGXVoidFn>(
+            tscWinceGetProcAddress("HKITUnlockFrameBuffer", TSC_MODULE_HOLDKIT));
         if (unlock)
             unlock();
     }
@@ -422,9 +444,10 @@ void tscWinceShutdown()
     }
 }
 
-void TScCore::exit()
-{
+void TScCore::exit() {
+    // The process-wide flag is what other threads (audio output) watch.
     g_state.quitRequested = true;
+    tscRequestQuit();
     if (g_exiting)
         endProcess(TSC_EXIT_OK);  // exit called again from onDeinit: the first call finishes the work
     g_exiting = true;
@@ -442,11 +465,15 @@ void TScCore::exit()
     endProcess(TSC_EXIT_OK);
 }
 
-void TScCore::fatalError(const char* text)
-{
-    if (g_fatal)
+void TScCore::fatalError(const char* text) {
+    if (g_fatal.exchange(true))
         endProcess(TSC_EXIT_FATAL);  // a fault while stopping: no second message
-    g_fatal = true;
+    if (!tscIsMainThread()) {
+        // Another thread (audio, loader): the window, the device settings and the context
+        // belong to the main thread, which may be using them right now.
+        std::fprintf(stderr, "%s: %s\n", kPlatformName, text ? text : "");
+        endProcess(TSC_EXIT_FATAL);
+    }
     char buffer[512];
     copyCut(buffer, text ? text : "", 511);
     tscPlatform()->messageBox(buffer, kPlatformName, TSC_MB_ICONSTOP);
@@ -455,7 +482,6 @@ void TScCore::fatalError(const char* text)
     endProcess(TSC_EXIT_FATAL);
 }
 
-const char* TScCore::getPlatformName()
-{
+const char* TScCore::getPlatformName() {
     return kPlatformName;
 }

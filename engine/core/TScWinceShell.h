@@ -1,7 +1,7 @@
 #pragma once
-#include "engine/core/TScPlatform.h"
-
 #include <cstdint>
+
+#include "engine/core/TScPlatform.h"
 
 // The platform shell: engine main, start-up, message loop, frame tick and the stop orders.
 
@@ -50,8 +50,8 @@ enum : int32_t {
 struct TScAppPrefs;
 class TScNullCompressor;
 typedef void (*TScPreferencesHook)(TScAppPrefs* prefs);
-// Given the engine's null compressor filter (null until filters exist in this build).
-typedef bool (*TScInitHook)(void* nullCompressor);
+// Given the engine's null compressor filter, already registered (null when out of memory).
+typedef bool (*TScInitHook)(TScNullCompressor* nullCompressor);
 
 struct TScWinceState {
     void* instance;
@@ -92,3 +92,9 @@ void tscWinceShowMessage(const char* text);
 void tscWinceCreateBackBuffer();
 void tscWinceFreeBackBuffer();
 uint32_t tscWinceGetTickCount();
+// Port: the data root the context's file system starts with (--data); null = the program's folder.
+void tscWinceSetDataRoot(const char* folder);
+const char* tscWinceGetDataRoot();
+// The thread that runs the engine main (the shell, the window and the context live there).
+void tscSetMainThread();
+bool tscIsMainThread();

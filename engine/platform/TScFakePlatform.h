@@ -1,14 +1,14 @@
 #pragma once
-#include "engine/core/TScDeviceServices.h"
-#include "engine/core/TScPlatform.h"
-#include "engine/core/TScWinceShell.h"
-
 #include <deque>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "engine/core/TScDeviceServices.h"
+#include "engine/core/TScPlatform.h"
+#include "engine/core/TScWinceShell.h"
 
 // Ends a run of the shell under the fake: exitProcess unwinds with this instead of ending the
 // test process.
@@ -32,7 +32,7 @@ public:
     bool platformTypeFails = false;
     uint32_t lastError = 0;
     std::string oemInfo = "Fake OEM";
-    void* otherInstance = nullptr;  // findWindow answer
+    void* otherInstance = nullptr;      // findWindow answer
     std::set<std::string> libraries;    // loadable library names
     std::set<std::string> entryPoints;  // names handed out by getProcAddress
     int32_t screenWidth = 640;
@@ -46,7 +46,10 @@ public:
     int32_t batteryPercent = -1;  // -1 = power status query fails
     TScSystemTime localTime{2026, 12, 4, 17, 20, 15, 30, 250};
     std::function<bool(size_t)> allocFails;
-    int32_t frameLimit = 10000;  // runs longer than this end with TScFakeExit{-1}
+    int32_t frameLimit = 10000;
+    // End the process for real (printing the record to stderr) instead of unwinding: for death
+    // tests of stops raised where unwinding is not possible (inside the heap's lock).
+    bool realExit = false;  // runs longer than this end with TScFakeExit{-1}
 
     // Makes every optional library and entry point of a handheld available.
     void provideAllHandheldServices();
@@ -76,8 +79,8 @@ public:
     int32_t getScreenHeight() override;
     bool enumDisplayDevices(int32_t index, char* name, int32_t nameSize, uint32_t* stateFlags) override;
     bool registerClass(const char* className, TScWndProc proc) override;
-    void* createWindow(const char* className, const char* name, uint32_t style, int32_t x, int32_t y, int32_t width,
-                       int32_t height) override;
+    void* createWindow(const char* className, const char* name, uint32_t style, int32_t x, int32_t y,
+                       int32_t width, int32_t height) override;
     void showWindow(void* window, int32_t showCommand) override;
     void moveWindow(void* window, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint) override;
     void updateWindow(void* window) override;

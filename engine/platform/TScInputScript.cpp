@@ -1,5 +1,4 @@
 #include "engine/platform/TScInputScript.h"
-#include "engine/core/TScKeys.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,9 +7,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "engine/core/TScKeys.h"
+
 namespace {
-bool parseInt(const std::string& s, long lo, long hi, long* out)
-{
+bool parseInt(const std::string& s, long lo, long hi, long* out) {
     if (s.empty())
         return false;
     errno = 0;
@@ -23,20 +23,21 @@ bool parseInt(const std::string& s, long lo, long hi, long* out)
 }
 }  // namespace
 
-uint32_t tscKeyFromName(const std::string& name)
-{
+uint32_t tscKeyFromName(const std::string& name) {
     static const struct {
         const char* name;
         uint32_t vk;
     } kNames[] = {
-        {"up", TSC_VK_UP},         {"down", TSC_VK_DOWN},     {"left", TSC_VK_LEFT},   {"right", TSC_VK_RIGHT},
-        {"enter", TSC_VK_RETURN},  {"return", TSC_VK_RETURN}, {"escape", TSC_VK_ESCAPE}, {"space", TSC_VK_SPACE},
-        {"tab", TSC_VK_TAB},       {"shift", TSC_VK_SHIFT},   {"ctrl", TSC_VK_CONTROL}, {"backspace", TSC_VK_BACK},
-        {"f1", TSC_VK_F1},         {"f2", TSC_VK_F2},         {"f3", TSC_VK_F3},       {"f4", TSC_VK_F4},
-        {"f5", TSC_VK_F5},
+        {"up", TSC_VK_UP},         {"down", TSC_VK_DOWN},    {"left", TSC_VK_LEFT},
+        {"right", TSC_VK_RIGHT},   {"enter", TSC_VK_RETURN}, {"return", TSC_VK_RETURN},
+        {"escape", TSC_VK_ESCAPE}, {"space", TSC_VK_SPACE},  {"tab", TSC_VK_TAB},
+        {"shift", TSC_VK_SHIFT},   {"ctrl", TSC_VK_CONTROL}, {"backspace", TSC_VK_BACK},
+        {"f1", TSC_VK_F1},         {"f2", TSC_VK_F2},        {"f3", TSC_VK_F3},
+        {"f4", TSC_VK_F4},         {"f5", TSC_VK_F5},
     };
     std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     for (const auto& n : kNames)
         if (lower == n.name)
             return n.vk;
@@ -50,8 +51,8 @@ uint32_t tscKeyFromName(const std::string& name)
     return 0;
 }
 
-bool tscParseInputScript(const char* text, size_t length, std::vector<TScScriptEvent>* out, std::string* error)
-{
+bool tscParseInputScript(const char* text, size_t length, std::vector<TScScriptEvent>* out,
+                         std::string* error) {
     out->clear();
     std::string all(text, length);
     std::istringstream lines(all);
@@ -69,8 +70,7 @@ bool tscParseInputScript(const char* text, size_t length, std::vector<TScScriptE
             line.resize(hash);
         std::istringstream words(line);
         std::vector<std::string> w;
-        for (std::string s; words >> s;)
-            w.push_back(s);
+        for (std::string s; words >> s;) w.push_back(s);
         if (w.empty())
             continue;
         long frame;
@@ -128,8 +128,7 @@ bool tscParseInputScript(const char* text, size_t length, std::vector<TScScriptE
     return true;
 }
 
-bool tscLoadInputScript(const char* path, std::vector<TScScriptEvent>* out, std::string* error)
-{
+bool tscLoadInputScript(const char* path, std::vector<TScScriptEvent>* out, std::string* error) {
     FILE* f = std::fopen(path, "rb");
     if (!f) {
         *error = std::string("cannot open: ") + std::strerror(errno);

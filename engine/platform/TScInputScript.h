@@ -1,8 +1,8 @@
 #pragma once
-#include "engine/core/TScPlatform.h"
-
 #include <string>
 #include <vector>
+
+#include "engine/core/TScPlatform.h"
 
 // Timed input events for scripted runs. One event a line, '#' starts a comment:
 //   <frame> key down|up <key>      key: a number (virtual key) or a name (up, enter, a, f1...)
@@ -17,7 +17,8 @@ struct TScScriptEvent {
 };
 
 // False with a message naming the line on bad input; events are sorted by frame (stable).
-bool tscParseInputScript(const char* text, size_t length, std::vector<TScScriptEvent>* out, std::string* error);
+bool tscParseInputScript(const char* text, size_t length, std::vector<TScScriptEvent>* out,
+                         std::string* error);
 bool tscLoadInputScript(const char* path, std::vector<TScScriptEvent>* out, std::string* error);
 // Virtual key of a key name or number; 0 when unknown.
 uint32_t tscKeyFromName(const std::string& name);

@@ -1,18 +1,19 @@
 #include "engine/platform/TScPortOptions.h"
-#include "engine/platform/TScHeadlessPlatform.h"
-#include "engine/platform/TScSdlPlatform.h"
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
+
+#include "engine/platform/TScHeadlessPlatform.h"
+#include "engine/platform/TScSdlPlatform.h"
 
 namespace {
 TScPortOptions g_options;
 
-bool parseCount(const char* text, int32_t* out)
-{
+bool parseCount(const char* text, int32_t* out) {
     if (!text || !*text)
         return false;
     errno = 0;
@@ -25,8 +26,7 @@ bool parseCount(const char* text, int32_t* out)
 }
 }  // namespace
 
-bool tscParsePortOptions(int argc, const char* const* argv, TScPortOptions* out, std::string* error)
-{
+bool tscParsePortOptions(int argc, const char* const* argv, TScPortOptions* out, std::string* error) {
     *out = TScPortOptions{};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -92,8 +92,7 @@ bool tscParsePortOptions(int argc, const char* const* argv, TScPortOptions* out,
     return true;
 }
 
-void tscPrintPortHelp(FILE* out, const char* program)
-{
+void tscPrintPortHelp(FILE* out, const char* program) {
     std::fprintf(out,
                  "Usage: %s [options]\n"
                  "\n"
@@ -113,8 +112,7 @@ void tscPrintPortHelp(FILE* out, const char* program)
                  program);
 }
 
-std::string tscJoinCommandLine(const std::vector<std::string>& args)
-{
+std::string tscJoinCommandLine(const std::vector<std::string>& args) {
     std::string s;
     for (const std::string& a : args) {
         if (!s.empty())
@@ -124,13 +122,11 @@ std::string tscJoinCommandLine(const std::vector<std::string>& args)
     return s;
 }
 
-const TScPortOptions& tscPortOptions()
-{
+const TScPortOptions& tscPortOptions() {
     return g_options;
 }
 
-std::string tscPortDataRoot()
-{
+std::string tscPortDataRoot() {
     std::string root = g_options.data;
     if (root.empty()) {
         char path[4096];
@@ -144,13 +140,11 @@ std::string tscPortDataRoot()
             root = ".";
         }
     }
-    while (root.size() > 1 && root.back() == '/')
-        root.pop_back();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
     return root;
 }
 
-TScPlatform* tscCreatePlatform(const TScPortOptions& options, std::string* error)
-{
+TScPlatform* tscCreatePlatform(const TScPortOptions& options, std::string* error) {
     g_options = options;
     std::vector<TScScriptEvent> script;
     if (!options.script.empty() && !tscLoadInputScript(options.script.c_str(), &script, error)) {

@@ -11,12 +11,12 @@ class TScPlatform;
 struct TScPortOptions {
     bool help = false;
     bool headless = false;
-    int32_t frames = -1;       // quit after this many frames; -1 = run until closed
-    int32_t stepMs = 0;        // headless: the clock advances this much per frame instead of running
-    std::string script;        // timed input events
-    std::string capture;       // folder for frame images
-    std::string data;          // data root; empty = the executable's folder
-    std::string audio = "sdl"; // sdl | null | wav:FILE
+    int32_t frames = -1;            // quit after this many frames; -1 = run until closed
+    int32_t stepMs = 0;             // headless: the clock advances this much per frame instead of running
+    std::string script;             // timed input events
+    std::string capture;            // folder for frame images
+    std::string data;               // data root; empty = the executable's folder
+    std::string audio = "sdl";      // sdl | null | wav:FILE
     std::vector<std::string> rest;  // what the game gets
 };
 

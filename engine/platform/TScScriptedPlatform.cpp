@@ -2,14 +2,12 @@
 
 #include <cstdio>
 
-void TScScriptedPlatform::setScript(std::vector<TScScriptEvent> events)
-{
+void TScScriptedPlatform::setScript(std::vector<TScScriptEvent> events) {
     m_script = std::move(events);
     m_scriptPos = 0;
 }
 
-void TScScriptedPlatform::queueDueScriptEvents()
-{
+void TScScriptedPlatform::queueDueScriptEvents() {
     while (m_scriptPos < m_script.size() && m_script[m_scriptPos].frame <= m_frames) {
         TScMessage m = m_script[m_scriptPos++].message;
         m.window = m_window;
@@ -21,8 +19,7 @@ void TScScriptedPlatform::queueDueScriptEvents()
     }
 }
 
-bool TScScriptedPlatform::peekMessage(TScMessage* message)
-{
+bool TScScriptedPlatform::peekMessage(TScMessage* message) {
     if (m_queue.empty()) {
         pumpNativeEvents();
         if (m_window)
@@ -37,13 +34,11 @@ bool TScScriptedPlatform::peekMessage(TScMessage* message)
     return true;
 }
 
-void TScScriptedPlatform::onFrameEnd()
-{
+void TScScriptedPlatform::onFrameEnd() {
     ++m_frames;
 }
 
-void TScScriptedPlatform::captureFrame(const uint32_t* pixels, int32_t width, int32_t height)
-{
+void TScScriptedPlatform::captureFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     if (m_captureFolder.empty())
         return;
     char name[64];
@@ -53,8 +48,7 @@ void TScScriptedPlatform::captureFrame(const uint32_t* pixels, int32_t width, in
         std::fprintf(stderr, "boltrun: cannot write %s\n", path.c_str());
 }
 
-bool tscWriteTga(const char* path, const uint32_t* pixels, int32_t width, int32_t height)
-{
+bool tscWriteTga(const char* path, const uint32_t* pixels, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF)
         return false;
     FILE* f = std::fopen(path, "wb");

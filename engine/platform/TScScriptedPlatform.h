@@ -1,10 +1,10 @@
 #pragma once
-#include "engine/core/TScPlatform.h"
-#include "engine/platform/TScInputScript.h"
-
 #include <deque>
 #include <string>
 #include <vector>
+
+#include "engine/core/TScPlatform.h"
+#include "engine/platform/TScInputScript.h"
 
 // What the headless and SDL backends share: a message queue fed by the input script, the
 // frame count that ends the run with a close message, and frame capture to TGA files.

@@ -1,7 +1,7 @@
 #pragma once
-#include "engine/platform/TScScriptedPlatform.h"
-
 #include <string>
+
+#include "engine/platform/TScScriptedPlatform.h"
 
 struct SDL_Window;
 struct _SDL_GameController;
@@ -20,8 +20,8 @@ public:
 
     void* findWindow(const char* title) override;
     void setForegroundWindow(void* window) override;
-    void* createWindow(const char* className, const char* name, uint32_t style, int32_t x, int32_t y, int32_t width,
-                       int32_t height) override;
+    void* createWindow(const char* className, const char* name, uint32_t style, int32_t x, int32_t y,
+                       int32_t width, int32_t height) override;
     void showWindow(void* window, int32_t showCommand) override;
     void destroyWindow(void* window) override;
     int32_t messageBox(const char* text, const char* caption, uint32_t style) override;

@@ -1,14 +1,13 @@
+#include <csignal>
+#include <cstdio>
+#include <string>
+
 #include "engine/core/TScPlatform.h"
 #include "engine/core/TScWinceShell.h"
 #include "engine/platform/TScPortOptions.h"
 #include "game/app/GameHooks.h"
 
-#include <csignal>
-#include <cstdio>
-#include <string>
-
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     TScPortOptions options;
     std::string error;
     if (!tscParsePortOptions(argc, argv, &options, &error)) {
@@ -26,6 +25,8 @@ int main(int argc, char** argv)
         return 2;
     }
     tscSetPlatform(platform);
+    if (!options.data.empty())
+        tscWinceSetDataRoot(options.data.c_str());
     std::string commandLine = tscJoinCommandLine(options.rest);
     // SW_SHOWNORMAL
     int32_t code = tscWinceMain(nullptr, 1, appInitHook, appPreferencesHook, commandLine.c_str());

@@ -5,8 +5,7 @@ namespace {
 struct StateLog : TScAppStateListener {
     std::vector<std::pair<int32_t, int32_t>> changes;
     TScAppState* requestFrom = nullptr;
-    void onStateChange(int32_t o, int32_t n) override
-    {
+    void onStateChange(int32_t o, int32_t n) override {
         changes.emplace_back(o, n);
         if (requestFrom) {
             requestFrom->requestState(n + 10, 0);
@@ -18,8 +17,7 @@ struct StateLog : TScAppStateListener {
 // Context with the fake's controllable millisecond count.
 class TScAppStateTest : public TScWinceShell {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TScWinceShell::SetUp();
         fake->tickCount = 5000;
         TScAppPrefs prefs{};
@@ -29,8 +27,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(TScAppStateTest, DelayedRequestsFallDueAtTheirTimeExactly)
-{
+TEST_F(TScAppStateTest, DelayedRequestsFallDueAtTheirTimeExactly) {
     TScAppState* s = TScAppState::create();
     ASSERT_NE(s, nullptr);
     StateLog log;
@@ -61,8 +58,7 @@ TEST_F(TScAppStateTest, DelayedRequestsFallDueAtTheirTimeExactly)
     delete s;
 }
 
-TEST_F(TScAppStateTest, SetStateTellsEveryListenerInOrderEvenWithoutChange)
-{
+TEST_F(TScAppStateTest, SetStateTellsEveryListenerInOrderEvenWithoutChange) {
     TScAppState s;
     ASSERT_TRUE(s.init());
     std::vector<int> order;

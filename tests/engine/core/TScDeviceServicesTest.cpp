@@ -4,14 +4,13 @@ namespace {
 using Calls = std::vector<std::string>;
 class TScDeviceServicesTest : public TScWinceShell {
 protected:
-    void startWith(const char* type, int32_t major)
-    {
+    void startWith(const char* type, int32_t major) {
         fake->platformType = type;
         fake->versionMajor = major;
         tscWinceDetectDevice();
         for (int i = 0; i < TSC_MODULE_COUNT; ++i) {
-            static const char* names[] = {"aygshell.dll", "gx.dll", "HoldKit.dll", "libGLES_CM.dll",
-                                          "libGLES_CL.dll", "coredll.dll"};
+            static const char* names[] = {"aygshell.dll",   "gx.dll",         "HoldKit.dll",
+                                          "libGLES_CM.dll", "libGLES_CL.dll", "coredll.dll"};
             tscWinceState().modules[i] = fake->loadLibrary(names[i]);
         }
         fake->calls.clear();
@@ -19,8 +18,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(TScDeviceServicesTest, DetectDeviceTable)
-{
+TEST_F(TScDeviceServicesTest, DetectDeviceTable) {
     struct Case {
         int32_t major;
         const char* type;  // null = the query fails
@@ -28,9 +26,10 @@ TEST_F(TScDeviceServicesTest, DetectDeviceTable)
         uint32_t flags;
     };
     const Case cases[] = {
-        {3, "PocketPC", 0, 0x102},  {3, "smartphone", 0, 0x104}, {3, "Holdaway", 0, 0x101}, {3, nullptr, 5, 0x104},
-        {3, nullptr, 2, 0x101},     {4, "POCKETPC", 0, 0x202},   {4, "Tactelle", 0, 0x210}, {5, "Holdaway", 0, 0x210},
-        {4, "Smartphone", 0, 0x204}, {4, "Linux PC", 0, 0x201},  {4, nullptr, 5, 0x204},    {4, nullptr, 6, 0x201},
+        {3, "PocketPC", 0, 0x102}, {3, "smartphone", 0, 0x104}, {3, "Holdaway", 0, 0x101},
+        {3, nullptr, 5, 0x104},    {3, nullptr, 2, 0x101},      {4, "POCKETPC", 0, 0x202},
+        {4, "Tactelle", 0, 0x210}, {5, "Holdaway", 0, 0x210},   {4, "Smartphone", 0, 0x204},
+        {4, "Linux PC", 0, 0x201}, {4, nullptr, 5, 0x204},      {4, nullptr, 6, 0x201},
         {2, "PocketPC", 0, 0x1},
     };
     for (const Case& c : cases) {
@@ -43,18 +42,21 @@ TEST_F(TScDeviceServicesTest, DetectDeviceTable)
     }
 }
 
-TEST_F(TScDeviceServicesTest, DeviceIdFromOemTextOrPlatform)
-{
+TEST_F(TScDeviceServicesTest, DeviceIdFromOemTextOrPlatform) {
     struct Case {
         const char* oem;
         uint32_t flags;
         int32_t id;
     };
     const Case cases[] = {
-        {"Compaq iPAQ H3600 series", 0x102, 0x4113600}, {"Compaq iPAQ H3800", 0x202, 0x4113800},
-        {"Compaq iPAQ H39", 0x202, 0x4400000},          {"x", 0x210, 0x4000067},
-        {"x", 0x102, 0x4100000},                        {"x", 0x104, 0x4200000},
-        {"x", 0x204, 0x4800000},                        {"x", 0x201, 0x4000000},
+        {"Compaq iPAQ H3600 series", 0x102, 0x4113600},
+        {"Compaq iPAQ H3800", 0x202, 0x4113800},
+        {"Compaq iPAQ H39", 0x202, 0x4400000},
+        {"x", 0x210, 0x4000067},
+        {"x", 0x102, 0x4100000},
+        {"x", 0x104, 0x4200000},
+        {"x", 0x204, 0x4800000},
+        {"x", 0x201, 0x4000000},
     };
     for (const Case& c : cases) {
         fake->oemInfo = c.oem;
@@ -63,8 +65,7 @@ TEST_F(TScDeviceServicesTest, DeviceIdFromOemTextOrPlatform)
     }
 }
 
-TEST_F(TScDeviceServicesTest, BatteryLevelAndDate)
-{
+TEST_F(TScDeviceServicesTest, BatteryLevelAndDate) {
     tscWinceState().platformFlags = 0x202;
     EXPECT_EQ(TScCore::getBatteryLevel(), 65536) << "no status: full";
     fake->batteryPercent = 37;
@@ -84,8 +85,7 @@ TEST_F(TScDeviceServicesTest, BatteryLevelAndDate)
     delete d;
 }
 
-TEST_F(TScDeviceServicesTest, VibrationPatternsOnASmartphone)
-{
+TEST_F(TScDeviceServicesTest, VibrationPatternsOnASmartphone) {
     fake->provideAllHandheldServices();
     startWith("Smartphone", 4);
     EXPECT_EQ(tscWinceGetVibrationLevels(), 3);
@@ -104,7 +104,7 @@ TEST_F(TScDeviceServicesTest, VibrationPatternsOnASmartphone)
     };
     EXPECT_EQ(pattern(16, 8), std::string(16, '0'));
     EXPECT_EQ(pattern(16, 255), std::string(16, '1'));
-    EXPECT_EQ(pattern(16, 24), "0000000100000000");  // line 16-31: 1 at 7
+    EXPECT_EQ(pattern(16, 24), "0000000100000000");       // line 16-31: 1 at 7
     EXPECT_EQ(pattern(20, 152), "11010110101101011101");  // line 144-159 (0 at 2,4,7,9,12,14), then wraps
     EXPECT_EQ(pattern(300, 200).size(), 44u);
     EXPECT_EQ(pattern(16, 256 + 24), "0000000100000000") << "level taken modulo 256";
@@ -128,8 +128,7 @@ TEST_F(TScDeviceServicesTest, VibrationPatternsOnASmartphone)
     EXPECT_EQ(fake->vibrations[0][0].amplitude, 7);
 }
 
-TEST_F(TScDeviceServicesTest, NoVibrationOnAPocketPc)
-{
+TEST_F(TScDeviceServicesTest, NoVibrationOnAPocketPc) {
     fake->provideAllHandheldServices();
     startWith("PocketPC", 4);
     TScCore::vibrate(16, 255);
@@ -140,8 +139,7 @@ TEST_F(TScDeviceServicesTest, NoVibrationOnAPocketPc)
     EXPECT_EQ(tscWinceGetVibrationLevels(), 0);
 }
 
-TEST_F(TScDeviceServicesTest, KeyClicksSaveTurnOffAndRestore)
-{
+TEST_F(TScDeviceServicesTest, KeyClicksSaveTurnOffAndRestore) {
     fake->provideAllHandheldServices();
     startWith("Smartphone", 4);
     tscWinceSetKeyClicks(true);
@@ -152,8 +150,9 @@ TEST_F(TScDeviceServicesTest, KeyClicksSaveTurnOffAndRestore)
     tscWinceSetKeyClicks(false);
     EXPECT_EQ(tscDeviceSettings().keyClickMode, 0);
     tscWinceSetKeyClicks(true);
-    EXPECT_EQ(fake->filtered({"DMProcess", "RegQueryValue"}),
-              (Calls{"RegQueryValue(Script)", "DMProcessConfigXML(mode=0,1)", "DMProcessConfigXML(mode=0,1)"}))
+    EXPECT_EQ(
+        fake->filtered({"DMProcess", "RegQueryValue"}),
+        (Calls{"RegQueryValue(Script)", "DMProcessConfigXML(mode=0,1)", "DMProcessConfigXML(mode=0,1)"}))
         << "an empty script saves mode 0, so restoring leaves clicks off";
 
     const uint16_t script[] = {'s', 0};
@@ -171,8 +170,7 @@ TEST_F(TScDeviceServicesTest, KeyClicksSaveTurnOffAndRestore)
                  "</characteristic></characteristic></wap-provisioningdoc>");
 }
 
-TEST_F(TScDeviceServicesTest, KeyClicksLeftAloneWhenTheKeyCannotBeRead)
-{
+TEST_F(TScDeviceServicesTest, KeyClicksLeftAloneWhenTheKeyCannotBeRead) {
     fake->provideAllHandheldServices();
     startWith("Smartphone", 4);
     tscWinceSetKeyClicks(false);
@@ -180,8 +178,7 @@ TEST_F(TScDeviceServicesTest, KeyClicksLeftAloneWhenTheKeyCannotBeRead)
     EXPECT_EQ(tscDeviceSettings().keyClickMode, -1);
 }
 
-TEST_F(TScDeviceServicesTest, BacklightSavedAtStartAndSwitchedByPowerMode)
-{
+TEST_F(TScDeviceServicesTest, BacklightSavedAtStartAndSwitchedByPowerMode) {
     uint32_t battery = 30, ac = 60;
     fake->regSeed(TSC_BACKLIGHT_KEY, "BatteryTimeout", &battery, 4);
     fake->regSeed(TSC_BACKLIGHT_KEY, "ACTimeout", &ac, 4);
@@ -191,13 +188,13 @@ TEST_F(TScDeviceServicesTest, BacklightSavedAtStartAndSwitchedByPowerMode)
     fake->calls.clear();
     TScCore::setPowerMode(19114);  // bit 12 clear: keep lit
     TScCore::setPowerMode(63460);  // bit 12 set: saved time-outs back
-    EXPECT_EQ(fake->filtered({"RegSetValue"}), (Calls{"RegSetValue(BatteryTimeout,0)", "RegSetValue(ACTimeout,0)",
-                                                     "RegSetValue(BatteryTimeout,30)", "RegSetValue(ACTimeout,60)"}));
+    EXPECT_EQ(fake->filtered({"RegSetValue"}),
+              (Calls{"RegSetValue(BatteryTimeout,0)", "RegSetValue(ACTimeout,0)",
+                     "RegSetValue(BatteryTimeout,30)", "RegSetValue(ACTimeout,60)"}));
     EXPECT_TRUE(TScCore::getContext()->powerSaving);
 }
 
-TEST_F(TScDeviceServicesTest, UnreadableBacklightIsNeverWritten)
-{
+TEST_F(TScDeviceServicesTest, UnreadableBacklightIsNeverWritten) {
     uint32_t battery = 30;
     fake->regSeed(TSC_BACKLIGHT_KEY, "BatteryTimeout", &battery, 4);  // ACTimeout missing
     TScAppPrefs prefs{};
@@ -210,8 +207,7 @@ TEST_F(TScDeviceServicesTest, UnreadableBacklightIsNeverWritten)
     EXPECT_TRUE(fake->filtered({"RegOpenKey", "RegSetValue"}).empty());
 }
 
-TEST_F(TScDeviceServicesTest, SystemMemoryRetriesNineTimes)
-{
+TEST_F(TScDeviceServicesTest, SystemMemoryRetriesNineTimes) {
     int attempts = 0;
     fake->allocFails = [&](size_t) { return ++attempts <= 9; };
     void* p = tscWinceAllocSystem(64);

@@ -1,23 +1,21 @@
-#include "engine/core/TScListenerList.h"
-#include "engine/core/TScInputMultiplexer.h"
-
 #include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
+#include "engine/core/TScInputMultiplexer.h"
+#include "engine/core/TScListenerList.h"
+
 namespace {
-std::vector<std::string> snapshotNames(TScListenerList& list)
-{
+std::vector<std::string> snapshotNames(TScListenerList& list) {
     std::vector<std::string> out;
     int32_t n = list.commit();
-    for (int32_t i = 0; i < n; ++i)
-        out.push_back(static_cast<const char*>(list.get(i)));
+    for (int32_t i = 0; i < n; ++i) out.push_back(static_cast<const char*>(list.get(i)));
     return out;
 }
 }  // namespace
 
-TEST(TScListenerList, OrdersByDescendingPriorityNewestFirstAmongEquals)
-{
+TEST(TScListenerList, OrdersByDescendingPriorityNewestFirstAmongEquals) {
     TScListenerList list;
     char a[] = "A", b[] = "B", c[] = "C", d[] = "D";
     ASSERT_TRUE(list.add(a, 5));
@@ -29,8 +27,7 @@ TEST(TScListenerList, OrdersByDescendingPriorityNewestFirstAmongEquals)
     EXPECT_EQ(list.getCapacity(), 4);
 }
 
-TEST(TScListenerList, ChangesShowOnlyAfterCommit)
-{
+TEST(TScListenerList, ChangesShowOnlyAfterCommit) {
     TScListenerList list;
     char a[] = "A", b[] = "B";
     list.add(a, 0);
@@ -47,8 +44,7 @@ TEST(TScListenerList, ChangesShowOnlyAfterCommit)
     EXPECT_EQ(list.getCapacity(), 2) << "arrays never shrink";
 }
 
-TEST(TScListenerList, RemoveTakesOnlyTheFirstOfDuplicates)
-{
+TEST(TScListenerList, RemoveTakesOnlyTheFirstOfDuplicates) {
     TScListenerList list;
     char a[] = "A", b[] = "B";
     list.add(a, 1);
@@ -72,8 +68,7 @@ struct Recorder : TScInputListener {
     TScInputListener* toRemove = nullptr;
     TScInputListener* toAdd = nullptr;
     int32_t result = 0;
-    int32_t onKeyDown(TScKeyEvent* e) override
-    {
+    int32_t onKeyDown(TScKeyEvent* e) override {
         log->push_back(name + ":" + std::to_string(e->key));
         if (toRemove)
             mux->removeListener(toRemove);
@@ -86,8 +81,7 @@ struct Recorder : TScInputListener {
 };
 }  // namespace
 
-TEST(TScListenerList, ChangesDuringADeliveryTakeEffectAtTheNextOne)
-{
+TEST(TScListenerList, ChangesDuringADeliveryTakeEffectAtTheNextOne) {
     std::vector<std::string> log;
     TScInputMultiplexer mux;
     Recorder first, second, late;
@@ -111,8 +105,7 @@ TEST(TScListenerList, ChangesDuringADeliveryTakeEffectAtTheNextOne)
     EXPECT_EQ(log, (std::vector<std::string>{"first:100", "late:101"}));
 }
 
-TEST(TScInputMultiplexer, TranslatesKeysAndReturnsTheLastResult)
-{
+TEST(TScInputMultiplexer, TranslatesKeysAndReturnsTheLastResult) {
     std::vector<std::string> log;
     TScInputMultiplexer mux;
     Recorder a, b;
@@ -127,5 +120,6 @@ TEST(TScInputMultiplexer, TranslatesKeysAndReturnsTheLastResult)
     TScKeyEvent e{38, 38};
     EXPECT_EQ(mux.onKeyDown(&e), 9);
     EXPECT_EQ(e.rawKey, 38);
-    EXPECT_EQ(log, (std::vector<std::string>{"a:" + std::to_string(0xBC00000), "b:" + std::to_string(0xBC00001)}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"a:" + std::to_string(0xBC00000), "b:" + std::to_string(0xBC00001)}));
 }

@@ -1,24 +1,22 @@
-#include "engine/core/TScInputMultiplexer.h"
-
 #include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+
+#include "engine/core/TScInputMultiplexer.h"
 
 namespace {
 struct KeyLog : TScInputListener {
     std::vector<std::string> log;
-    int32_t onKeyDown(TScKeyEvent* e) override
-    {
+    int32_t onKeyDown(TScKeyEvent* e) override {
         log.push_back("down " + std::to_string(e->key));
         return 0;
     }
-    int32_t onKeyUp(TScKeyEvent* e) override
-    {
+    int32_t onKeyUp(TScKeyEvent* e) override {
         log.push_back("up " + std::to_string(e->key));
         return 0;
     }
-    int32_t onPointerDown(TScPointerEvent*) override
-    {
+    int32_t onPointerDown(TScPointerEvent*) override {
         log.push_back("ptr");
         return 0;
     }
@@ -29,8 +27,7 @@ struct Step {
     int32_t x, y;
 };
 
-std::vector<std::string> play(TScTouchKeyMapper& m, KeyLog& l, std::initializer_list<Step> steps)
-{
+std::vector<std::string> play(TScTouchKeyMapper& m, KeyLog& l, std::initializer_list<Step> steps) {
     l.log.clear();
     for (const Step& s : steps) {
         TScPointerEvent e{s.x, s.y, s.x, s.y};
@@ -49,8 +46,7 @@ std::vector<std::string> play(TScTouchKeyMapper& m, KeyLog& l, std::initializer_
 }
 }  // namespace
 
-TEST(TScTouchKeyMapper, PointerScriptsPressAndReleaseZoneKeys)
-{
+TEST(TScTouchKeyMapper, PointerScriptsPressAndReleaseZoneKeys) {
     TScTouchKeyMapper m;
     KeyLog l;
     m.addListener(&l, 0);
@@ -62,9 +58,11 @@ TEST(TScTouchKeyMapper, PointerScriptsPressAndReleaseZoneKeys)
 
     using V = std::vector<std::string>;
     EXPECT_EQ(play(m, l, {{1, 10, 10}, {-1, 10, 10}}), (V{"down 1", "up 1"}));
-    EXPECT_EQ(play(m, l, {{1, 100, 100}, {-1, 100, 100}}), (V{"down 1", "up 1"})) << "right and bottom edges hit";
+    EXPECT_EQ(play(m, l, {{1, 100, 100}, {-1, 100, 100}}), (V{"down 1", "up 1"}))
+        << "right and bottom edges hit";
     EXPECT_EQ(play(m, l, {{1, 101, 50}, {-1, 101, 50}}), V{});
-    EXPECT_EQ(play(m, l, {{1, 10, 10}, {0, 20, 20}, {0, 250, 20}, {-1, 250, 20}}), (V{"down 1", "up 1", "down 2", "up 2"}))
+    EXPECT_EQ(play(m, l, {{1, 10, 10}, {0, 20, 20}, {0, 250, 20}, {-1, 250, 20}}),
+              (V{"down 1", "up 1", "down 2", "up 2"}))
         << "dragging into another zone releases the first key and presses the second";
     EXPECT_EQ(play(m, l, {{1, 10, 10}, {0, 150, 150}, {-1, 150, 150}}), (V{"down 1", "up 1"}))
         << "dragging out of all zones releases the key";
@@ -80,8 +78,7 @@ TEST(TScTouchKeyMapper, PointerScriptsPressAndReleaseZoneKeys)
     EXPECT_EQ(play(m, l, {{-1, 10, 10}}), V{}) << "clearing drops the pressed zone";
 }
 
-TEST(TScTouchKeyMapper, ForwardsPointerEventsAndKeysUntranslated)
-{
+TEST(TScTouchKeyMapper, ForwardsPointerEventsAndKeysUntranslated) {
     TScTouchKeyMapper m;
     KeyLog l;
     m.addListener(&l, 0);
