@@ -78,21 +78,73 @@ void readColourMap(const TScTgaLoader::Header& h, const uint8_t* map, uint8_t* p
 
 // Walks the pixels in stored order and maps each to its place in the top-down output.
 struct PixelCursor {
-    int32_t width;
-    int32_t height;
-    bool topDown;
-    int64_t produced = 0;
+    PixelCursor(int32_t w, int32_t h, bool topDown)
+        : width(w),
+          left(int64_t(w) * h),
+          step(topDown ? w : -int64_t(w)),
+          rowStart(topDown ? 0 : int64_t(h - 1) * w) {}
 
-    int64_t total() const { return int64_t(width) * height; }
-    bool done() const { return produced >= total(); }
+    bool done() const { return left == 0; }
+    // Output index of the next pixel.
     int64_t next() {
-        int64_t row = produced / width;
-        int64_t column = produced % width;
-        ++produced;
-        int64_t outRow = topDown ? row : height - 1 - row;
-        return outRow * width + column;
+        const int64_t at = rowStart + column;
+        --left;
+        if (++column == width) {
+            column = 0;
+            rowStart += step;
+        }
+        return at;
     }
+
+    int32_t width;
+    int64_t left;
+    int64_t step;
+    int64_t rowStart;
+    int32_t column = 0;
 };
+
+template <int Depth>
+auto valueAt(const uint8_t* p) {
+    if constexpr (Depth == 8) {
+        return p[0];
+    } else {
+        return pixelFrom(p, Depth);
+    }
+}
+
+// Fills every output pixel from the stored values (raw, or run-length packets that may cross
+// rows); false when the data ends first. Every pixel is written on success.
+template <int Depth, typename Out>
+bool decodePixels(const TScTgaLoader::Header& h, bool topDown, const uint8_t* data, int64_t size, Out* out) {
+    constexpr int32_t bytes = Depth / 8;
+    PixelCursor cursor{h.width, h.height, topDown};
+    if (h.imageType != 9 && h.imageType != 10) {
+        // The size was checked against the raw pixel count before decoding.
+        for (const uint8_t* p = data; !cursor.done(); p += bytes) out[cursor.next()] = valueAt<Depth>(p);
+        return true;
+    }
+    int64_t pos = 0;
+    while (!cursor.done()) {
+        if (pos >= size)
+            return false;
+        const uint8_t header = data[pos++];
+        const int32_t n = (header & 0x7F) + 1;
+        if (header & 0x80) {
+            if (pos + bytes > size)
+                return false;
+            const auto value = valueAt<Depth>(data + pos);
+            for (int32_t i = 0; i < n && !cursor.done(); ++i) out[cursor.next()] = value;
+            pos += bytes;
+        } else {
+            if (pos + int64_t(n) * bytes > size)
+                return false;
+            for (int32_t i = 0; i < n && !cursor.done(); ++i)
+                out[cursor.next()] = valueAt<Depth>(data + pos + i * bytes);
+            pos += int64_t(n) * bytes;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -154,41 +206,31 @@ bool TScTgaLoader::decode(TScFile* file, Image* image) {
     }
 
     const bool indexed = h.depth == 8;
-    uint8_t* indices = indexed ? new (std::nothrow) uint8_t[total]() : nullptr;
+    uint8_t* indices = indexed ? new (std::nothrow) uint8_t[total] : nullptr;
     uint8_t* palette = indexed ? new (std::nothrow) uint8_t[768]() : nullptr;
-    uint32_t* pixels = indexed ? nullptr : new (std::nothrow) uint32_t[total]();
+    uint32_t* pixels = indexed ? nullptr : new (std::nothrow) uint32_t[total];
     bool ok = indexed ? (indices && palette) : pixels != nullptr;
     if (ok && indexed)
         readColourMap(h, data + pos, palette);
     pos = pixelStart;
 
-    PixelCursor cursor{h.width, h.height, (h.descriptor & 0x20) != 0};
-    auto put = [&](const uint8_t* value) {
-        int64_t at = cursor.next();
-        if (indexed) {
-            indices[at] = value[0];
-        } else {
-            pixels[at] = pixelFrom(value, h.depth);
-        }
-    };
-    if (ok && !isRunLength(h.imageType)) {
-        for (const uint8_t* p = data + pos; !cursor.done(); p += bytesPerPixel) put(p);
-    } else if (ok) {
-        while (!cursor.done()) {
-            if (pos >= size) {
-                ok = false;  // data ended before the image was filled
+    const bool topDown = (h.descriptor & 0x20) != 0;
+    if (ok) {
+        const uint8_t* from = data + pos;
+        const int64_t available = size - pos;
+        switch (h.depth) {
+            case 8:
+                ok = decodePixels<8>(h, topDown, from, available, indices);
                 break;
-            }
-            uint8_t header = data[pos++];
-            int32_t n = (header & 0x7F) + 1;
-            bool run = (header & 0x80) != 0;
-            int64_t need = run ? bytesPerPixel : int64_t(n) * bytesPerPixel;
-            if (pos + need > size) {
-                ok = false;
+            case 16:
+                ok = decodePixels<16>(h, topDown, from, available, pixels);
                 break;
-            }
-            for (int32_t i = 0; i < n && !cursor.done(); ++i) put(data + pos + (run ? 0 : i * bytesPerPixel));
-            pos += need;
+            case 24:
+                ok = decodePixels<24>(h, topDown, from, available, pixels);
+                break;
+            default:
+                ok = decodePixels<32>(h, topDown, from, available, pixels);
+                break;
         }
     }
     delete[] data;
