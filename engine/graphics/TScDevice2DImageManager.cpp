@@ -3,7 +3,9 @@
 #include <climits>
 #include <new>
 
+#include "engine/core/TScCore.h"
 #include "engine/graphics/TSc2DQuad.h"
+#include "engine/graphics/TScDeviceLink.h"
 #include "engine/graphics/TScMemorySurface.h"
 #include "engine/graphics/TScPixelFormat.h"
 #include "engine/graphics/TScRenderStateTable.h"
@@ -61,6 +63,23 @@ bool tscDecomposeTransform2D(const TScMatrix3& m, int32_t& scaleX, int32_t& scal
         return true;
     }
     return false;
+}
+
+TScDevice2DImageManager* TScDevice2DImageManager::create() {
+    TScContext* context = TScCore::getContext();
+    if (context && context->imageManager) {
+        TSc2DImageManager* old = context->imageManager;
+        context->imageManager = nullptr;
+        delete old;
+    }
+    TScDevice2DImageManager* manager = create(tscGetGraphicsDevice());
+    if (context) {
+        context->imageManager = manager;
+        context->foreign.destroyImageManager = [](TSc2DImageManager* m) { delete m; };
+    } else if (manager) {
+        tscSetImageManager(manager);
+    }
+    return manager;
 }
 
 TScDevice2DImageManager* TScDevice2DImageManager::create(TScGraphicsDevice* device) {

@@ -126,6 +126,11 @@ struct TSc2DSavedState {
 
 class TScDevice2DImageManager : public TSc2DImageManager {
 public:
+    // The engine's manager over the current graphics device: deletes the manager in the engine
+    // context's imageManager field and stores the new one there (without a context it becomes the
+    // registered current manager, and the previous one is not deleted). Null when there is no
+    // device or memory runs out.
+    static TScDevice2DImageManager* create();
     // A new manager over the device with its screen image; null when memory runs out.
     static TScDevice2DImageManager* create(TScGraphicsDevice* device);
     ~TScDevice2DImageManager() override;

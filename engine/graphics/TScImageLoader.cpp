@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/core/TScCore.h"
 #include "engine/core/TScFile.h"
 #include "engine/core/TScString.h"
 #include "engine/graphics/TScPixelFormat.h"
@@ -11,7 +12,16 @@
 namespace {
 
 TScImageLoader* gDefaultHead = nullptr;
-TScImageLoader** gHead = &gDefaultHead;
+TScImageLoader** gInstalled = nullptr;
+
+// An installed list first, then the engine context's field, then the library-wide head.
+TScImageLoader** currentList() {
+    if (gInstalled)
+        return gInstalled;
+    if (TScContext* context = TScCore::getContext())
+        return &context->imageLoaders;
+    return &gDefaultHead;
+}
 
 void rewind(TScFile* file) {
     file->seek(0, 0);
@@ -138,11 +148,11 @@ TScSurface* TScImageLoader::loadSurface(const char*, TScFile*, int32_t) {
 }
 
 void tscSetImageLoaderList(TScImageLoader** head) {
-    gHead = head ? head : &gDefaultHead;
+    gInstalled = head;
 }
 
 TScImageLoader** tscGetImageLoaderList() {
-    return gHead;
+    return currentList();
 }
 
 TScImageLoader* tscDestroyImageLoader(TScImageLoader* loader) {
@@ -154,22 +164,28 @@ TScImageLoader* tscDestroyImageLoader(TScImageLoader* loader) {
 }
 
 void tscDestroyImageLoaders() {
-    TScImageLoader* loader = *gHead;
-    *gHead = nullptr;
+    TScImageLoader** head = currentList();
+    TScImageLoader* loader = *head;
+    *head = nullptr;
     while (loader) loader = tscDestroyImageLoader(loader);
 }
 
 void tscRegisterImageLoader(TScImageLoader* loader) {
     if (!loader)
         return;
-    loader->next = *gHead;
-    *gHead = loader;
+    TScImageLoader** head = currentList();
+    loader->next = *head;
+    *head = loader;
+    // The context deletes its loaders through this when it is destroyed.
+    TScContext* context = TScCore::getContext();
+    if (context && head == &context->imageLoaders)
+        context->foreign.destroyImageLoader = tscDestroyImageLoader;
 }
 
 TScImageLoader* tscFindImageLoader(const char* path, TScFile* file) {
     if (!file)
         return nullptr;
-    for (TScImageLoader* loader = *gHead; loader; loader = loader->next) {
+    for (TScImageLoader* loader = *currentList(); loader; loader = loader->next) {
         rewind(file);
         if (loader->canLoad(path, file)) {
             rewind(file);

@@ -3,10 +3,10 @@
 // the functions that open an image through the engine file system and turn it into a surface,
 // 32-bit pixels, a palette with indices, or pixels converted into a caller's buffer.
 //
-// The registry head is a pointer the engine context owns; the context installs its field with
-// tscSetImageLoaderList and deletes the loaders with tscDestroyImageLoader when it ends. Without
-// an installed head a library-wide one is used. Every returned array is new[] and the caller's;
-// every returned surface is the caller's.
+// The registry head is the engine context's imageLoaders field while a context exists (the
+// context deletes the loaders through tscDestroyImageLoader when it ends); a list installed with
+// tscSetImageLoaderList takes precedence (tests), and without either a library-wide head is used.
+// Every returned array is new[] and the caller's; every returned surface is the caller's.
 
 #include <cstdint>
 
@@ -46,7 +46,7 @@ private:
     TScImageLoader& operator=(const TScImageLoader&) = delete;
 };
 
-// The list the registry functions use: the context's field, or null for the library-wide head.
+// Installs the list the registry functions use; null returns to the context's field.
 void tscSetImageLoaderList(TScImageLoader** head);
 TScImageLoader** tscGetImageLoaderList();
 // Deletes one loader and returns the one after it.

@@ -148,19 +148,15 @@ inline Bytes makePcx(const PcxSpec& s) {
 class ImageFiles : public ScratchFileSystem {
 public:
     ImageFiles() {
-        previousList = tscGetImageLoaderList();
         tscSetImageLoaderList(&list);
         TScPcxLoader::create();
         TScTgaLoader::create();
     }
     ~ImageFiles() {
         tscDestroyImageLoaders();
-        tscSetImageLoaderList(previousList);
+        tscSetImageLoaderList(nullptr);
     }
     TScImageLoader* list = nullptr;
-
-private:
-    TScImageLoader** previousList = nullptr;
 };
 
 }  // namespace tsc_test

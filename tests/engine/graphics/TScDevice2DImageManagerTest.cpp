@@ -403,3 +403,13 @@ TEST(TScDevice2DImageManagerFrameBuffer, TransformedBlitsAndDecomposition) {
     skew[1] = TScFixed::fromRaw(15);  // within the tolerance
     EXPECT_TRUE(tscDecomposeTransform2D(skew, sx, sy, flags));
 }
+
+TEST(TScDevice2DImageManagerCurrent, CreateUsesTheCurrentDeviceAndRegistersTheManager) {
+    Fake2DDevice device(32, 16);  // registers itself as the current device
+    std::unique_ptr<TScDevice2DImageManager> manager(TScDevice2DImageManager::create());
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(tscGetImageManager(), manager.get());
+    EXPECT_EQ(manager->getDevice(), &device);
+    EXPECT_EQ(manager->getScreenImage()->getWidth(), 32);
+    tscSetImageManager(nullptr);
+}
