@@ -44,17 +44,19 @@ void put(std::vector<uint8_t>& f, size_t at, uint32_t v) {
 }
 
 // A compressed texture file image with the given level sizes (data bytes = level index).
-std::vector<uint8_t> tst0(uint32_t w, uint32_t h, std::vector<uint32_t> sizes) {
-  std::vector<uint8_t> f(24 + 4 * sizes.size());
-  std::memcpy(f.data(), "tst0", 4);
-  put(f, 4, 0x8B90);  // GL_PALETTE4_RGB8_OES, passed through unchanged
-  put(f, 8, w);
-  put(f, 12, h);
-  put(f, 20, static_cast<uint32_t>(sizes.size()));
-  for (size_t i = 0; i < sizes.size(); ++i) {
-    put(f, 24 + 4 * i, sizes[i]);
-    f.insert(f.end(), sizes[i], static_cast<uint8_t>(i));
-  }
+std::vector<uint8_t> tst0(uint32_t w, uint32_t h, const std::vector<uint32_t>& sizes) {
+  std::vector<uint8_t> f;
+  auto append = [&f](uint32_t v) {
+    for (int i = 0; i < 4; ++i) f.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  append(0x30747374u);  // "tst0"
+  append(0x8B90);       // GL_PALETTE4_RGB8_OES, passed through unchanged
+  append(w);
+  append(h);
+  append(0);
+  append(static_cast<uint32_t>(sizes.size()));
+  for (uint32_t size : sizes) append(size);
+  for (size_t i = 0; i < sizes.size(); ++i) f.insert(f.end(), sizes[i], static_cast<uint8_t>(i));
   return f;
 }
 
