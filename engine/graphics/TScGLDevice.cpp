@@ -26,29 +26,7 @@ inline int32_t shiftLeft16(int32_t v) { return static_cast<int32_t>(static_cast<
 // Fog parameters and the alpha reference pass through single precision on their way to GL.
 inline GLfixed throughFloat(int32_t v) { return static_cast<GLfixed>(static_cast<float>(v) / 65536.0f * 65536.0f); }
 
-bool isFixedState(int32_t id) {
-  switch (id) {
-    case RS_MATERIAL_VALUE:
-    case RS_POINT_SIZE:
-    case RS_LINE_WIDTH:
-    case RS_FOG_DENSITY:
-    case RS_FOG_START:
-    case RS_FOG_END:
-    case RS_ALPHA_REF:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Ids the device keeps no value for: setting them does nothing, getting them leaves the caller's
-// variable untouched.
-bool isIgnoredState(int32_t id) {
-  return id < 0 || id >= TScGLDevice::STATE_COUNT || id == 7 || id == 9 || id == 10 || id == 11 || id == 16 ||
-         id == 17 || id == 36 || id == 37;
-}
-
-bool isStageState(int32_t id) { return id >= RS_MAG_FILTER && id <= RS_TEXTURE_COMBINE; }
+bool isFixedState(int32_t id) { return tscGetRenderStateInfo(id).kind == RSK_FIXED; }
 
 // TScCompareFunc to GL; 0 when the value has no mapping.
 GLenum compareFunc(int32_t f) {
@@ -136,31 +114,7 @@ void TScGLDevice::construct() {
   m_world.setIdentity();
   m_view.setIdentity();
   m_projection.setIdentity();
-  for (int32_t i = 0; i < STATE_COUNT; ++i) {
-    m_state[i] = 0;
-    m_fixedState[i] = 0;
-  }
-  m_state[RS_BOUNDS_CULLING] = 1;
-  m_state[RS_SHADE_MODE] = 2;
-  m_state[RS_CULL_MODE] = CULL_CCW;
-  m_state[RS_SRC_BLEND] = BF_ONE;
-  m_state[RS_DST_BLEND] = BF_ZERO;
-  m_state[RS_PERSPECTIVE_NICEST] = 1;
-  m_state[RS_DEPTH_TEST] = CMP_LESS_EQUAL;
-  m_state[RS_DEPTH_FUNC] = CMP_LESS_EQUAL;
-  m_state[RS_DEPTH_WRITE] = 1;
-  m_state[RS_FOG_MODE] = 3;
-  m_state[RS_ALPHA_FUNC] = CMP_GREATER;
-  m_fixedState[RS_POINT_SIZE] = 0x10000;
-  m_fixedState[RS_LINE_WIDTH] = 0x10000;
-  m_fixedState[RS_ALPHA_REF] = 0x8000;
-  for (auto& stage : m_stageState) {
-    stage[stageSlot(RS_MAG_FILTER)] = 2;
-    stage[stageSlot(RS_MIN_FILTER)] = 2;
-    stage[stageSlot(RS_WRAP_U)] = 1;
-    stage[stageSlot(RS_WRAP_V)] = 1;
-    stage[stageSlot(RS_TEXTURE_COMBINE)] = 2;  // GL starts at modulate after init
-  }
+  m_states.reset();
   m_ownerThread = std::this_thread::get_id();
 }
 
@@ -357,30 +311,27 @@ void TScGLDevice::getMaterial(TScMaterial& material) { material = m_material; }
 void TScGLDevice::blendFunc() { m_gl.glBlendFunc(m_srcBlend, m_dstBlend); }
 
 void TScGLDevice::applyAlphaFunc() {
-  const GLenum f = compareFunc(m_state[RS_ALPHA_FUNC]);
-  if (f != 0) m_gl.glAlphaFuncx(f, throughFloat(m_fixedState[RS_ALPHA_REF]));
+  int32_t func = 0;
+  TScFixed ref = fixed(0);
+  m_states.get(RS_ALPHA_FUNC, func);
+  m_states.getFixed(RS_ALPHA_REF, ref);
+  const GLenum f = compareFunc(func);
+  if (f != 0) m_gl.glAlphaFuncx(f, throughFloat(word(ref)));
 }
 
 void TScGLDevice::selectStage() {
-  m_gl.glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(m_stage));
-  m_gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(m_stage));
+  m_gl.glClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage()));
+  m_gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage()));
 }
 
 void TScGLDevice::setRenderState(int32_t id, int32_t value) {
-  if (isIgnoredState(id) || id == RS_BOUNDS_CULLING || id == RS_ALPHA_REF) return;
   if (isFixedState(id)) {
-    setRenderStateFixed(id, fixed(shiftLeft16(value)));
+    // The alpha reference is set through the fixed form only.
+    if (id != RS_ALPHA_REF) setRenderStateFixed(id, fixed(shiftLeft16(value)));
     return;
   }
-  if (isStageState(id)) {
-    m_stageState[m_stage][stageSlot(id)] = value;
-  } else if (id == RS_TEXTURE_STAGE) {
-    // Only two stages exist; other values would address state that is not there.
-    if (value != 0 && value != 1) return;
-    m_state[id] = value;
-  } else {
-    m_state[id] = value;
-  }
+  // Ignored ids, bounds culling and stages other than 0 and 1 store nothing and change no GL.
+  if (!m_states.set(id, value)) return;
 
   switch (id) {
     case RS_LIGHTING:
@@ -441,7 +392,6 @@ void TScGLDevice::setRenderState(int32_t id, int32_t value) {
       break;
     }
     case RS_TEXTURE_STAGE:
-      m_stage = value;
       selectStage();
       break;
     case RS_TEXTURE_COMBINE: {
@@ -467,7 +417,7 @@ void TScGLDevice::setRenderStateFixed(int32_t id, TScFixed value) {
     setRenderState(id, v >> 16);
     return;
   }
-  m_fixedState[id] = v;
+  m_states.setFixed(id, value);
   switch (id) {
     case RS_POINT_SIZE: m_gl.glPointSizex(v); break;
     case RS_LINE_WIDTH: m_gl.glLineWidthx(v); break;
@@ -479,32 +429,14 @@ void TScGLDevice::setRenderStateFixed(int32_t id, TScFixed value) {
   }
 }
 
-void TScGLDevice::getRenderState(int32_t id, int32_t& value) {
-  if (isIgnoredState(id)) return;
-  if (id == RS_BOUNDS_CULLING) {
-    value = 1;
-  } else if (isFixedState(id)) {
-    value = m_fixedState[id] >> 16;
-  } else if (isStageState(id)) {
-    value = m_stageState[m_stage][stageSlot(id)];
-  } else {
-    value = m_state[id];
-  }
-}
+void TScGLDevice::getRenderState(int32_t id, int32_t& value) { m_states.get(id, value); }
 
-void TScGLDevice::getRenderStateFixed(int32_t id, TScFixed& value) {
-  if (isIgnoredState(id)) return;
-  if (isFixedState(id)) {
-    value = fixed(m_fixedState[id]);
-    return;
-  }
-  int32_t v = 0;
-  getRenderState(id, v);
-  value = fixed(shiftLeft16(v));
-}
+void TScGLDevice::getRenderStateFixed(int32_t id, TScFixed& value) { m_states.getFixed(id, value); }
 
-void TScGLDevice::setTexture(TScTexture* texture) {
-  m_texture[m_stage] = texture;
+void TScGLDevice::setTexture(TScTexture* texture) { bindTexture(stage(), texture); }
+
+void TScGLDevice::bindTexture(int32_t stage, TScTexture* texture) {
+  m_texture[stage] = texture;
   if (texture == nullptr) {
     m_gl.glDisable(GL_TEXTURE_2D);
     return;
@@ -523,7 +455,7 @@ void TScGLDevice::setTexture(TScTexture* texture) {
   }
 }
 
-TScTexture* TScGLDevice::getTexture() { return m_texture[m_stage]; }
+TScTexture* TScGLDevice::getTexture() { return m_texture[stage()]; }
 
 void TScGLDevice::linkTexture(TScGLTexture* texture) {
   texture->m_next = m_liveTextures;
@@ -690,15 +622,22 @@ void TScGLDevice::drawPrimitive(TScPrimitiveType type, int32_t first, int32_t co
     bool touched = false;
     for (int unit = 0; unit < 2; ++unit) {
       if (b->texCoord[unit] == nullptr) continue;
-      const int32_t* s = m_stageState[unit];
+      // The unit's own stage values: read through a copy of the table switched to that stage.
+      TScRenderStateTable unitStates = m_states;
+      unitStates.set(RS_TEXTURE_STAGE, unit);
+      int32_t mag = 0, min = 0, wrapU = 0, wrapV = 0;
+      unitStates.get(RS_MAG_FILTER, mag);
+      unitStates.get(RS_MIN_FILTER, min);
+      unitStates.get(RS_WRAP_U, wrapU);
+      unitStates.get(RS_WRAP_V, wrapV);
       m_gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-      m_gl.glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, s[stageSlot(RS_MAG_FILTER)] == 2 ? GL_LINEAR : GL_NEAREST);
-      m_gl.glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, s[stageSlot(RS_MIN_FILTER)] == 2 ? GL_LINEAR : GL_NEAREST);
-      m_gl.glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, s[stageSlot(RS_WRAP_U)] == 1 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
-      m_gl.glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, s[stageSlot(RS_WRAP_V)] == 1 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+      m_gl.glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag == 2 ? GL_LINEAR : GL_NEAREST);
+      m_gl.glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min == 2 ? GL_LINEAR : GL_NEAREST);
+      m_gl.glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapU == 1 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+      m_gl.glTexParameterx(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapV == 1 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
       touched = true;
     }
-    if (touched) m_gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(m_stage));
+    if (touched) m_gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage()));
   }
   // Ranges outside the arrays would make GL read past client memory: such draws are dropped.
   if (first < 0 || count < 0) return;
@@ -720,7 +659,9 @@ void TScGLDevice::clear(uint32_t colour, TScFixed depth, uint32_t flags) {
   if (flags & CLEAR_COLOUR) bits |= GL_COLOR_BUFFER_BIT;
   if (flags & (CLEAR_DEPTH | CLEAR_AUX)) bits |= GL_DEPTH_BUFFER_BIT;
   m_gl.glClear(bits);
-  m_gl.glDepthMask(m_state[RS_DEPTH_WRITE] != 0 ? GL_TRUE : GL_FALSE);
+  int32_t depthWrite = 1;
+  m_states.get(RS_DEPTH_WRITE, depthWrite);
+  m_gl.glDepthMask(depthWrite != 0 ? GL_TRUE : GL_FALSE);
 }
 
 void TScGLDevice::invalidateRect(const TScRectangle* rect) {
@@ -787,10 +728,7 @@ void TScGLDevice::resetDevice() {
     b = next;
   }
   if (m_reuploadImages != nullptr) m_reuploadImages();
-  const int32_t stage = m_stage;
-  m_stage = 0;
-  setTexture(m_texture[0]);
-  m_stage = stage;
+  bindTexture(0, m_texture[0]);
   setVertexBuffer(m_vertexBuffer);
   setIndexBuffer(m_indexBuffer);
   const TScMatrix4 world = m_world, view = m_view, projection = m_projection;

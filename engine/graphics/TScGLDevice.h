@@ -117,9 +117,6 @@ public:
   void lockSurface(TScSurface* surface, uint32_t mode) override;
   void unlockSurface(TScSurface*) override {}
 
-  // Render-state ids and per-stage slots.
-  static constexpr int32_t STATE_COUNT = 40;
-
 private:
   friend class TScGLTexture;
 
@@ -132,7 +129,8 @@ private:
   void unlinkTexture(TScGLTexture* texture);
   void resetDevice();
   void captureFrame();
-  int stageSlot(int32_t id) const { return id - 31; }  // RS_MAG_FILTER .. RS_TEXTURE_COMBINE
+  int32_t stage() const { return m_states.getTextureStage(); }
+  void bindTexture(int32_t stage, TScTexture* texture);
 
   uint32_t m_flags = 0;
   TScSurface* m_backBuffer = nullptr;
@@ -147,10 +145,7 @@ private:
   GLenum m_dstBlend = GL_ZERO;
   TScViewport m_viewport{};
   TScMaterial m_material{};
-  int32_t m_state[STATE_COUNT];
-  int32_t m_fixedState[STATE_COUNT];
-  int32_t m_stage = 0;
-  int32_t m_stageState[2][5];
+  TScRenderStateTable m_states;
   std::thread::id m_ownerThread;
   bool m_frameChanged = false;
   TScGLEntries m_gl{};
