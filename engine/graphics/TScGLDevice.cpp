@@ -144,7 +144,7 @@ void channels(uint32_t c, GLfixed out[4]) {
 }  // namespace
 
 TScGLDevice::TScGLDevice() {
-    tscResolveGlEntries(m_gl);
+    tscInstallLazyGlEntries(m_gl);
     construct();
 }
 
@@ -180,6 +180,7 @@ TScGLDevice::~TScGLDevice() {
     }
     if (tscGetGraphicsDevice() == this)
         tscSetGraphicsDevice(nullptr);
+    tscForgetLazyGlEntries(m_gl);
 }
 
 TScGLDevice* TScGLDevice::create(int32_t arg, const TScGLTarget& target) {

@@ -29,7 +29,7 @@ public:
     static constexpr uint32_t FLAG_PALETTED_TEXTURES = 0x1;
     static constexpr uint32_t FLAG_BUFFER_OBJECTS = 0x2;
 
-    // Entries resolved by name from the system GL ES and EGL libraries.
+    // Entries resolved by name on first use from the GL ES and EGL libraries.
     TScGLDevice();
     // Entries given by the caller (tests pass a recording fake).
     explicit TScGLDevice(const TScGLEntries& entries);

@@ -57,6 +57,34 @@ const Setter kMissingSetters[TSC_GL_ENTRY_COUNT] = {
 #undef TSC_GL_ENTRY_MISSING
 };
 
+// Tables whose lazy stubs are to be replaced by the resolved addresses (one per live device).
+constexpr int kMaxLazyTables = 8;
+TScGLEntries* g_lazyTables[kMaxLazyTables] = {};
+
+template <int I, typename F>
+struct LazyEntry;
+template <int I, typename R, typename... A>
+struct LazyEntry<I, R (*)(A...)> {
+    static R call(A... a) {
+        void* p = tscGetGlesProcAddress(kEntryNames[I]);
+        if (p == nullptr)
+            return R();
+        void* self = reinterpret_cast<void*>(&LazyEntry::call);
+        for (TScGLEntries* table : g_lazyTables) {
+            if (table != nullptr && table->slots()[I] == self)
+                table->slots()[I] = p;
+        }
+        return reinterpret_cast<R (*)(A...)>(p)(a...);
+    }
+};
+
+const Setter kLazySetters[TSC_GL_ENTRY_COUNT] = {
+#define TSC_GL_ENTRY_LAZY(ret, name, params) \
+    [](TScGLEntries& t) { t.name = &LazyEntry<TSC_GL_##name, decltype(t.name)>::call; },
+    TSC_GL_ENTRIES(TSC_GL_ENTRY_LAZY)
+#undef TSC_GL_ENTRY_LAZY
+};
+
 }  // namespace
 
 const char* tscGlEntryName(int id) {
@@ -96,5 +124,33 @@ void tscResolveGlEntries(TScGLEntries& table) {
         } else {
             tscSetMissingGlEntry(table, id);
         }
+    }
+}
+
+void tscInstallLazyGlEntries(TScGLEntries& table) {
+    for (int id = 0; id < TSC_GL_ENTRY_COUNT; ++id) {
+        if (id >= TSC_GL_FIRST_BUFFER_ENTRY && id <= TSC_GL_glBufferDataARB) {
+            tscSetMissingGlEntry(table, id);
+        } else {
+            kLazySetters[id](table);
+        }
+    }
+    for (TScGLEntries*& slot : g_lazyTables) {
+        if (slot == &table)
+            return;
+    }
+    // A table that finds no free place still works; its stubs then look up on every call.
+    for (TScGLEntries*& slot : g_lazyTables) {
+        if (slot == nullptr) {
+            slot = &table;
+            return;
+        }
+    }
+}
+
+void tscForgetLazyGlEntries(TScGLEntries& table) {
+    for (TScGLEntries*& slot : g_lazyTables) {
+        if (slot == &table)
+            slot = nullptr;
     }
 }

@@ -164,3 +164,10 @@ void tscResolveGlEntries(TScGLEntries& table);
 
 // Sets entry `id` to the do-nothing stub of its signature.
 void tscSetMissingGlEntry(TScGLEntries& table, int id);
+
+// Fills every entry before the buffer-object entries with a stub of the same name that, on its
+// first call, looks the entry up by name, writes the address into the table and calls it; a name
+// that is not found leaves the stub in place and the call returns 0. The buffer-object entries get
+// do-nothing stubs. The table is registered until tscForgetLazyGlEntries.
+void tscInstallLazyGlEntries(TScGLEntries& table);
+void tscForgetLazyGlEntries(TScGLEntries& table);
