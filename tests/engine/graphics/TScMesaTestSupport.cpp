@@ -9,7 +9,7 @@ void tscPinLoadedGlDrivers() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) -> int {
             const char* name = info->dlpi_name;
-            if (name != nullptr && std::strstr(name, "_dri.so") != nullptr) {
+            if (name != nullptr && name[0] != '\0') {
                 // Already loaded: this only raises its reference and marks it never to be unloaded.
                 dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
             }
