@@ -8,12 +8,12 @@
 #include "engine/graphics/TScTexture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TScGLDevice* device = [] {
-    TScGLEntries entries{};
-    for (int id = 0; id < TSC_GL_ENTRY_COUNT; ++id) tscSetMissingGlEntry(entries, id);
-    return new TScGLDevice(entries);
-  }();
-  TScTexture* t = device->createCompressedTexture(data, size);
-  delete t;
-  return 0;
+    static TScGLDevice* device = [] {
+        TScGLEntries entries{};
+        for (int id = 0; id < TSC_GL_ENTRY_COUNT; ++id) tscSetMissingGlEntry(entries, id);
+        return new TScGLDevice(entries);
+    }();
+    TScTexture* t = device->createCompressedTexture(data, size);
+    delete t;
+    return 0;
 }

@@ -3,11 +3,11 @@
 // camera-facing billboard rotation, immediate textured quads, and box and tube mesh builders.
 // All arithmetic is 16.16.
 
+#include <cstdint>
+
 #include "engine/core/TScFixed.h"
 #include "engine/core/TScMatrix4.h"
 #include "engine/core/TScVector.h"
-
-#include <cstdint>
 
 class TScIndexBuffer;
 class TScVertexBuffer;
@@ -24,11 +24,12 @@ void tscGetBillboardMatrix(TScMatrix4& out);
 // (uA, vA)-(uB, vB), turned by `orientation` when given. With a caller's buffer (room for four
 // vertices, positions present) only its arrays are written; otherwise a temporary one is used.
 // The device's vertex and index buffer bindings are left as they were.
-void tscDrawQuad(TScFixed x, TScFixed y, TScFixed z, TScFixed width, TScFixed height, TScFixed uA, TScFixed vA,
-                 TScFixed uB, TScFixed vB, const TScMatrix4* orientation, uint32_t colour, TScVertexBuffer* buffer);
+void tscDrawQuad(TScFixed x, TScFixed y, TScFixed z, TScFixed width, TScFixed height, TScFixed uA,
+                 TScFixed vA, TScFixed uB, TScFixed vB, const TScMatrix4* orientation, uint32_t colour,
+                 TScVertexBuffer* buffer);
 // tscDrawQuad facing the camera: orientation then the billboard rotation.
-void tscDrawBillboard(TScFixed x, TScFixed y, TScFixed z, TScFixed width, TScFixed height, TScFixed uA, TScFixed vA,
-                      TScFixed uB, TScFixed vB, const TScMatrix4* orientation, uint32_t colour,
+void tscDrawBillboard(TScFixed x, TScFixed y, TScFixed z, TScFixed width, TScFixed height, TScFixed uA,
+                      TScFixed vA, TScFixed uB, TScFixed vB, const TScMatrix4* orientation, uint32_t colour,
                       TScVertexBuffer* buffer);
 
 // A box of 8 vertices and 36 indices; the caller owns both buffers (release, then delete).
@@ -41,4 +42,5 @@ bool tscCreateBoxMesh(TScVertexBuffer** vertexBuffer, TScIndexBuffer** indexBuff
 // would not fit 16-bit indices.
 bool tscCreateTubeMesh(TScVertexBuffer** vertexBuffer, TScIndexBuffer** indexBuffer, int32_t* indexCount,
                        int32_t rings, int32_t segments, TScFixed scale, TScFixed radius, TScFixed rate,
-                       TScFixed phase, TScFixed amount, TScFixed uScale, TScFixed vScale, TScFixed p, TScFixed q);
+                       TScFixed phase, TScFixed amount, TScFixed uScale, TScFixed vScale, TScFixed p,
+                       TScFixed q);

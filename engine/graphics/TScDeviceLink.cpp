@@ -7,7 +7,9 @@ TScGraphicsDevice* g_device = nullptr;
 }  // namespace
 
 TScGraphicsDevice* tscGetGraphicsDevice() {
-  return TScCore::getContext() != nullptr ? TScCore::getGraphicsDevice() : g_device;
+    return TScCore::getContext() != nullptr ? TScCore::getGraphicsDevice() : g_device;
 }
 
-void tscSetGraphicsDevice(TScGraphicsDevice* device) { g_device = device; }
+void tscSetGraphicsDevice(TScGraphicsDevice* device) {
+    g_device = device;
+}
