@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/TScFixed.h"
+#include "engine/core/TScListener.h"
 #include "engine/core/TScMatrix4.h"
 #include "engine/core/TScRectangle.h"
 
@@ -88,8 +89,8 @@ enum TScCullMode : int32_t { CULL_CCW = 4, CULL_CW = 8, CULL_NONE = 16 };
 
 enum TScClearFlags : uint32_t { CLEAR_COLOUR = 1, CLEAR_DEPTH = 2, CLEAR_AUX = 4 };
 
-// Engine system event on which the device rebuilds itself.
-constexpr int32_t TSC_EVENT_DEVICE_RESET = 9;
+// The engine system event on which the device rebuilds itself, TSC_EVENT_DEVICE_RESET, is one of
+// the listener event types.
 
 class TScGraphicsDevice {
 public:

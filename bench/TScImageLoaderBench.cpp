@@ -1,0 +1,117 @@
+// Decoding TGA files from memory: our loader against stb_image on the same bytes, and our PCX
+// decoder alone (stb has no PCX reader).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <stb/stb_image.h>
+
+#include "engine/core/TScFile.h"
+#include "engine/graphics/TScPcxLoader.h"
+#include "engine/graphics/TScTgaLoader.h"
+
+namespace {
+
+constexpr int32_t kSide = 512;
+
+// A 32-bit top-down TGA; run-length packets over rows that alternate runs of 16 equal pixels
+// with 16 distinct ones, or raw rows when rle is false.
+std::vector<uint8_t> makeTga(bool rle) {
+    std::vector<uint8_t> out = {0, 0, uint8_t(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                uint8_t(kSide & 0xFF), uint8_t(kSide >> 8), uint8_t(kSide & 0xFF), uint8_t(kSide >> 8),
+                                32, 0x28};
+    uint32_t seed = 1;
+    auto pixel = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        for (int c = 0; c < 4; ++c) out.push_back(uint8_t(seed >> (8 * c)));
+    };
+    for (int32_t i = 0; i < kSide * kSide; i += 32) {
+        if (rle) {
+            out.push_back(0x80 | 15);
+            pixel();
+            out.push_back(15);
+            for (int k = 0; k < 16; ++k) pixel();
+        } else {
+            for (int k = 0; k < 32; ++k) pixel();
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> makePcx() {
+    std::vector<uint8_t> out(128, 0);
+    out[0] = 10, out[1] = 5, out[2] = 1, out[3] = 8, out[65] = 1;
+    out[8] = out[10] = uint8_t((kSide - 1) & 0xFF);
+    out[9] = out[11] = uint8_t((kSide - 1) >> 8);
+    out[66] = uint8_t(kSide & 0xFF), out[67] = uint8_t(kSide >> 8);
+    for (int32_t y = 0; y < kSide; ++y) {
+        for (int32_t x = 0; x < kSide; x += 16) {
+            out.push_back(0xC0 | 8);
+            out.push_back(uint8_t(x + y));
+            for (int k = 0; k < 8; ++k) out.push_back(uint8_t((x * 7 + k * 13 + y) % 0xC0));
+        }
+    }
+    out.push_back(12);
+    out.resize(out.size() + 768, 0x55);
+    return out;
+}
+
+TScFile* memoryFile(const std::vector<uint8_t>& bytes) {
+    uint8_t* copy = new uint8_t[bytes.size()];
+    std::memcpy(copy, bytes.data(), bytes.size());
+    return TScFile::openMemory("bench.tga", copy, int32_t(bytes.size()));
+}
+
+void decodeTga(benchmark::State& state, bool rle) {
+    const std::vector<uint8_t> bytes = makeTga(rle);
+    TScFile* file = memoryFile(bytes);
+    for (auto _ : state) {
+        TScTgaLoader::Image image;
+        if (!TScTgaLoader::decode(file, &image)) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(image.pixels);
+        delete[] image.pixels;
+    }
+    file->close();
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+void decodeTgaStb(benchmark::State& state, bool rle) {
+    const std::vector<uint8_t> bytes = makeTga(rle);
+    for (auto _ : state) {
+        int w = 0, h = 0, n = 0;
+        stbi_uc* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
+        if (!pixels) state.SkipWithError("stb decode failed");
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+    }
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+void BM_TgaRunLength_Tessera(benchmark::State& state) { decodeTga(state, true); }
+void BM_TgaRunLength_Stb(benchmark::State& state) { decodeTgaStb(state, true); }
+void BM_TgaRaw_Tessera(benchmark::State& state) { decodeTga(state, false); }
+void BM_TgaRaw_Stb(benchmark::State& state) { decodeTgaStb(state, false); }
+
+void BM_PcxIndices_Tessera(benchmark::State& state) {
+    const std::vector<uint8_t> bytes = makePcx();
+    TScFile* file = memoryFile(bytes);
+    for (auto _ : state) {
+        int32_t w = 0, h = 0;
+        uint8_t* indices = TScPcxLoader::decodeIndices(file, &w, &h);
+        if (!indices) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(indices);
+        delete[] indices;
+    }
+    file->close();
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+}  // namespace
+
+BENCHMARK(BM_TgaRunLength_Tessera);
+BENCHMARK(BM_TgaRunLength_Stb);
+BENCHMARK(BM_TgaRaw_Tessera);
+BENCHMARK(BM_TgaRaw_Stb);
+BENCHMARK(BM_PcxIndices_Tessera);

@@ -1,0 +1,8 @@
+#pragma once
+// The stand-in application's graphics: the GL device on the SDL window (X11) or, without a
+// window, on a headless pbuffer; each tick draws a simple changing frame so that runs with
+// --capture have something to show.
+
+// False when the device cannot be opened (the caller reports the fatal error).
+bool bootCreateGraphics();
+void bootDrawFrame(int frame);

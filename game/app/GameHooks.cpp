@@ -1,0 +1,46 @@
+#include "game/app/GameHooks.h"
+
+#include <new>
+
+#include "engine/core/StringXOR.h"
+#include "engine/core/TScContext.h"
+#include "engine/core/TScCore.h"
+#include "engine/core/TScFileSystem.h"
+#include "engine/core/TScFilter.h"
+#include "engine/core/TScZlibCompressor.h"
+#include "game/app/BootApp.h"
+#include "game/app/ContentKey.h"
+
+namespace {
+// One 6 MB pool and four 2 MB pools.
+const uint32_t kPoolSizes[] = {0x600000, 0x200000, 0x200000, 0x200000, 0x200000, 0};
+}  // namespace
+
+void appPreferencesHook(TScAppPrefs* prefs) {
+    prefs->title = "Boltrun Derby";
+    prefs->width = 640;
+    prefs->height = 480;
+    prefs->poolSizes = kPoolSizes;
+    prefs->appId = 0x101f90a1;
+    prefs->startupMemory = 0x8000;
+}
+
+bool appInitHook(TScNullCompressor*) {
+    // The audio device and the image loaders are created here once they are part of the build.
+    TScFilterRegistry* filters = TScCore::getFilters();
+    if (filters) {
+        TScZlibCompressor::create(filters);
+        if (StringXOR::create(filters))
+            filters->setKey(0x3000000, kContentKey);
+    }
+    // Saves and logs go to the per-user folder.
+    if (TScFileSystem* fs = TScFileSystem::getCurrent()) {
+        char* folder = TScFileSystem::defaultUserDataFolder("boltrun-derby");
+        fs->setUserDataFolder(folder);
+        delete[] folder;
+    }
+    // Libraries before disk.
+    TScCore::setDefaultFileSource(2);
+    // Until the game application exists, a minimal one runs the whole start -> frames -> stop path.
+    return new (std::nothrow) BootApp() != nullptr;
+}

@@ -1,0 +1,110 @@
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/TScKeys.h"
+#include "engine/platform/TScSdlPlatform.h"
+
+// The PC key table as documented in the README: SDL key -> virtual key -> engine key on a PC.
+TEST(TScSdlPlatform, KeyboardAndControllerMapping) {
+    struct Case {
+        int32_t sdl;
+        uint32_t vk;
+    };
+    const Case keys[] = {
+        {SDLK_UP, 38},       {SDLK_DOWN, 40},     {SDLK_LEFT, 37},    {SDLK_RIGHT, 39}, {SDLK_RETURN, 13},
+        {SDLK_KP_ENTER, 13}, {SDLK_ESCAPE, 27},   {SDLK_SPACE, 32},   {SDLK_TAB, 9},    {SDLK_LSHIFT, 16},
+        {SDLK_RCTRL, 17},    {SDLK_F1, 112},      {SDLK_F4, 115},     {SDLK_a, 'A'},    {SDLK_z, 'Z'},
+        {SDLK_7, '7'},       {SDLK_BACKSPACE, 8}, {SDLK_CAPSLOCK, 0},
+    };
+    for (const Case& c : keys) EXPECT_EQ(TScSdlPlatform::virtualKeyFromSdl(c.sdl), c.vk) << c.sdl;
+    const Case buttons[] = {
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, 38}, {SDL_CONTROLLER_BUTTON_A, 13},
+        {SDL_CONTROLLER_BUTTON_B, 27},       {SDL_CONTROLLER_BUTTON_X, 32},
+        {SDL_CONTROLLER_BUTTON_START, 17},   {SDL_CONTROLLER_BUTTON_GUIDE, 0},
+    };
+    for (const Case& c : buttons) EXPECT_EQ(TScSdlPlatform::virtualKeyFromButton(c.sdl), c.vk) << c.sdl;
+}
+
+namespace {
+SDL_Event keyEvent(uint32_t type, SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    return e;
+}
+}  // namespace
+
+// SDL events become the shell's window messages (dummy video driver: no display needed).
+TEST(TScSdlPlatform, NativeEventsBecomeWindowMessages) {
+    // Set only while SDL starts: processes spawned by later tests must see the real display.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    TScSdlPlatform p;
+    const bool opened = p.open();
+    unsetenv("SDL_VIDEODRIVER");
+    if (!opened)
+        GTEST_SKIP() << "SDL cannot start its dummy video driver: " << SDL_GetError();
+    void* w = p.createWindow("t", "t", TSC_WS_VISIBLE, 0, 0, 640, 480);
+    ASSERT_NE(w, nullptr);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    std::vector<SDL_Event> events;
+    events.push_back(keyEvent(SDL_KEYDOWN, SDLK_UP));
+    events.push_back(keyEvent(SDL_KEYDOWN, SDLK_RETURN));
+    events.push_back(keyEvent(SDL_KEYUP, SDLK_CAPSLOCK));  // not a game key: dropped
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "q");
+    events.push_back(text);
+    SDL_Event button{};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.button = SDL_BUTTON_LEFT;
+    button.button.x = 12;
+    button.button.y = 34;
+    events.push_back(button);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 15;
+    motion.motion.y = 40;
+    events.push_back(motion);
+    button.type = SDL_MOUSEBUTTONUP;
+    events.push_back(button);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    events.push_back(focus);
+    focus.window.event = SDL_WINDOWEVENT_CLOSE;
+    events.push_back(focus);
+    for (SDL_Event& e : events) ASSERT_EQ(SDL_PushEvent(&e), 1);
+
+    struct Expected {
+        uint32_t message;
+        uintptr_t wParam;
+        intptr_t lParam;
+    };
+    const Expected expected[] = {
+        {TSC_WM_KEYDOWN, 38, 0},
+        {TSC_WM_KEYDOWN, 13, 0},
+        {TSC_WM_CHAR, 13, 0},
+        {TSC_WM_CHAR, 'q', 0},
+        {TSC_WM_LBUTTONDOWN, 1, tscMakePointParam(12, 34)},
+        {TSC_WM_MOUSEMOVE, 1, tscMakePointParam(15, 40)},
+        {TSC_WM_LBUTTONUP, 0, tscMakePointParam(12, 34)},
+        {TSC_WM_KILLFOCUS, 0, 0},
+        {TSC_WM_CLOSE, 0, 0},
+    };
+    std::vector<TScMessage> got;
+    TScMessage m;
+    while (p.peekMessage(&m)) got.push_back(m);
+    ASSERT_EQ(got.size(), sizeof expected / sizeof *expected);
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].window, w) << i;
+        EXPECT_EQ(got[i].message, expected[i].message) << i;
+        EXPECT_EQ(got[i].wParam, expected[i].wParam) << i;
+        EXPECT_EQ(got[i].lParam, expected[i].lParam) << i;
+    }
+}

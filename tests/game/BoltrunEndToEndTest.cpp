@@ -1,0 +1,133 @@
+// End to end: the real executable, headless and (under Xvfb) in a real window.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+const std::string kBoltrun = std::string(TESSERA_BINARY_DIR) + "/bin/boltrun";
+
+struct Result {
+    int code;
+    std::string output;
+};
+
+Result shell(const std::string& command) {
+    Result r{-1, ""};
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+std::string tempDir() {
+    char pattern[] = "/tmp/boltrun-e2e-XXXXXX";
+    const char* d = mkdtemp(pattern);
+    return d ? d : "/tmp";
+}
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+}  // namespace
+
+TEST(boltrun, HeadlessTwoHundredFramesEndsOrderly) {
+    Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun + " --headless --frames 200 --step 16");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("boltrun: system event 4 (2)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("stopped after"), std::string::npos) << r.output;
+}
+
+TEST(boltrun, ScriptedKeysReachTheApplicationAsEngineKeyCodes) {
+    std::string dir = tempDir();
+    std::ofstream(dir + "/keys.txt") << "# arrows, confirm and back\n"
+                                        "2 key down up\n3 key up up\n4 key down enter\n5 key down escape\n"
+                                        "6 key down space\n7 key down left\n8 char 65\n9 mouse down 10 20\n";
+    Result r = shell(kBoltrun + " --headless --frames 20 --step 16 --script " + dir + "/keys.txt");
+    EXPECT_EQ(r.code, 0) << r.output;
+    // Engine codes as the translation gives them on a PC (a CE 4 class device).
+    for (const char* line :
+         {"key down raw=38 key=0xbc00000", "key up raw=38 key=0xbc00000", "key down raw=13 key=0xbc00009",
+          "key down raw=27 key=0xbc00008", "key down raw=32 key=0xbc0000b", "key down raw=37 key=0xbc00002",
+          "char 65", "pointer down 10,20"})
+        EXPECT_EQ(count(r.output, line), 1) << line << "\n" << r.output;
+    shell("rm -rf " + dir);
+}
+
+TEST(boltrun, ScriptedRunsRepeatExactly) {
+    std::string dir = tempDir();
+    std::ofstream(dir + "/s.txt") << "1 key down right\n40 focus lost\n45 focus gained\n50 key up right\n";
+    std::string cmd = kBoltrun + " --headless --frames 60 --step 40 --script " + dir + "/s.txt";
+    Result a = shell(cmd);
+    Result b = shell(cmd);
+    EXPECT_EQ(a.code, 0);
+    EXPECT_EQ(a.output, b.output);
+    EXPECT_NE(a.output.find("system event 1 (1)"), std::string::npos) << a.output;
+    shell("rm -rf " + dir);
+}
+
+TEST(boltrun, BadOptionsAndScriptsFailWithAMessage) {
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    std::string dir = tempDir();
+    std::ofstream(dir + "/bad.txt") << "1 key down up\n2 key sideways up\n";
+    const Case cases[] = {
+        {"--frames", "--frames needs a value"},
+        {"--frames -3", "whole number"},
+        {"--audio tape", "--audio wants"},
+        {"--headless --script " + dir + "/missing.txt", "cannot open"},
+        {"--headless --script " + dir + "/bad.txt", "line 2"},
+    };
+    for (const Case& c : cases) {
+        Result r = shell(kBoltrun + " " + c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
+    }
+    Result help = shell(kBoltrun + " --help");
+    EXPECT_EQ(help.code, 0);
+    for (const char* opt : {"--headless", "--frames", "--script", "--capture", "--data", "--step", "--audio"})
+        EXPECT_NE(help.output.find(opt), std::string::npos) << opt;
+    shell("rm -rf " + dir);
+}
+
+TEST(boltrun, WindowedUnderXvfbAndASecondInstanceIsRefused) {
+    if (shell("command -v xvfb-run").code != 0)
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb)";
+    std::string dir = tempDir();
+    // The lock lives in the runtime folder: a private one keeps a player's game out of it.
+    std::string script = "unset SDL_VIDEODRIVER; export XDG_RUNTIME_DIR=" + dir + "; B=" + kBoltrun +
+                         "; "
+                         "$B --frames 100 > " +
+                         dir +
+                         "/first.txt 2>&1 & P=$!; "
+                         "for i in $(seq 100); do grep -q started " +
+                         dir +
+                         "/first.txt && break; sleep 0.1; done; "
+                         "$B --frames 5 > " +
+                         dir +
+                         "/second.txt 2>&1; echo second=$?; "
+                         "wait $P; echo first=$?; cat " +
+                         dir + "/first.txt; echo ---; cat " + dir + "/second.txt";
+    Result r = shell("xvfb-run -a -s '-screen 0 800x600x24' sh -c '" + script + "'");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("second=0"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("first=0"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("already running"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("running headless"), std::string::npos) << "a real window was wanted\n"
+                                                                    << r.output;
+    EXPECT_EQ(count(r.output, "boltrun: started"), 1) << r.output;
+    shell("rm -rf " + dir);
+}
