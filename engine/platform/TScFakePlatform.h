@@ -1,0 +1,116 @@
+#pragma once
+#include "engine/core/TScDeviceServices.h"
+#include "engine/core/TScPlatform.h"
+#include "engine/core/TScWinceShell.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// Ends a run of the shell under the fake: exitProcess unwinds with this instead of ending the
+// test process.
+struct TScFakeExit {
+    int32_t code;
+};
+
+// The platform for unit tests: configurable answers and an ordered record of every platform
+// call (and of the optional entry points it hands out), so the shell's orders can be compared
+// with the specified ones. Install with tscSetPlatform; only one fake is active at a time.
+class TScFakePlatform : public TScPlatform {
+public:
+    TScFakePlatform();
+    ~TScFakePlatform() override;
+
+    static TScFakePlatform* active();
+
+    // Configuration.
+    int32_t versionMajor = 4;
+    std::string platformType = "PocketPC";
+    bool platformTypeFails = false;
+    uint32_t lastError = 0;
+    std::string oemInfo = "Fake OEM";
+    void* otherInstance = nullptr;  // findWindow answer
+    std::set<std::string> libraries;    // loadable library names
+    std::set<std::string> entryPoints;  // names handed out by getProcAddress
+    int32_t screenWidth = 640;
+    int32_t screenHeight = 480;
+    bool displayDeviceExists = true;
+    int32_t rotationFailures = 0;  // ChangeDisplaySettingsEx calls that fail first
+    bool createWindowFails = false;
+    int32_t gxOpenResult = 1;
+    TScGapiKeyList gapiKeys{};
+    uint32_t tickCount = 1000;
+    int32_t batteryPercent = -1;  // -1 = power status query fails
+    TScSystemTime localTime{2026, 12, 4, 17, 20, 15, 30, 250};
+    std::function<bool(size_t)> allocFails;
+    int32_t frameLimit = 10000;  // runs longer than this end with TScFakeExit{-1}
+
+    // Makes every optional library and entry point of a handheld available.
+    void provideAllHandheldServices();
+
+    // Message queue: messages delivered now, or once the given number of frames has run.
+    void post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
+    void postAtFrame(int32_t frame, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
+    int32_t frames() const { return m_frames; }
+
+    // The record.
+    std::vector<std::string> calls;
+    void note(const std::string& text) { calls.push_back(text); }
+    // The calls whose text starts with one of the prefixes, in order.
+    std::vector<std::string> filtered(const std::vector<std::string>& prefixes) const;
+    void* window() const { return m_window; }
+
+    // TScPlatform.
+    int32_t getVersionMajor() override;
+    bool getPlatformType(char* buffer, int32_t size) override;
+    bool getOemInfo(char* buffer, int32_t size) override;
+    uint32_t getLastError() override;
+    void* findWindow(const char* title) override;
+    void setForegroundWindow(void* window) override;
+    void* loadLibrary(const char* name) override;
+    void* getProcAddress(void* module, const char* name) override;
+    int32_t getScreenWidth() override;
+    int32_t getScreenHeight() override;
+    bool enumDisplayDevices(int32_t index, char* name, int32_t nameSize, uint32_t* stateFlags) override;
+    bool registerClass(const char* className, TScWndProc proc) override;
+    void* createWindow(const char* className, const char* name, uint32_t style, int32_t x, int32_t y, int32_t width,
+                       int32_t height) override;
+    void showWindow(void* window, int32_t showCommand) override;
+    void moveWindow(void* window, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint) override;
+    void updateWindow(void* window) override;
+    void invalidateRect(void* window) override;
+    void validateRect(void* window) override;
+    void beginPaint(void* window) override;
+    void endPaint(void* window) override;
+    void destroyWindow(void* window) override;
+    bool peekMessage(TScMessage* message) override;
+    int32_t messageBox(const char* text, const char* caption, uint32_t style) override;
+    void outputDebugString(const char* text) override;
+    uint32_t getTickCount() override;
+    void sleep(int32_t ms) override;
+    void resetIdleTimer() override;
+    bool getLocalTime(TScSystemTime* out) override;
+    bool getPowerStatus(int32_t* batteryPercent) override;
+    bool regOpenKey(const char* path, intptr_t* key) override;
+    bool regQueryValue(intptr_t key, const char* name, void* data, uint32_t* size) override;
+    bool regSetValue(intptr_t key, const char* name, const void* data, uint32_t size) override;
+    void regCloseKey(intptr_t key) override;
+    void* virtualAlloc(size_t bytes) override;
+    void exitProcess(int32_t code) override;
+    void onFrameEnd() override;
+
+    // What the vibration entry point was given, one list of notes per call.
+    std::vector<std::vector<TScVibrateNote>> vibrations;
+
+    // Records of the entry points handed out (called through static thunks).
+    int32_t changeDisplaySettings(const char* device, const TScDisplayMode* mode, uint32_t flags);
+
+private:
+    std::deque<TScMessage> m_queue;
+    std::multimap<int32_t, TScMessage> m_timed;
+    int32_t m_frames = 0;
+    char m_windowObject = 0;
+};

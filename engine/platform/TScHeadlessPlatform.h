@@ -1,0 +1,20 @@
+#pragma once
+#include "engine/platform/TScScriptedPlatform.h"
+
+// No window and no display: events come from the script, message boxes go to stderr and never
+// block, and there is no single-instance lock, so tests run in parallel. With a fixed step the
+// clock advances that many milliseconds per frame (sleeping advances nothing) and the date is
+// fixed, so a scripted run repeats exactly.
+class TScHeadlessPlatform : public TScScriptedPlatform {
+public:
+    explicit TScHeadlessPlatform(int32_t stepMs = 0);
+
+    uint32_t getTickCount() override;
+    void sleep(int32_t ms) override;
+    bool getLocalTime(TScSystemTime* out) override;
+    void onFrameEnd() override;
+
+private:
+    int32_t m_stepMs;
+    uint32_t m_tick = 0;
+};

@@ -1,0 +1,180 @@
+#include "engine/platform/TScPortOptions.h"
+#include "engine/platform/TScHeadlessPlatform.h"
+#include "engine/platform/TScSdlPlatform.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+TScPortOptions g_options;
+
+bool parseCount(const char* text, int32_t* out)
+{
+    if (!text || !*text)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != 0 || v < 0 || v > INT32_MAX)
+        return false;
+    *out = static_cast<int32_t>(v);
+    return true;
+}
+}  // namespace
+
+bool tscParsePortOptions(int argc, const char* const* argv, TScPortOptions* out, std::string* error)
+{
+    *out = TScPortOptions{};
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        // Both "--opt value" and "--opt=value".
+        std::string name = a, value;
+        bool inlineValue = false;
+        size_t eq = a.find('=');
+        if (a.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            inlineValue = true;
+        }
+        auto takeValue = [&](std::string* dst) {
+            if (inlineValue) {
+                *dst = value;
+            } else if (i + 1 < argc) {
+                *dst = argv[++i];
+            } else {
+                *error = name + " needs a value";
+                return false;
+            }
+            if (dst->empty()) {
+                *error = name + " needs a value";
+                return false;
+            }
+            return true;
+        };
+        std::string v;
+        if (name == "--help" || name == "-h") {
+            out->help = true;
+        } else if (name == "--headless") {
+            out->headless = true;
+        } else if (name == "--frames" || name == "--step") {
+            if (!takeValue(&v))
+                return false;
+            int32_t n;
+            if (!parseCount(v.c_str(), &n)) {
+                *error = name + " wants a whole number of at least 0, not \"" + v + "\"";
+                return false;
+            }
+            (name == "--frames" ? out->frames : out->stepMs) = n;
+        } else if (name == "--script") {
+            if (!takeValue(&out->script))
+                return false;
+        } else if (name == "--capture") {
+            if (!takeValue(&out->capture))
+                return false;
+        } else if (name == "--data") {
+            if (!takeValue(&out->data))
+                return false;
+        } else if (name == "--audio") {
+            if (!takeValue(&out->audio))
+                return false;
+            if (out->audio != "sdl" && out->audio != "null" &&
+                !(out->audio.compare(0, 4, "wav:") == 0 && out->audio.size() > 4)) {
+                *error = "--audio wants sdl, null or wav:FILE, not \"" + out->audio + "\"";
+                return false;
+            }
+        } else {
+            out->rest.push_back(a);
+        }
+    }
+    return true;
+}
+
+void tscPrintPortHelp(FILE* out, const char* program)
+{
+    std::fprintf(out,
+                 "Usage: %s [options]\n"
+                 "\n"
+                 "Options:\n"
+                 "  --headless        run without a window (also chosen when no display is available)\n"
+                 "  --frames N        quit after N frames (an orderly close)\n"
+                 "  --step MS         headless: the clock advances MS milliseconds per frame and the\n"
+                 "                    date is fixed, so scripted runs repeat exactly\n"
+                 "  --script FILE     play timed input events from FILE\n"
+                 "  --capture DIR     write every presented frame to DIR as frame_NNNNNN.tga\n"
+                 "  --audio OUT       sound output: sdl (default), null or wav:FILE\n"
+                 "  --data DIR        read the game data from DIR (default: the program's folder)\n"
+                 "  --help            show this text\n"
+                 "\n"
+                 "Script lines: <frame> key down|up <key> | char <code> | mouse down|move|up <x> <y>\n"
+                 "              | focus lost|gained | close        ('#' starts a comment)\n",
+                 program);
+}
+
+std::string tscJoinCommandLine(const std::vector<std::string>& args)
+{
+    std::string s;
+    for (const std::string& a : args) {
+        if (!s.empty())
+            s += ' ';
+        s += a;
+    }
+    return s;
+}
+
+const TScPortOptions& tscPortOptions()
+{
+    return g_options;
+}
+
+std::string tscPortDataRoot()
+{
+    std::string root = g_options.data;
+    if (root.empty()) {
+        char path[4096];
+        ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+        if (n > 0) {
+            path[n] = 0;
+            root = path;
+            size_t slash = root.rfind('/');
+            root = slash == std::string::npos ? "." : root.substr(0, slash);
+        } else {
+            root = ".";
+        }
+    }
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    return root;
+}
+
+TScPlatform* tscCreatePlatform(const TScPortOptions& options, std::string* error)
+{
+    g_options = options;
+    std::vector<TScScriptEvent> script;
+    if (!options.script.empty() && !tscLoadInputScript(options.script.c_str(), &script, error)) {
+        *error = "script " + options.script + ": " + *error;
+        return nullptr;
+    }
+
+    TScScriptedPlatform* platform = nullptr;
+    bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!options.headless && display) {
+        auto* sdl = new TScSdlPlatform();
+        if (sdl->open())
+            platform = sdl;
+        else
+            delete sdl;
+    }
+    if (!platform) {
+        if (!options.headless)
+            std::fprintf(stderr, "boltrun: no display available, running headless\n");
+        g_options.headless = true;
+        platform = new TScHeadlessPlatform(options.stepMs);
+    }
+    platform->setScript(std::move(script));
+    platform->setFrameLimit(options.frames);
+    platform->setCaptureFolder(options.capture);
+    return platform;
+}

@@ -1,0 +1,80 @@
+#include "engine/platform/TScScriptedPlatform.h"
+
+#include <cstdio>
+
+void TScScriptedPlatform::setScript(std::vector<TScScriptEvent> events)
+{
+    m_script = std::move(events);
+    m_scriptPos = 0;
+}
+
+void TScScriptedPlatform::queueDueScriptEvents()
+{
+    while (m_scriptPos < m_script.size() && m_script[m_scriptPos].frame <= m_frames) {
+        TScMessage m = m_script[m_scriptPos++].message;
+        m.window = m_window;
+        m_queue.push_back(m);
+    }
+    if (m_frameLimit >= 0 && m_frames >= m_frameLimit && !m_closeSent) {
+        m_closeSent = true;
+        m_queue.push_back(TScMessage{m_window, TSC_WM_CLOSE, 0, 0});
+    }
+}
+
+bool TScScriptedPlatform::peekMessage(TScMessage* message)
+{
+    if (m_queue.empty()) {
+        pumpNativeEvents();
+        if (m_window)
+            queueDueScriptEvents();
+    }
+    if (m_queue.empty())
+        return false;
+    *message = m_queue.front();
+    m_queue.pop_front();
+    if (!message->window)
+        message->window = m_window;
+    return true;
+}
+
+void TScScriptedPlatform::onFrameEnd()
+{
+    ++m_frames;
+}
+
+void TScScriptedPlatform::captureFrame(const uint32_t* pixels, int32_t width, int32_t height)
+{
+    if (m_captureFolder.empty())
+        return;
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame_%06d.tga", m_frames);
+    std::string path = m_captureFolder + name;
+    if (!tscWriteTga(path.c_str(), pixels, width, height))
+        std::fprintf(stderr, "boltrun: cannot write %s\n", path.c_str());
+}
+
+bool tscWriteTga(const char* path, const uint32_t* pixels, int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF)
+        return false;
+    FILE* f = std::fopen(path, "wb");
+    if (!f)
+        return false;
+    unsigned char header[18] = {0};
+    header[2] = 2;  // uncompressed true colour
+    header[12] = static_cast<unsigned char>(width & 0xFF);
+    header[13] = static_cast<unsigned char>(width >> 8);
+    header[14] = static_cast<unsigned char>(height & 0xFF);
+    header[15] = static_cast<unsigned char>(height >> 8);
+    header[16] = 32;
+    header[17] = 0x28;  // top-left origin, 8 alpha bits
+    bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+    for (int64_t i = 0; ok && i < int64_t(width) * height; ++i) {
+        uint32_t p = pixels[i];
+        unsigned char bgra[4] = {static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 8),
+                                 static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 24)};
+        ok = std::fwrite(bgra, 1, 4, f) == 4;
+    }
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include "engine/platform/TScScriptedPlatform.h"
+
+#include <string>
+
+struct SDL_Window;
+struct _SDL_GameController;
+
+// A real window through SDL2: keyboard, mouse as the stylus, game controllers, focus and close.
+// One instance per title: a lock file in $XDG_RUNTIME_DIR refuses a second one and asks the
+// first to come to the front.
+class TScSdlPlatform : public TScScriptedPlatform {
+public:
+    TScSdlPlatform();
+    ~TScSdlPlatform() override;
+
+    // False when SDL cannot open the video subsystem (no display).
+    bool open();
+    SDL_Window* sdlWindow() const { return m_sdlWindow; }
+
+    void* findWindow(const char* title) override;
+    void setForegroundWindow(void* window) override;
+    void* createWindow(const char* className, const char* name, uint32_t style, int32_t x, int32_t y, int32_t width,
+                       int32_t height) override;
+    void showWindow(void* window, int32_t showCommand) override;
+    void destroyWindow(void* window) override;
+    int32_t messageBox(const char* text, const char* caption, uint32_t style) override;
+    void resetIdleTimer() override;
+    void exitProcess(int32_t code) override;
+
+    // SDL key code -> virtual key, 0 for keys the game does not see.
+    static uint32_t virtualKeyFromSdl(int32_t sdlKey);
+    // SDL game controller button -> virtual key, 0 when unmapped.
+    static uint32_t virtualKeyFromButton(int32_t button);
+
+protected:
+    void pumpNativeEvents() override;
+
+private:
+    bool m_open = false;
+    SDL_Window* m_sdlWindow = nullptr;
+    int m_lockFd = -1;
+    bool m_screenSaverOff = false;
+    bool m_leftHeld = false;
+    std::string m_lockPath;
+};

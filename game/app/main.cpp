@@ -1,0 +1,34 @@
+#include "engine/core/TScPlatform.h"
+#include "engine/core/TScWinceShell.h"
+#include "engine/platform/TScPortOptions.h"
+#include "game/app/GameHooks.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    TScPortOptions options;
+    std::string error;
+    if (!tscParsePortOptions(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "boltrun: %s (see --help)\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        tscPrintPortHelp(stdout, "boltrun");
+        return 0;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    TScPlatform* platform = tscCreatePlatform(options, &error);
+    if (!platform) {
+        std::fprintf(stderr, "boltrun: %s\n", error.c_str());
+        return 2;
+    }
+    tscSetPlatform(platform);
+    std::string commandLine = tscJoinCommandLine(options.rest);
+    // SW_SHOWNORMAL
+    int32_t code = tscWinceMain(nullptr, 1, appInitHook, appPreferencesHook, commandLine.c_str());
+    platform->exitProcess(code);
+    return code;
+}
