@@ -97,14 +97,16 @@ void prefixSums(const typename P::Pixel* line, int32_t n, uint32_t* sums) {
     }
 }
 
-// Sum of value x coverage over one box of a line, from its running sums.
+// Sums of value x coverage over one box of a line, every channel, from its running sums.
 template <class P>
-inline uint64_t boxSum(const typename P::Pixel* line, const uint32_t* sums, const BoxSpan& s, int c) {
-    const uint64_t whole = sums[s.c1 * P::kChannels + c] - sums[s.f0 * P::kChannels + c];
+inline void boxSums(const typename P::Pixel* line, const uint32_t* sums, const BoxSpan& s, uint64_t* out) {
     uint32_t first[4], last[4];
     P::split(line[s.f0], first);
     P::split(line[s.c1 - 1], last);
-    return 256 * whole - uint64_t{s.r0} * first[c] - uint64_t{256 - s.r1} * last[c];
+    const uint32_t* a = sums + s.f0 * P::kChannels;
+    const uint32_t* b = sums + s.c1 * P::kChannels;
+    for (int c = 0; c < P::kChannels; ++c)
+        out[c] = 256 * uint64_t{b[c] - a[c]} - uint64_t{s.r0} * first[c] - uint64_t{256 - s.r1} * last[c];
 }
 
 template <class P>
@@ -129,28 +131,43 @@ struct Target {
     int32_t height;
 };
 
+// Source lines are blended along x once each into a two-line cache (an enlargement revisits
+// them for several result lines), then the two lines are blended along y.
 template <class P>
 bool resampleBilinear(const Image& s, const Target& t) {
+    typedef typename P::Pixel Pixel;
     LinearTap *tx = nullptr, *ty = nullptr;
-    if (!linearTaps<P>(s.width, t.width, tx) || !linearTaps<P>(s.height, t.height, ty)) {
-        delete[] tx;
-        return false;
-    }
-    for (int32_t y = 0; y < t.height; ++y) {
-        const typename P::Pixel* a = rowAt<P>(s.pixels, s.pitch, ty[y].i0);
-        const typename P::Pixel* b = rowAt<P>(s.pixels, s.pitch, ty[y].i1);
-        typename P::Pixel* out = rowAt<P>(t.pixels, t.pitch, y);
-        const uint32_t wy = ty[y].weight;
-        for (int32_t x = 0; x < t.width; ++x) {
-            const LinearTap& k = tx[x];
-            const uint32_t top = P::lerp(a[k.i0], a[k.i1], k.weight);
-            const uint32_t bottom = P::lerp(b[k.i0], b[k.i1], k.weight);
-            out[x] = static_cast<typename P::Pixel>(P::lerp(top, bottom, wy));
+    Pixel* lines = new (std::nothrow) Pixel[static_cast<size_t>(t.width) * 2];
+    const bool ok = lines && linearTaps<P>(s.width, t.width, tx) && linearTaps<P>(s.height, t.height, ty);
+    if (ok) {
+        int32_t lineOf[2] = {-1, -1};
+        auto blended = [&](int32_t sy) -> const Pixel* {
+            for (int i = 0; i < 2; ++i)
+                if (lineOf[i] == sy)
+                    return lines + static_cast<size_t>(i) * t.width;
+            // Lines are visited in increasing order, so the older slot is the lower line.
+            const int slot = lineOf[0] < lineOf[1] ? 0 : 1;
+            lineOf[slot] = sy;
+            Pixel* dst = lines + static_cast<size_t>(slot) * t.width;
+            const Pixel* src = rowAt<P>(s.pixels, s.pitch, sy);
+            for (int32_t x = 0; x < t.width; ++x) {
+                const LinearTap& k = tx[x];
+                dst[x] = static_cast<Pixel>(P::lerp(src[k.i0], src[k.i1], k.weight));
+            }
+            return dst;
+        };
+        for (int32_t y = 0; y < t.height; ++y) {
+            const Pixel* a = blended(ty[y].i0);
+            const Pixel* b = blended(ty[y].i1);
+            Pixel* out = rowAt<P>(t.pixels, t.pitch, y);
+            const uint32_t wy = ty[y].weight;
+            for (int32_t x = 0; x < t.width; ++x) out[x] = static_cast<Pixel>(P::lerp(a[x], b[x], wy));
         }
     }
+    delete[] lines;
     delete[] tx;
     delete[] ty;
-    return true;
+    return ok;
 }
 
 // Box filter across x, bilinear along y over the filtered lines.
@@ -175,10 +192,11 @@ bool resampleBoxX(const Image& s, const Target& t) {
             uint32_t* dst = lines + static_cast<size_t>(slot) * t.width * C;
             const typename P::Pixel* src = rowAt<P>(s.pixels, s.pitch, sy);
             prefixSums<P>(src, s.width, sums);
+            uint64_t sum[4];
             for (int32_t x = 0; x < t.width; ++x) {
                 const uint64_t scale = boxScale(uint64_t{bx[x].area} * 256);
-                for (int c = 0; c < C; ++c)
-                    dst[x * C + c] = static_cast<uint32_t>((scale * boxSum<P>(src, sums, bx[x], c)) >> 32);
+                boxSums<P>(src, sums, bx[x], sum);
+                for (int c = 0; c < C; ++c) dst[x * C + c] = static_cast<uint32_t>((scale * sum[c]) >> 32);
             }
             return dst;
         };
@@ -201,6 +219,26 @@ bool resampleBoxX(const Image& s, const Target& t) {
     return ok;
 }
 
+// Per source column and channel, the sum of value x coverage over the lines of one box.
+template <class P, class Sum>
+void accumulateLines(const Image& s, const BoxSpan& k, Sum* columns) {
+    constexpr int C = P::kChannels;
+    std::memset(columns, 0, sizeof(Sum) * static_cast<size_t>(s.width) * C);
+    uint32_t ch[4];
+    for (int32_t sy = k.f0; sy < k.c1; ++sy) {
+        uint32_t cover = 256;
+        if (sy == k.c1 - 1)
+            cover = k.r1;
+        if (sy == k.f0)
+            cover -= k.r0;
+        const typename P::Pixel* src = rowAt<P>(s.pixels, s.pitch, sy);
+        for (int32_t x = 0; x < s.width; ++x) {
+            P::split(src[x], ch);
+            for (int c = 0; c < C; ++c) columns[x * C + c] += static_cast<Sum>(cover * ch[c]);
+        }
+    }
+}
+
 // Box filter down y, bilinear along x over the filtered columns.
 template <class P>
 bool resampleBoxY(const Image& s, const Target& t) {
@@ -214,19 +252,7 @@ bool resampleBoxY(const Image& s, const Target& t) {
         uint32_t ch[4];
         for (int32_t y = 0; y < t.height; ++y) {
             const BoxSpan& k = by[y];
-            std::memset(acc, 0, sizeof(uint64_t) * static_cast<size_t>(s.width) * C);
-            for (int32_t sy = k.f0; sy < k.c1; ++sy) {
-                uint32_t cover = 256;
-                if (sy == k.c1 - 1)
-                    cover = k.r1;
-                if (sy == k.f0)
-                    cover -= k.r0;
-                const typename P::Pixel* src = rowAt<P>(s.pixels, s.pitch, sy);
-                for (int32_t x = 0; x < s.width; ++x) {
-                    P::split(src[x], ch);
-                    for (int c = 0; c < C; ++c) acc[x * C + c] += uint64_t{cover} * ch[c];
-                }
-            }
+            accumulateLines<P, uint64_t>(s, k, acc);
             const uint64_t scale = boxScale(uint64_t{k.area} * 256);
             for (size_t i = 0; i < static_cast<size_t>(s.width) * C; ++i)
                 line[i] = static_cast<uint32_t>((scale * acc[i]) >> 32);
@@ -246,44 +272,43 @@ bool resampleBoxY(const Image& s, const Target& t) {
     return ok;
 }
 
-// Box filter on both axes: each source line's box sums across x (from running sums), weighted
-// by the line's coverage and accumulated per result column.
-template <class P>
+// Box filter on both axes: the covered lines are weighted and summed per source column, then
+// each result pixel's box across x is read from running sums of those column sums.
+// Column sums stay below 256 x 255 x source height, so 32 bits serve all but very tall images.
+template <class P, class Sum>
 bool resampleBoxXY(const Image& s, const Target& t) {
     constexpr int C = P::kChannels;
     BoxSpan *bx = nullptr, *by = nullptr;
-    uint32_t* sums = new (std::nothrow) uint32_t[static_cast<size_t>(s.width + 1) * C];
-    uint64_t* acc = new (std::nothrow) uint64_t[static_cast<size_t>(t.width) * C];
-    const bool ok = sums && acc && boxSpans(s.width, t.width, bx) && boxSpans(s.height, t.height, by);
+    const size_t n = static_cast<size_t>(s.width) * C;
+    Sum* columns = new (std::nothrow) Sum[n];
+    uint64_t* sums = new (std::nothrow) uint64_t[n + C];
+    const bool ok = columns && sums && boxSpans(s.width, t.width, bx) && boxSpans(s.height, t.height, by);
     if (ok) {
+        for (int c = 0; c < C; ++c) sums[c] = 0;
         for (int32_t y = 0; y < t.height; ++y) {
             const BoxSpan& k = by[y];
-            std::memset(acc, 0, sizeof(uint64_t) * static_cast<size_t>(t.width) * C);
-            for (int32_t sy = k.f0; sy < k.c1; ++sy) {
-                uint32_t cover = 256;
-                if (sy == k.c1 - 1)
-                    cover = k.r1;
-                if (sy == k.f0)
-                    cover -= k.r0;
-                const typename P::Pixel* src = rowAt<P>(s.pixels, s.pitch, sy);
-                prefixSums<P>(src, s.width, sums);
-                for (int32_t x = 0; x < t.width; ++x)
-                    for (int c = 0; c < C; ++c) acc[x * C + c] += cover * boxSum<P>(src, sums, bx[x], c);
-            }
+            accumulateLines<P, Sum>(s, k, columns);
+            for (size_t i = 0; i < n; ++i) sums[i + C] = sums[i] + columns[i];
             typename P::Pixel* out = rowAt<P>(t.pixels, t.pitch, y);
             uint32_t ch[4];
             for (int32_t x = 0; x < t.width; ++x) {
-                const uint64_t e = boxScale(uint64_t{bx[x].area} * k.area);
+                const BoxSpan& q = bx[x];
+                const uint64_t e = boxScale(uint64_t{q.area} * k.area);
+                const Sum* first = columns + static_cast<size_t>(q.f0) * C;
+                const Sum* last = columns + static_cast<size_t>(q.c1 - 1) * C;
                 for (int c = 0; c < C; ++c) {
-                    const uint64_t v = (e * acc[x * C + c]) >> 40;
+                    const uint64_t T = 256 * (sums[static_cast<size_t>(q.c1) * C + c] -
+                                              sums[static_cast<size_t>(q.f0) * C + c]) -
+                                       uint64_t{q.r0} * first[c] - uint64_t{256 - q.r1} * last[c];
+                    const uint64_t v = (e * T) >> 40;
                     ch[c] = v > 255 ? 255 : static_cast<uint32_t>(v);
                 }
                 out[x] = static_cast<typename P::Pixel>(P::join(ch));
             }
         }
     }
+    delete[] columns;
     delete[] sums;
-    delete[] acc;
     delete[] bx;
     delete[] by;
     return ok;
@@ -292,8 +317,11 @@ bool resampleBoxXY(const Image& s, const Target& t) {
 template <class P>
 bool resampleIn(const Image& s, const Target& t) {
     const bool boxX = t.width < s.width, boxY = t.height < s.height;
-    if (boxX && boxY)
-        return resampleBoxXY<P>(s, t);
+    if (boxX && boxY) {
+        if (s.height < 65000)
+            return resampleBoxXY<P, uint32_t>(s, t);
+        return resampleBoxXY<P, uint64_t>(s, t);
+    }
     if (boxX)
         return resampleBoxX<P>(s, t);
     if (boxY)
@@ -313,8 +341,7 @@ TScSurface* tscResampleSurface(TScSurface* surface, int32_t width, int32_t heigh
     void* target = nullptr;
     const int32_t targetPitch = result->lock(&target, working, TSC_LOCK_DISCARD);
     if (!targetPitch) {
-        // Nothing to write through; keep the block from holding stale heap bytes.
-        result->clear(0);
+        TScResampleKernels::clearBlock(result);
         return result;
     }
     void* source = nullptr;

@@ -4,9 +4,11 @@
 // spread 5-bit channels, or red and blue (then alpha and green) together in one word.
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/graphics/TScBlendKernels.h"
 #include "engine/graphics/TScResample.h"
+#include "engine/graphics/TScSurface.h"
 
 namespace TScResampleKernels {
 
@@ -52,5 +54,17 @@ struct Pixel32 {
     }
     static uint32_t lerpChannel(uint32_t a, uint32_t b, uint32_t w) { return (a * (256 - w) + b * w) >> 8; }
 };
+
+// Zeroes a result that cannot be written in its working format (palette images), so it never
+// hands out stale heap bytes.
+inline void clearBlock(TScSurface* s) {
+    void* own = nullptr;
+    const int32_t pitch = s->lock(&own, PF_NONE, TSC_LOCK_DISCARD);
+    if (!pitch)
+        return;
+    const size_t palette = s->getPixelFormat() == PF_PALETTE8 ? 512 : 0;
+    std::memset(own, 0, static_cast<size_t>(pitch) * static_cast<size_t>(s->getHeight()) + palette);
+    s->unlock();
+}
 
 }  // namespace TScResampleKernels

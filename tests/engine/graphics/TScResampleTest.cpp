@@ -225,6 +225,16 @@ TEST(tscResampleSurface, BoxResultIsTheMeanScaledBy257Over256) {
             }
 }
 
+TEST(tscResampleSurface, TallImagesKeepWideSums) {
+    Surface s = makeSurface(2, 70000, PF_XRGB8888, std::vector<uint32_t>(140000, splat(255)));
+    Surface r(tscResampleSurface(s.get(), 1, 1));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(pixelAt(r.get(), 0, 0), splat(255));
+    Surface column(tscResampleSurface(s.get(), 3, 1));
+    ASSERT_TRUE(column);
+    EXPECT_EQ(pixelAt(column.get(), 2, 0), splat(255));
+}
+
 TEST(tscResampleSurface, AlphaFormatsInterpolatePremultiplied) {
     Surface s = makeSurface(2, 1, PF_ARGB8888, {0xFFFF0000, 0x00000000});
     Surface r(tscResampleSurface(s.get(), 3, 1));
