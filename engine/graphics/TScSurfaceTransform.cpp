@@ -14,6 +14,9 @@ using TScResampleKernels::Pixel16;
 using TScResampleKernels::Pixel32;
 
 constexpr int64_t kMaxSide = INT32_MAX;
+// Scale factors as products: shifting negative values left is undefined.
+constexpr int64_t kTwo32 = int64_t{1} << 32;
+constexpr int64_t kTwo48 = int64_t{1} << 48;
 
 inline int64_t ceilFixed(int64_t v) {
     return (v + 0xFFFF) >> 16;
@@ -103,22 +106,8 @@ TScSurface* createSized(int64_t width, int64_t height, int32_t format) {
     return TScSurface::create(static_cast<int32_t>(width), static_cast<int32_t>(height), format);
 }
 
-// One shear pass from source (read in the working format) into a new surface of format.
-TScSurface* shearPass(TScSurface* source, bool rows, int64_t width, int64_t height, int32_t format,
-                      int32_t offset, TScFixed shear) {
-    TScSurface* result = createSized(width, height, format);
-    if (!result)
-        return nullptr;
-    const int32_t working = tscTransformWorkingFormat(source->getPixelFormat());
-    Locked t(result, working, TSC_LOCK_DISCARD);
-    if (!t.pixels)
-        return result;
-    Locked s(source, working, TSC_LOCK_READ_ONLY);
-    if (!s.pixels) {
-        std::memset(t.pixels, 0, static_cast<size_t>(t.pitch) * result->getHeight());
-        return result;
-    }
-    const int32_t w = source->getWidth(), h = source->getHeight();
+void shearLines(const Locked& s, int32_t w, int32_t h, const Locked& t, TScSurface* result, bool rows,
+                int32_t working, int32_t offset, TScFixed shear) {
     if (rows) {
         if (working == PF_RGB555_16)
             shearRows<Pixel16>(s, w, h, t, result->getWidth(), offset, shear);
@@ -130,6 +119,28 @@ TScSurface* shearPass(TScSurface* source, bool rows, int64_t width, int64_t heig
         else
             shearColumns<Pixel32>(s, w, h, t, result->getHeight(), offset, shear);
     }
+}
+
+// One shear pass from source (read in the working format) into a new surface of format.
+TScSurface* shearPass(TScSurface* source, bool rows, int64_t width, int64_t height, int32_t format,
+                      int32_t offset, TScFixed shear) {
+    TScSurface* result = createSized(width, height, format);
+    if (!result)
+        return nullptr;
+    const int32_t working = tscTransformWorkingFormat(source->getPixelFormat());
+    {
+        Locked t(result, working, TSC_LOCK_DISCARD);
+        if (t.pixels) {
+            Locked s(source, working, TSC_LOCK_READ_ONLY);
+            if (s.pixels)
+                shearLines(s, source->getWidth(), source->getHeight(), t, result, rows, working, offset,
+                           shear);
+            else
+                std::memset(t.pixels, 0, static_cast<size_t>(t.pitch) * result->getHeight());
+            return result;
+        }
+    }
+    TScResampleKernels::clearBlock(result);
     return result;
 }
 
@@ -157,15 +168,15 @@ void transformPixels(const Locked& s, int32_t w, int32_t h, const Locked& t, int
     const int64_t a = m[0].raw(), b = m[1].raw(), c = m[3].raw(), d = m[4].raw();
     const __int128 det = static_cast<__int128>(a) * d - static_cast<__int128>(b) * c;
     // Per-column steps of (u, v), 32 fraction bits.
-    const int64_t uStepX = static_cast<int64_t>(floorDiv(static_cast<__int128>(d) << 48, det));
-    const int64_t vStepX = static_cast<int64_t>(floorDiv(static_cast<__int128>(-b) << 48, det));
+    const int64_t uStepX = static_cast<int64_t>(floorDiv(static_cast<__int128>(d) * kTwo48, det));
+    const int64_t vStepX = static_cast<int64_t>(floorDiv(static_cast<__int128>(-b) * kTwo48, det));
     const int64_t uLimit = static_cast<int64_t>(w) << 16, vLimit = static_cast<int64_t>(h) << 16;
     for (int32_t y = 0; y < height; ++y) {
         // Each row starts from the exact inverse image, so rounding does not drift down the image.
-        const __int128 dx = (static_cast<__int128>(minX) << 16) - m[6].raw();
-        const __int128 dy = (static_cast<__int128>(minY + y) << 16) - m[7].raw();
-        int64_t u = static_cast<int64_t>(floorDiv((dx * d - dy * c) << 32, det));
-        int64_t v = static_cast<int64_t>(floorDiv((dy * a - dx * b) << 32, det));
+        const __int128 dx = static_cast<__int128>(minX) * 65536 - m[6].raw();
+        const __int128 dy = static_cast<__int128>(minY + y) * 65536 - m[7].raw();
+        int64_t u = static_cast<int64_t>(floorDiv((dx * d - dy * c) * kTwo32, det));
+        int64_t v = static_cast<int64_t>(floorDiv((dy * a - dx * b) * kTwo32, det));
         auto* out = reinterpret_cast<typename P::Pixel*>(static_cast<uint8_t*>(t.pixels) +
                                                          static_cast<size_t>(y) * t.pitch);
         for (int32_t x = 0; x < width; ++x, u += uStepX, v += vStepX) {
@@ -273,18 +284,20 @@ TScSurface* tscTransformSurface(TScSurface* surface, const TScMatrix3& m, TScVec
     offset.set(TScFixed::fromInt(static_cast<int32_t>(minX)), TScFixed::fromInt(static_cast<int32_t>(minY)));
 
     const int32_t working = tscTransformWorkingFormat(surface->getPixelFormat());
-    Locked t(result, working, TSC_LOCK_DISCARD);
-    if (!t.pixels)
-        return result;
-    Locked s(surface, working, TSC_LOCK_READ_ONLY);
-    if (!s.pixels) {
-        std::memset(t.pixels, 0, static_cast<size_t>(t.pitch) * result->getHeight());
-        return result;
+    {
+        Locked t(result, working, TSC_LOCK_DISCARD);
+        if (t.pixels) {
+            Locked s(surface, working, TSC_LOCK_READ_ONLY);
+            if (!s.pixels)
+                std::memset(t.pixels, 0, static_cast<size_t>(t.pitch) * result->getHeight());
+            else if (working == PF_RGB555_16)
+                transformPixels<Pixel16>(s, w, h, t, result->getWidth(), result->getHeight(), m, minX, minY);
+            else
+                transformPixels<Pixel32>(s, w, h, t, result->getWidth(), result->getHeight(), m, minX, minY);
+            return result;
+        }
     }
-    if (working == PF_RGB555_16)
-        transformPixels<Pixel16>(s, w, h, t, result->getWidth(), result->getHeight(), m, minX, minY);
-    else
-        transformPixels<Pixel32>(s, w, h, t, result->getWidth(), result->getHeight(), m, minX, minY);
+    TScResampleKernels::clearBlock(result);
     return result;
 }
 

@@ -200,3 +200,21 @@ TEST(tscShearSurface, FiveBitRowsUseFiveBitWeights) {
     EXPECT_EQ(pixelAt(r.get(), 0, 1), uint32_t(15 << 11 | 15 << 6 | 15));
     EXPECT_EQ(pixelAt(r.get(), 1, 1), 0xFFDFu);
 }
+
+TEST(tscShearSurface, PaletteImagesGiveClearedResults) {
+    Surface p(TScSurface::create(3, 2, PF_PALETTE8));
+    TScVector2 offset;
+    Surface results[] = {Surface(tscShearSurface(p.get(), fx(0.5), fx(0))),
+                         Surface(tscShearSurface(p.get(), fx(0), fx(0.5))),
+                         Surface(tscTransformSurface(p.get(), affine(1, 0, 0, 1, 0, 0), offset))};
+    for (auto& r : results) {
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->getPixelFormat(), PF_PALETTE8);
+        void* pixels = nullptr;
+        const int32_t pitch = r->lock(&pixels, PF_NONE, TSC_LOCK_READ_ONLY);
+        ASSERT_NE(pitch, 0);
+        for (int i = 0; i < pitch * r->getHeight(); ++i)
+            ASSERT_EQ(static_cast<uint8_t*>(pixels)[512 + i], 0) << i;
+        r->unlock();
+    }
+}
