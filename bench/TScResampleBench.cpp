@@ -2,7 +2,8 @@
 // composite of the same pixels: box reduction against pixman's separable box convolution, the
 // bilinear affine transform and the bilinear enlargement against pixman's bilinear filter.
 // Argument wide: 1 for 32-bit XRGB images, 0 for 16-bit (RGB565 for pixman, the native
-// 5-bit format for the engine).
+// 5-bit format for the engine). The engine's timings include creating the result surface;
+// pixman writes into a destination made once.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>

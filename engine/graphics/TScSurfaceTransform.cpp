@@ -186,11 +186,24 @@ void transformPixels(const Locked& s, int32_t w, int32_t h, const Locked& t, int
                 const int64_t i = uf >> 16, j = vf >> 16;
                 const uint32_t wx = P::weight(static_cast<uint32_t>(uf & 0xFFFF));
                 const uint32_t wy = P::weight(static_cast<uint32_t>(vf & 0xFFFF));
-                const uint32_t top =
-                    P::lerp(pixelOrZero<P>(s, w, h, i, j), pixelOrZero<P>(s, w, h, i + 1, j), wx);
-                const uint32_t bottom =
-                    P::lerp(pixelOrZero<P>(s, w, h, i, j + 1), pixelOrZero<P>(s, w, h, i + 1, j + 1), wx);
-                value = P::lerp(top, bottom, wy);
+                uint32_t p00, p10, p01, p11;
+                if (i >= 0 && j >= 0 && i + 1 < w && j + 1 < h) {
+                    // Inside: all four neighbours exist.
+                    const auto* row = reinterpret_cast<const typename P::Pixel*>(
+                        static_cast<const uint8_t*>(s.pixels) + static_cast<size_t>(j) * s.pitch);
+                    const auto* next = reinterpret_cast<const typename P::Pixel*>(
+                        reinterpret_cast<const uint8_t*>(row) + s.pitch);
+                    p00 = row[i];
+                    p10 = row[i + 1];
+                    p01 = next[i];
+                    p11 = next[i + 1];
+                } else {
+                    p00 = pixelOrZero<P>(s, w, h, i, j);
+                    p10 = pixelOrZero<P>(s, w, h, i + 1, j);
+                    p01 = pixelOrZero<P>(s, w, h, i, j + 1);
+                    p11 = pixelOrZero<P>(s, w, h, i + 1, j + 1);
+                }
+                value = P::lerp(P::lerp(p00, p10, wx), P::lerp(p01, p11, wx), wy);
             }
             out[x] = static_cast<typename P::Pixel>(value);
         }
