@@ -59,7 +59,7 @@ struct BoxSpan {
     int32_t c1;
     uint32_t r0;
     uint32_t r1;
-    uint32_t area;
+    uint64_t area;
 };
 
 bool boxSpans(int32_t n, int32_t m, BoxSpan*& spans) {
@@ -74,7 +74,7 @@ bool boxSpans(int32_t n, int32_t m, BoxSpan*& spans) {
         s.c1 = static_cast<int32_t>((x1 + 0xFFFF) >> 16);
         s.r0 = static_cast<uint32_t>(x0 & 0xFFFF) >> 8;
         s.r1 = (x1 & 0xFFFF) ? static_cast<uint32_t>(x1 & 0xFFFF) >> 8 : 256;
-        s.area = 256 * static_cast<uint32_t>(s.c1 - s.f0 - 1) - s.r0 + s.r1;
+        s.area = 256 * static_cast<uint64_t>(s.c1 - s.f0 - 1) - s.r0 + s.r1;
     }
     return true;
 }
@@ -87,10 +87,10 @@ inline uint64_t boxScale(uint64_t divisor) {
 // Running sums of one source line, per channel: sums[(i + 1) C + c] = sum of channel c of
 // pixels 0 to i. A box sum then costs the same for every box size.
 template <class P>
-void prefixSums(const typename P::Pixel* line, int32_t n, uint32_t* sums) {
+void prefixSums(const typename P::Pixel* line, int32_t n, uint64_t* sums) {
     for (int c = 0; c < P::kChannels; ++c) sums[c] = 0;
     uint32_t ch[4];
-    for (int32_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
         P::split(line[i], ch);
         for (int c = 0; c < P::kChannels; ++c)
             sums[(i + 1) * P::kChannels + c] = sums[i * P::kChannels + c] + ch[c];
@@ -99,14 +99,14 @@ void prefixSums(const typename P::Pixel* line, int32_t n, uint32_t* sums) {
 
 // Sums of value x coverage over one box of a line, every channel, from its running sums.
 template <class P>
-inline void boxSums(const typename P::Pixel* line, const uint32_t* sums, const BoxSpan& s, uint64_t* out) {
+inline void boxSums(const typename P::Pixel* line, const uint64_t* sums, const BoxSpan& s, uint64_t* out) {
     uint32_t first[4], last[4];
     P::split(line[s.f0], first);
     P::split(line[s.c1 - 1], last);
-    const uint32_t* a = sums + s.f0 * P::kChannels;
-    const uint32_t* b = sums + s.c1 * P::kChannels;
+    const uint64_t* a = sums + static_cast<size_t>(s.f0) * P::kChannels;
+    const uint64_t* b = sums + static_cast<size_t>(s.c1) * P::kChannels;
     for (int c = 0; c < P::kChannels; ++c)
-        out[c] = 256 * uint64_t{b[c] - a[c]} - uint64_t{s.r0} * first[c] - uint64_t{256 - s.r1} * last[c];
+        out[c] = 256 * (b[c] - a[c]) - uint64_t{s.r0} * first[c] - uint64_t{256 - s.r1} * last[c];
 }
 
 template <class P>
@@ -176,7 +176,7 @@ bool resampleBoxX(const Image& s, const Target& t) {
     constexpr int C = P::kChannels;
     BoxSpan* bx = nullptr;
     LinearTap* ty = nullptr;
-    uint32_t* sums = new (std::nothrow) uint32_t[static_cast<size_t>(s.width + 1) * C];
+    uint64_t* sums = new (std::nothrow) uint64_t[static_cast<size_t>(s.width + 1) * C];
     // Two filtered lines, each t.width x C channel values; slot i holds source line lineOf[i].
     uint32_t* lines = new (std::nothrow) uint32_t[static_cast<size_t>(t.width) * C * 2];
     bool ok = sums && lines && boxSpans(s.width, t.width, bx) && linearTaps<P>(s.height, t.height, ty);
@@ -194,7 +194,7 @@ bool resampleBoxX(const Image& s, const Target& t) {
             prefixSums<P>(src, s.width, sums);
             uint64_t sum[4];
             for (int32_t x = 0; x < t.width; ++x) {
-                const uint64_t scale = boxScale(uint64_t{bx[x].area} * 256);
+                const uint64_t scale = boxScale(bx[x].area * 256);
                 boxSums<P>(src, sums, bx[x], sum);
                 for (int c = 0; c < C; ++c) dst[x * C + c] = static_cast<uint32_t>((scale * sum[c]) >> 32);
             }
@@ -253,7 +253,7 @@ bool resampleBoxY(const Image& s, const Target& t) {
         for (int32_t y = 0; y < t.height; ++y) {
             const BoxSpan& k = by[y];
             accumulateLines<P, uint64_t>(s, k, acc);
-            const uint64_t scale = boxScale(uint64_t{k.area} * 256);
+            const uint64_t scale = boxScale(k.area * 256);
             for (size_t i = 0; i < static_cast<size_t>(s.width) * C; ++i)
                 line[i] = static_cast<uint32_t>((scale * acc[i]) >> 32);
             typename P::Pixel* out = rowAt<P>(t.pixels, t.pitch, y);
@@ -293,7 +293,7 @@ bool resampleBoxXY(const Image& s, const Target& t) {
             uint32_t ch[4];
             for (int32_t x = 0; x < t.width; ++x) {
                 const BoxSpan& q = bx[x];
-                const uint64_t e = boxScale(uint64_t{q.area} * k.area);
+                const uint64_t e = boxScale(q.area * k.area);
                 const Sum* first = columns + static_cast<size_t>(q.f0) * C;
                 const Sum* last = columns + static_cast<size_t>(q.c1 - 1) * C;
                 for (int c = 0; c < C; ++c) {
