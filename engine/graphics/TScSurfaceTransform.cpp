@@ -168,21 +168,22 @@ void transformPixels(const Locked& s, int32_t w, int32_t h, const Locked& t, int
     const int64_t a = m[0].raw(), b = m[1].raw(), c = m[3].raw(), d = m[4].raw();
     const __int128 det = static_cast<__int128>(a) * d - static_cast<__int128>(b) * c;
     // Per-column steps of (u, v), 32 fraction bits.
-    const int64_t uStepX = static_cast<int64_t>(floorDiv(static_cast<__int128>(d) * kTwo48, det));
-    const int64_t vStepX = static_cast<int64_t>(floorDiv(static_cast<__int128>(-b) * kTwo48, det));
+    const __int128 uStepX = floorDiv(static_cast<__int128>(d) * kTwo48, det);
+    const __int128 vStepX = floorDiv(static_cast<__int128>(-b) * kTwo48, det);
     const int64_t uLimit = static_cast<int64_t>(w) << 16, vLimit = static_cast<int64_t>(h) << 16;
     for (int32_t y = 0; y < height; ++y) {
         // Each row starts from the exact inverse image, so rounding does not drift down the image.
         const __int128 dx = static_cast<__int128>(minX) * 65536 - m[6].raw();
         const __int128 dy = static_cast<__int128>(minY + y) * 65536 - m[7].raw();
-        int64_t u = static_cast<int64_t>(floorDiv((dx * d - dy * c) * kTwo32, det));
-        int64_t v = static_cast<int64_t>(floorDiv((dy * a - dx * b) * kTwo32, det));
+        __int128 u = floorDiv((dx * d - dy * c) * kTwo32, det);
+        __int128 v = floorDiv((dy * a - dx * b) * kTwo32, det);
         auto* out = reinterpret_cast<typename P::Pixel*>(static_cast<uint8_t*>(t.pixels) +
                                                          static_cast<size_t>(y) * t.pitch);
         for (int32_t x = 0; x < width; ++x, u += uStepX, v += vStepX) {
-            const int64_t uf = u >> 16, vf = v >> 16;
+            const __int128 uWide = u >> 16, vWide = v >> 16;
             uint32_t value = 0;
-            if (uf >= -0x10000 && uf < uLimit && vf >= -0x10000 && vf < vLimit) {
+            if (uWide >= -0x10000 && uWide < uLimit && vWide >= -0x10000 && vWide < vLimit) {
+                const int64_t uf = static_cast<int64_t>(uWide), vf = static_cast<int64_t>(vWide);
                 const int64_t i = uf >> 16, j = vf >> 16;
                 const uint32_t wx = P::weight(static_cast<uint32_t>(uf & 0xFFFF));
                 const uint32_t wy = P::weight(static_cast<uint32_t>(vf & 0xFFFF));

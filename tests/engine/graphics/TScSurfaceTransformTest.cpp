@@ -218,3 +218,23 @@ TEST(tscShearSurface, PaletteImagesGiveClearedResults) {
         r->unlock();
     }
 }
+
+TEST(tscTransformSurface, ExtremeMatricesStayDefined) {
+    Surface s = sixPixels(PF_XRGB8888);
+    TScVector2 offset;
+    // Nearly singular: the image collapses to a point and its inverse steps are enormous.
+    TScMatrix3 tiny = affine(0, 0, 0, 0, 100, -100);
+    tiny[0] = TScFixed::fromRaw(1);
+    tiny[4] = TScFixed::fromRaw(1);
+    Surface r(tscTransformSurface(s.get(), tiny, offset));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(offset, TScVector2(fx(100), fx(-100)));
+    EXPECT_EQ(r->getWidth(), 2);
+    // Tall and thin.
+    Surface tall(tscTransformSurface(s.get(), affine(0.001, 0, 0, 5000, -30000, 0), offset));
+    ASSERT_TRUE(tall);
+    EXPECT_EQ(tall->getHeight(), 10001);
+    EXPECT_EQ(tall->getWidth(), 2);
+    EXPECT_EQ(pixelAt(tall.get(), 0, 0), splat(10));
+    EXPECT_EQ(pixelAt(tall.get(), 1, 0), 0u);  // a thousand source pixels to the right
+}
