@@ -18,6 +18,8 @@ public:
     TScVector2 operator-(const TScVector2& b) const { return TScVector2(x - b.x, y - b.y); }
     TScVector2 operator*(TScFixed s) const { return TScVector2(x * s, y * s); }
     TScFixed dot(const TScVector2& b) const { return x * b.x + y * b.y; }
+    TScFixed lengthSquared() const { return x * x + y * y; }
+    TScVector2 scale(TScFixed s) const { return TScVector2(x * s, y * s); }
     bool operator==(const TScVector2& b) const { return x == b.x && y == b.y; }
     bool operator!=(const TScVector2& b) const { return !(*this == b); }
 
