@@ -1,6 +1,7 @@
 #include "engine/core/TScMatrix3.h"
 
 #include "engine/core/TScMath.h"
+#include "engine/core/TScMatrixOps.h"
 #include "engine/core/TScQuaternion.h"
 
 namespace {
@@ -15,45 +16,23 @@ const TScFixed kOne = TScFixed::fromRaw(TSC_FIXED_ONE);
 }  // namespace
 
 bool TScMatrix3::operator==(const TScMatrix3& b) const {
-    for (int i = 0; i < 9; ++i) {
-        if (m[i] != b.m[i]) {
-            return false;
-        }
-    }
-    return true;
+    return tscMatrixOps::equal<3>(m, b.m);
 }
 
 void TScMatrix3::setIdentity() {
-    for (int i = 0; i < 9; ++i) {
-        m[i] = (i % 4 == 0) ? kOne : kZero;
-    }
+    tscMatrixOps::setIdentity<3>(m);
 }
 
 void TScMatrix3::setRotationX(TScFixed a) {
-    const TScFixed s = TScMath::sin(a), c = TScMath::cos(a);
-    setIdentity();
-    m[4] = c;
-    m[5] = s;
-    m[7] = -s;
-    m[8] = c;
+    tscMatrixOps::setRotation<3>(m, 0, TScMath::sin(a), TScMath::cos(a));
 }
 
 void TScMatrix3::setRotationY(TScFixed a) {
-    const TScFixed s = TScMath::sin(a), c = TScMath::cos(a);
-    setIdentity();
-    m[0] = c;
-    m[2] = -s;
-    m[6] = s;
-    m[8] = c;
+    tscMatrixOps::setRotation<3>(m, 1, TScMath::sin(a), TScMath::cos(a));
 }
 
 void TScMatrix3::setRotationZ(TScFixed a) {
-    const TScFixed s = TScMath::sin(a), c = TScMath::cos(a);
-    setIdentity();
-    m[0] = c;
-    m[1] = s;
-    m[3] = -s;
-    m[4] = c;
+    tscMatrixOps::setRotation<3>(m, 2, TScMath::sin(a), TScMath::cos(a));
 }
 
 void TScMatrix3::setScale(TScFixed s) {
@@ -100,15 +79,7 @@ void TScMatrix3::scale(const TScVector3& v) {
 }
 
 void TScMatrix3::setProduct(const TScMatrix3& a, const TScMatrix3& b) {
-    TScFixed t[9];
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            t[3 * i + j] = a.m[3 * i] * b.m[j] + a.m[3 * i + 1] * b.m[3 + j] + a.m[3 * i + 2] * b.m[6 + j];
-        }
-    }
-    for (int i = 0; i < 9; ++i) {
-        m[i] = t[i];
-    }
+    tscMatrixOps::product<3>(m, a.m, b.m);
 }
 
 TScMatrix3 TScMatrix3::operator*(const TScMatrix3& b) const {
@@ -142,85 +113,19 @@ TScVector3 TScMatrix3::transform(const TScVector3& v) const {
 }
 
 void TScMatrix3::transpose() {
-    for (int r = 0; r < 3; ++r) {
-        for (int c = r + 1; c < 3; ++c) {
-            const TScFixed t = m[3 * r + c];
-            m[3 * r + c] = m[3 * c + r];
-            m[3 * c + r] = t;
-        }
-    }
+    tscMatrixOps::transpose<3>(m);
 }
 
 bool TScMatrix3::invert() {
-    TScFixed a[9];
-    TScFixed inv[9];
-    for (int i = 0; i < 9; ++i) {
-        a[i] = m[i];
-        inv[i] = (i % 4 == 0) ? kOne : kZero;
-    }
-    for (int i = 0; i < 3; ++i) {
-        const TScFixed p = a[4 * i];
-        if (p == kZero) {
-            return false;
-        }
-        if (p != kOne) {
-            const TScFixed r = raw(tscFixedReciprocal(p.raw()));
-            for (int c = 0; c < 3; ++c) {
-                a[3 * i + c] *= r;
-                inv[3 * i + c] *= r;
-            }
-        }
-        for (int j = 0; j < 3; ++j) {
-            if (j == i) {
-                continue;
-            }
-            const TScFixed e = a[3 * j + i];
-            if (e != kZero) {
-                const TScFixed f = -e;
-                for (int c = 0; c < 3; ++c) {
-                    a[3 * j + c] += f * a[3 * i + c];
-                    inv[3 * j + c] += f * inv[3 * i + c];
-                }
-            }
-        }
-    }
-    for (int i = 0; i < 9; ++i) {
-        m[i] = inv[i];
-    }
-    return true;
+    return tscMatrixOps::invert<3>(m);
 }
 
 void TScMatrix3::orthonormalize() {
-    TScVector3 c0(m[0], m[3], m[6]);
-    const TScVector3 c2(m[2], m[5], m[8]);
-    TScVector3 c1 = c0.cross(c2);
-    TScVector3 c2n = c1.cross(c0);
-    c0.normalize();
-    c1.normalize();
-    c2n.normalize();
-    m[0] = c0.x;
-    m[3] = c0.y;
-    m[6] = c0.z;
-    m[1] = c1.x;
-    m[4] = c1.y;
-    m[7] = c1.z;
-    m[2] = c2n.x;
-    m[5] = c2n.y;
-    m[8] = c2n.z;
+    tscMatrixOps::orthonormalize<3>(m);
 }
 
 void TScMatrix3::setFromQuaternion(const TScQuaternion& q) {
-    const TScFixed x = q.x, y = q.y, z = q.z, w = q.w;
-    const TScFixed s = raw(TSC_FIXED_TWO) / (x * x + y * y + z * z + w * w);
-    m[0] = kOne - (y * y + z * z) * s;
-    m[1] = s * (x * y + z * w);
-    m[2] = s * (x * z - w * y);
-    m[3] = s * (x * y - w * z);
-    m[4] = kOne - s * (x * x + z * z);
-    m[5] = s * (y * z + w * x);
-    m[6] = s * (x * z + w * y);
-    m[7] = s * (y * z - w * x);
-    m[8] = kOne - s * (x * x + y * y);
+    tscMatrixOps::setRotationFromQuaternion<3>(m, q);
 }
 
 void TScMatrix3::setTranslation2D(const TScVector2& v) {

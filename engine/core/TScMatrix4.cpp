@@ -1,6 +1,7 @@
 #include "engine/core/TScMatrix4.h"
 
 #include "engine/core/TScMath.h"
+#include "engine/core/TScMatrixOps.h"
 #include "engine/core/TScQuaternion.h"
 
 namespace {
@@ -12,28 +13,14 @@ TScFixed raw(int32_t v) {
 const TScFixed kZero = TScFixed::fromRaw(0);
 const TScFixed kOne = TScFixed::fromRaw(TSC_FIXED_ONE);
 
-// r (4 words) += f * s (4 words), each product rounded on its own.
-inline void addScaledRow(TScFixed* r, TScFixed f, const TScFixed* s) {
-    for (int c = 0; c < 4; ++c) {
-        r[c] += f * s[c];
-    }
-}
-
 }  // namespace
 
 bool TScMatrix4::operator==(const TScMatrix4& b) const {
-    for (int i = 0; i < 16; ++i) {
-        if (m[i] != b.m[i]) {
-            return false;
-        }
-    }
-    return true;
+    return tscMatrixOps::equal<4>(m, b.m);
 }
 
 void TScMatrix4::setIdentity() {
-    for (int i = 0; i < 16; ++i) {
-        m[i] = (i % 5 == 0) ? kOne : kZero;
-    }
+    tscMatrixOps::setIdentity<4>(m);
 }
 
 void TScMatrix4::setFromAxes(const TScVector3 axes[3], const TScVector3& position) {
@@ -50,30 +37,15 @@ void TScMatrix4::setFromAxes(const TScVector3 axes[3], const TScVector3& positio
 }
 
 void TScMatrix4::setRotationX(TScFixed a) {
-    const TScFixed s = TScMath::sin(a), c = TScMath::cos(a);
-    setIdentity();
-    m[5] = c;
-    m[6] = s;
-    m[9] = -s;
-    m[10] = c;
+    tscMatrixOps::setRotation<4>(m, 0, TScMath::sin(a), TScMath::cos(a));
 }
 
 void TScMatrix4::setRotationY(TScFixed a) {
-    const TScFixed s = TScMath::sin(a), c = TScMath::cos(a);
-    setIdentity();
-    m[0] = c;
-    m[2] = -s;
-    m[8] = s;
-    m[10] = c;
+    tscMatrixOps::setRotation<4>(m, 1, TScMath::sin(a), TScMath::cos(a));
 }
 
 void TScMatrix4::setRotationZ(TScFixed a) {
-    const TScFixed s = TScMath::sin(a), c = TScMath::cos(a);
-    setIdentity();
-    m[0] = c;
-    m[1] = s;
-    m[4] = -s;
-    m[5] = c;
+    tscMatrixOps::setRotation<4>(m, 2, TScMath::sin(a), TScMath::cos(a));
 }
 
 void TScMatrix4::setTranslation(const TScVector3& v) {
@@ -134,16 +106,7 @@ void TScMatrix4::scale(const TScVector3& v) {
 }
 
 void TScMatrix4::setProduct(const TScMatrix4& a, const TScMatrix4& b) {
-    TScFixed t[16];
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            t[4 * i + j] = a.m[4 * i] * b.m[j] + a.m[4 * i + 1] * b.m[4 + j] + a.m[4 * i + 2] * b.m[8 + j] +
-                           a.m[4 * i + 3] * b.m[12 + j];
-        }
-    }
-    for (int i = 0; i < 16; ++i) {
-        m[i] = t[i];
-    }
+    tscMatrixOps::product<4>(m, a.m, b.m);
 }
 
 TScMatrix4 TScMatrix4::operator*(const TScMatrix4& b) const {
@@ -196,49 +159,11 @@ void TScMatrix4::transformVector4(const TScVector4& v, TScVector4& out) const {
 }
 
 void TScMatrix4::transpose() {
-    for (int r = 0; r < 4; ++r) {
-        for (int c = r + 1; c < 4; ++c) {
-            const TScFixed t = m[4 * r + c];
-            m[4 * r + c] = m[4 * c + r];
-            m[4 * c + r] = t;
-        }
-    }
+    tscMatrixOps::transpose<4>(m);
 }
 
 bool TScMatrix4::invert() {
-    TScFixed a[16];
-    TScFixed inv[16];
-    for (int i = 0; i < 16; ++i) {
-        a[i] = m[i];
-        inv[i] = (i % 5 == 0) ? kOne : kZero;
-    }
-    for (int i = 0; i < 4; ++i) {
-        const TScFixed p = a[5 * i];
-        if (p == kZero) {
-            return false;
-        }
-        if (p != kOne) {
-            const TScFixed r = raw(tscFixedReciprocal(p.raw()));
-            for (int c = 0; c < 4; ++c) {
-                a[4 * i + c] *= r;
-                inv[4 * i + c] *= r;
-            }
-        }
-        for (int j = 0; j < 4; ++j) {
-            if (j == i) {
-                continue;
-            }
-            const TScFixed e = a[4 * j + i];
-            if (e != kZero) {
-                addScaledRow(&a[4 * j], -e, &a[4 * i]);
-                addScaledRow(&inv[4 * j], -e, &inv[4 * i]);
-            }
-        }
-    }
-    for (int i = 0; i < 16; ++i) {
-        m[i] = inv[i];
-    }
-    return true;
+    return tscMatrixOps::invert<4>(m);
 }
 
 void TScMatrix4::invertRigid() {
@@ -260,22 +185,7 @@ void TScMatrix4::invertRigid() {
 }
 
 void TScMatrix4::orthonormalize() {
-    TScVector3 c0(m[0], m[4], m[8]);
-    const TScVector3 c2(m[2], m[6], m[10]);
-    TScVector3 c1 = c0.cross(c2);
-    TScVector3 c2n = c1.cross(c0);
-    c0.normalize();
-    c1.normalize();
-    c2n.normalize();
-    m[0] = c0.x;
-    m[4] = c0.y;
-    m[8] = c0.z;
-    m[1] = c1.x;
-    m[5] = c1.y;
-    m[9] = c1.z;
-    m[2] = c2n.x;
-    m[6] = c2n.y;
-    m[10] = c2n.z;
+    tscMatrixOps::orthonormalize<4>(m);
 }
 
 void TScMatrix4::setLookAt(const TScVector3& eye, const TScVector3& target, const TScVector3& up) {
@@ -346,19 +256,6 @@ void TScMatrix4::setOrtho(TScFixed left, TScFixed right, TScFixed top, TScFixed 
 }
 
 void TScMatrix4::setFromQuaternion(const TScQuaternion& q) {
-    const TScFixed x = q.x, y = q.y, z = q.z, w = q.w;
-    const TScFixed s = raw(TSC_FIXED_TWO) / (x * x + y * y + z * z + w * w);
-    for (TScFixed& e : m) {
-        e = kZero;
-    }
-    m[0] = kOne - (y * y + z * z) * s;
-    m[1] = s * (x * y + z * w);
-    m[2] = s * (x * z - w * y);
-    m[4] = s * (x * y - w * z);
-    m[5] = kOne - s * (x * x + z * z);
-    m[6] = s * (y * z + w * x);
-    m[8] = s * (x * z + w * y);
-    m[9] = s * (y * z - w * x);
-    m[10] = kOne - s * (x * x + y * y);
-    m[15] = kOne;
+    setIdentity();
+    tscMatrixOps::setRotationFromQuaternion<4>(m, q);
 }
