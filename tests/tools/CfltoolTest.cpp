@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "TestSuiteNames.h"
 #include "engine/core/CflTestSupport.h"
 #include "engine/core/TScCflWriter.h"
 
@@ -47,9 +48,9 @@ bool sameTree(const std::string& a, const std::string& b) {
     return true;
 }
 
-class CfltoolTest : public ::testing::Test {
+class CfltoolFixture : public ::testing::Test {
 protected:
-    CfltoolTest() {
+    CfltoolFixture() {
         Bytes noise(70000);
         uint32_t x = 7;
         for (uint8_t& b : noise) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 23);
@@ -64,7 +65,7 @@ protected:
     ScratchFileSystem scratch;
 };
 
-TEST_F(CfltoolTest, RoundTripsAFolderBitForBit) {
+TSC_TEST_F(cfltool, CfltoolFixture, RoundTripsAFolderBitForBit) {
     ASSERT_EQ(cfltool(scratch, "create lib.cfl src"), 0) << log(scratch);
     ASSERT_EQ(cfltool(scratch, "list lib.cfl"), 0) << log(scratch);
     const std::string listing = log(scratch);
@@ -84,7 +85,7 @@ TEST_F(CfltoolTest, RoundTripsAFolderBitForBit) {
     EXPECT_TRUE(sameTree(scratch.path("src"), scratch.path("out2")));
 }
 
-TEST_F(CfltoolTest, AppendedLibraryMountsFromTheHostsEnd) {
+TSC_TEST_F(cfltool, CfltoolFixture, AppendedLibraryMountsFromTheHostsEnd) {
     scratch.put("host.bin", Bytes(3333, 0x5A));
     ASSERT_EQ(cfltool(scratch, "create lib.cfl src --filter zlib"), 0) << log(scratch);
     ASSERT_EQ(cfltool(scratch, "append host.bin lib.cfl"), 0) << log(scratch);
@@ -96,7 +97,7 @@ TEST_F(CfltoolTest, AppendedLibraryMountsFromTheHostsEnd) {
     EXPECT_NE(log(scratch).find("begins with a library header"), std::string::npos);
 }
 
-TEST_F(CfltoolTest, BadInputGivesAMessageAndAnExitCode) {
+TSC_TEST_F(cfltool, CfltoolFixture, BadInputGivesAMessageAndAnExitCode) {
     ASSERT_EQ(cfltool(scratch, "create lib.cfl src"), 0) << log(scratch);
     Bytes cut = scratch.get("lib.cfl");
     cut.resize(cut.size() / 2);
@@ -130,7 +131,7 @@ TEST_F(CfltoolTest, BadInputGivesAMessageAndAnExitCode) {
     EXPECT_FALSE(scratch.has("x.cfl"));  // nothing half-written is left behind
 }
 
-TEST_F(CfltoolTest, ExtractRefusesNamesThatLeaveTheFolder) {
+TSC_TEST_F(cfltool, CfltoolFixture, ExtractRefusesNamesThatLeaveTheFolder) {
     GameFilters game;
     for (const char* bad : {"../evil", "/tmp/evil", "a\\..\\evil", "sub/../../evil"}) {
         ASSERT_TRUE(writeLibrary(game.filters, scratch.explicitName("bad.cfl"),

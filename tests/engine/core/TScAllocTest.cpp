@@ -16,7 +16,7 @@ constexpr bool kRouted = false;  // everything on the system allocator, visible 
 constexpr bool kRouted = true;
 #endif
 
-class TScAllocTest : public testing::Test {
+class TScAlloc : public testing::Test {
  protected:
   void SetUp() override {
     uint32_t pools[] = {0x10000, 0};
@@ -44,7 +44,7 @@ TEST(tscMalloc, SystemAllocatorWithoutHeap) {
   tscHeapDelete(q);
 }
 
-TEST_F(TScAllocTest, RoutesToTheInstalledHeap) {
+TEST_F(TScAlloc, RoutesToTheInstalledHeap) {
   char* p = static_cast<char*>(tscMalloc(100));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(heap.contains(p), kRouted);
@@ -63,7 +63,7 @@ TEST_F(TScAllocTest, RoutesToTheInstalledHeap) {
   EXPECT_TRUE(heap.check());
 }
 
-TEST_F(TScAllocTest, RefusesSizesBeyondInt32) {
+TEST_F(TScAlloc, RefusesSizesBeyondInt32) {
   EXPECT_EQ(tscMalloc(static_cast<size_t>(INT32_MAX) + 1), nullptr);
   EXPECT_EQ(tscHeapNew(SIZE_MAX, 0), nullptr);
   void* p = tscMalloc(10);
@@ -72,7 +72,7 @@ TEST_F(TScAllocTest, RefusesSizesBeyondInt32) {
   EXPECT_EQ(heap.getUsedWords(), 0);
 }
 
-TEST_F(TScAllocTest, SystemBlocksGoBackToTheSystem) {
+TEST_F(TScAlloc, SystemBlocksGoBackToTheSystem) {
   // As from the C++ runtime's own operators: outside the pools, released with free.
   char* system = static_cast<char*>(std::malloc(50));
   ASSERT_NE(system, nullptr);
@@ -86,7 +86,7 @@ TEST_F(TScAllocTest, SystemBlocksGoBackToTheSystem) {
   EXPECT_EQ(heap.getUsedWords(), 0);
 }
 
-TEST_F(TScAllocTest, BlocksOfARemovedHeapAreDropped) {
+TEST_F(TScAlloc, BlocksOfARemovedHeapAreDropped) {
   if (!kRouted) GTEST_SKIP() << "no heap blocks under the sanitizer";
   void* p = tscMalloc(100);
   ASSERT_NE(p, nullptr);

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "TestSuiteNames.h"
 #include "engine/core/TScAppState.h"
 
 namespace {
@@ -15,7 +16,7 @@ struct StateLog : TScAppStateListener {
 };
 
 // Context with the fake's controllable millisecond count.
-class TScAppStateTest : public TScWinceShell {
+class TScAppStateFixture : public TScWinceShell {
 protected:
     void SetUp() override {
         TScWinceShell::SetUp();
@@ -27,7 +28,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(TScAppStateTest, DelayedRequestsFallDueAtTheirTimeExactly) {
+TSC_TEST_F(TScAppState, TScAppStateFixture, DelayedRequestsFallDueAtTheirTimeExactly) {
     TScAppState* s = TScAppState::create();
     ASSERT_NE(s, nullptr);
     StateLog log;
@@ -58,7 +59,7 @@ TEST_F(TScAppStateTest, DelayedRequestsFallDueAtTheirTimeExactly) {
     delete s;
 }
 
-TEST_F(TScAppStateTest, SetStateTellsEveryListenerInOrderEvenWithoutChange) {
+TSC_TEST_F(TScAppState, TScAppStateFixture, SetStateTellsEveryListenerInOrderEvenWithoutChange) {
     TScAppState s;
     ASSERT_TRUE(s.init());
     std::vector<int> order;

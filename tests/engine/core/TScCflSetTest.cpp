@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSuiteNames.h"
 #include "engine/core/CflTestSupport.h"
 #include "engine/core/TScCflSet.h"
 #include "engine/core/TScCflWriter.h"
@@ -27,10 +28,10 @@ Bytes sample(size_t n, uint32_t seed) {
     return out;
 }
 
-class TScCflSetTest : public ::testing::Test {
+class TScCflSetFixture : public ::testing::Test {
 protected:
-    TScCflSetTest() : set(&game.filters) { scratch.fs.setLibrarySet(&set); }
-    ~TScCflSetTest() override { set.clear(); }
+    TScCflSetFixture() : set(&game.filters) { scratch.fs.setLibrarySet(&set); }
+    ~TScCflSetFixture() override { set.clear(); }
 
     GameFilters game;
     ScratchFileSystem scratch;
@@ -46,8 +47,6 @@ const Bytes kGoldenLibrary = {
     0x02, 0x00, 'h',  'i',                                                   //
     0x33, 0x00, 0x00, 0x00, 0x33, 0x43, 0x46, 0x4C,                          // trailer
 };
-
-using TScCflWriterTest = TScCflSetTest;
 
 TEST(tscCflHash, MatchesIndependentModel) {
     // Values from a Python model; the longer names pass through negative intermediate hashes.
@@ -65,12 +64,12 @@ TEST(tscCflHash, MatchesIndependentModel) {
     for (const auto& c : cases) EXPECT_EQ(static_cast<uint32_t>(tscCflHash(c.name)), c.hash) << c.name;
 }
 
-TEST_F(TScCflWriterTest, WritesTheGoldenLayout) {
+TSC_TEST_F(TScCflWriter, TScCflSetFixture, WritesTheGoldenLayout) {
     ASSERT_TRUE(writeLibrary(game.filters, "golden.cfl", {{"hi", bytesOf("abc"), 0}}, 0));
     EXPECT_EQ(scratch.get("golden.cfl"), kGoldenLibrary);
 }
 
-TEST_F(TScCflSetTest, MountsTheGoldenLibrary) {
+TSC_TEST_F(TScCflSet, TScCflSetFixture, MountsTheGoldenLibrary) {
     scratch.put("golden.cfl", kGoldenLibrary);
     ASSERT_TRUE(set.mount("golden.cfl"));
     EXPECT_EQ(loadEntry(set, "hi"), bytesOf("abc"));
@@ -92,7 +91,7 @@ TEST_F(TScCflSetTest, MountsTheGoldenLibrary) {
     EXPECT_EQ(small[1], 'b');
 }
 
-TEST_F(TScCflSetTest, WriterRoundTripsEveryFilterWord) {
+TSC_TEST_F(TScCflSet, TScCflSetFixture, WriterRoundTripsEveryFilterWord) {
     const std::vector<CflInput> inputs = {
         {"plain", sample(300, 1), 0},
         {"zlib", sample(5000, 2), 1},
@@ -123,7 +122,7 @@ TEST_F(TScCflSetTest, WriterRoundTripsEveryFilterWord) {
     EXPECT_EQ(loadEntry(second, "zlib"), inputs[1].data);
 }
 
-TEST_F(TScCflSetTest, NamesAreExact) {
+TSC_TEST_F(TScCflSet, TScCflSetFixture, NamesAreExact) {
     ASSERT_TRUE(writeLibrary(game.filters, "names.cfl",
                              {{"a", bytesOf("1"), 0}, {"B", bytesOf("2"), 0}, {"a/b", bytesOf("3"), 0}}, 0));
     ASSERT_TRUE(set.mount("names.cfl"));
@@ -136,7 +135,7 @@ TEST_F(TScCflSetTest, NamesAreExact) {
     EXPECT_EQ(set.getSize("A"), 0u);
 }
 
-TEST_F(TScCflSetTest, AppendedLibraryMountsFromItsTrailer) {
+TSC_TEST_F(TScCflSet, TScCflSetFixture, AppendedLibraryMountsFromItsTrailer) {
     ASSERT_TRUE(
         writeLibrary(game.filters, "lib.cfl", {{"x", sample(2000, 5), 1}, {"y", bytesOf("why"), 0}}, 1));
     Bytes host = sample(1234, 9);
@@ -160,7 +159,7 @@ TEST_F(TScCflSetTest, AppendedLibraryMountsFromItsTrailer) {
     EXPECT_EQ(loadEntry(set, "y"), bytesOf("why"));
 }
 
-TEST_F(TScCflSetTest, LaterMountOverrides) {
+TSC_TEST_F(TScCflSet, TScCflSetFixture, LaterMountOverrides) {
     ASSERT_TRUE(writeLibrary(
         game.filters, "one.cfl",
         {{"first", bytesOf("1st"), 0}, {"shared", bytesOf("one"), 0}, {"only1", bytesOf("o1"), 0}}, 0));
@@ -178,7 +177,7 @@ TEST_F(TScCflSetTest, LaterMountOverrides) {
     EXPECT_EQ(names, (std::vector<std::string>{"only2", "first", "shared", "only1"}));
 }
 
-TEST_F(TScCflSetTest, MountStreamKeepsTheFile) {
+TSC_TEST_F(TScCflSet, TScCflSetFixture, MountStreamKeepsTheFile) {
     ASSERT_TRUE(writeLibrary(game.filters, "s.cfl", {{"k", sample(3000, 11), 0x3000001u}}, 0x3000001u));
     const Bytes lib = scratch.get("s.cfl");
     uint8_t* buf = new uint8_t[lib.size()];
@@ -193,7 +192,7 @@ TEST_F(TScCflSetTest, MountStreamKeepsTheFile) {
     // clear() closes it (the sanitizer build would report a leak otherwise).
 }
 
-TEST_F(TScCflSetTest, CorruptLibrariesAreRefused) {
+TSC_TEST_F(TScCflSet, TScCflSetFixture, CorruptLibrariesAreRefused) {
     // Directory stored plainly so records can be edited.
     ASSERT_TRUE(
         writeLibrary(game.filters, "base.cfl", {{"e", sample(3000, 13), 1}, {"f", bytesOf("ff"), 0}}, 0));
@@ -250,7 +249,7 @@ TEST_F(TScCflSetTest, CorruptLibrariesAreRefused) {
     EXPECT_EQ(loadEntry(set, "e"), sample(3000, 13));
 }
 
-TEST_F(TScCflSetTest, CorruptEntriesFailToLoad) {
+TSC_TEST_F(TScCflSet, TScCflSetFixture, CorruptEntriesFailToLoad) {
     ASSERT_TRUE(
         writeLibrary(game.filters, "base.cfl", {{"e", sample(3000, 13), 1}, {"f", bytesOf("ff"), 0}}, 0));
     const Bytes good = scratch.get("base.cfl");
@@ -299,7 +298,7 @@ TEST_F(TScCflSetTest, CorruptEntriesFailToLoad) {
 }
 
 // Where a name is found for every source and mode, through the library set of the file system.
-TEST_F(TScCflSetTest, FileSourcesChooseDiskOrLibrary) {
+TSC_TEST_F(TScCflSet, TScCflSetFixture, FileSourcesChooseDiskOrLibrary) {
     scratch.put("disk.txt", "disk");
     scratch.put("both.txt", "disk");
     ASSERT_TRUE(

@@ -2,7 +2,7 @@
 
 namespace {
 using Calls = std::vector<std::string>;
-class TScDeviceServicesTest : public TScWinceShell {
+class TScDeviceServices : public TScWinceShell {
 protected:
     void startWith(const char* type, int32_t major) {
         fake->platformType = type;
@@ -18,7 +18,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(TScDeviceServicesTest, DetectDeviceTable) {
+TEST_F(TScDeviceServices, DetectDeviceTable) {
     struct Case {
         int32_t major;
         const char* type;  // null = the query fails
@@ -42,7 +42,7 @@ TEST_F(TScDeviceServicesTest, DetectDeviceTable) {
     }
 }
 
-TEST_F(TScDeviceServicesTest, DeviceIdFromOemTextOrPlatform) {
+TEST_F(TScDeviceServices, DeviceIdFromOemTextOrPlatform) {
     struct Case {
         const char* oem;
         uint32_t flags;
@@ -65,7 +65,7 @@ TEST_F(TScDeviceServicesTest, DeviceIdFromOemTextOrPlatform) {
     }
 }
 
-TEST_F(TScDeviceServicesTest, BatteryLevelAndDate) {
+TEST_F(TScDeviceServices, BatteryLevelAndDate) {
     tscWinceState().platformFlags = 0x202;
     EXPECT_EQ(TScCore::getBatteryLevel(), 65536) << "no status: full";
     fake->batteryPercent = 37;
@@ -85,7 +85,7 @@ TEST_F(TScDeviceServicesTest, BatteryLevelAndDate) {
     delete d;
 }
 
-TEST_F(TScDeviceServicesTest, VibrationPatternsOnASmartphone) {
+TEST_F(TScDeviceServices, VibrationPatternsOnASmartphone) {
     fake->provideAllHandheldServices();
     startWith("Smartphone", 4);
     EXPECT_EQ(tscWinceGetVibrationLevels(), 3);
@@ -128,7 +128,7 @@ TEST_F(TScDeviceServicesTest, VibrationPatternsOnASmartphone) {
     EXPECT_EQ(fake->vibrations[0][0].amplitude, 7);
 }
 
-TEST_F(TScDeviceServicesTest, NoVibrationOnAPocketPc) {
+TEST_F(TScDeviceServices, NoVibrationOnAPocketPc) {
     fake->provideAllHandheldServices();
     startWith("PocketPC", 4);
     TScCore::vibrate(16, 255);
@@ -139,7 +139,7 @@ TEST_F(TScDeviceServicesTest, NoVibrationOnAPocketPc) {
     EXPECT_EQ(tscWinceGetVibrationLevels(), 0);
 }
 
-TEST_F(TScDeviceServicesTest, KeyClicksSaveTurnOffAndRestore) {
+TEST_F(TScDeviceServices, KeyClicksSaveTurnOffAndRestore) {
     fake->provideAllHandheldServices();
     startWith("Smartphone", 4);
     tscWinceSetKeyClicks(true);
@@ -170,7 +170,7 @@ TEST_F(TScDeviceServicesTest, KeyClicksSaveTurnOffAndRestore) {
                  "</characteristic></characteristic></wap-provisioningdoc>");
 }
 
-TEST_F(TScDeviceServicesTest, KeyClicksLeftAloneWhenTheKeyCannotBeRead) {
+TEST_F(TScDeviceServices, KeyClicksLeftAloneWhenTheKeyCannotBeRead) {
     fake->provideAllHandheldServices();
     startWith("Smartphone", 4);
     tscWinceSetKeyClicks(false);
@@ -178,7 +178,7 @@ TEST_F(TScDeviceServicesTest, KeyClicksLeftAloneWhenTheKeyCannotBeRead) {
     EXPECT_EQ(tscDeviceSettings().keyClickMode, -1);
 }
 
-TEST_F(TScDeviceServicesTest, BacklightSavedAtStartAndSwitchedByPowerMode) {
+TEST_F(TScDeviceServices, BacklightSavedAtStartAndSwitchedByPowerMode) {
     uint32_t battery = 30, ac = 60;
     fake->regSeed(TSC_BACKLIGHT_KEY, "BatteryTimeout", &battery, 4);
     fake->regSeed(TSC_BACKLIGHT_KEY, "ACTimeout", &ac, 4);
@@ -194,7 +194,7 @@ TEST_F(TScDeviceServicesTest, BacklightSavedAtStartAndSwitchedByPowerMode) {
     EXPECT_TRUE(TScCore::getContext()->powerSaving);
 }
 
-TEST_F(TScDeviceServicesTest, UnreadableBacklightIsNeverWritten) {
+TEST_F(TScDeviceServices, UnreadableBacklightIsNeverWritten) {
     uint32_t battery = 30;
     fake->regSeed(TSC_BACKLIGHT_KEY, "BatteryTimeout", &battery, 4);  // ACTimeout missing
     TScAppPrefs prefs{};
@@ -207,7 +207,7 @@ TEST_F(TScDeviceServicesTest, UnreadableBacklightIsNeverWritten) {
     EXPECT_TRUE(fake->filtered({"RegOpenKey", "RegSetValue"}).empty());
 }
 
-TEST_F(TScDeviceServicesTest, SystemMemoryRetriesNineTimes) {
+TEST_F(TScDeviceServices, SystemMemoryRetriesNineTimes) {
     int attempts = 0;
     fake->allocFails = [&](size_t) { return ++attempts <= 9; };
     void* p = tscWinceAllocSystem(64);

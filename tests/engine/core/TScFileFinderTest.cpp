@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSuiteNames.h"
 #include "engine/core/CflTestSupport.h"
 #include "engine/core/TScFileFinder.h"
 
@@ -23,9 +24,9 @@ std::vector<std::string> collect(const char* pattern, uint32_t flags, bool sorte
     return out;
 }
 
-class TScFileFinderTest : public ::testing::Test {
+class TScFileFinderFixture : public ::testing::Test {
 protected:
-    TScFileFinderTest() : set(&game.filters) {
+    TScFileFinderFixture() : set(&game.filters) {
         scratch.fs.setLibrarySet(&set);
         scratch.put("a.txt", "a");
         scratch.put("B.TXT", "b");
@@ -38,21 +39,21 @@ protected:
         set.mount("one.cfl");
         set.mount("two.cfl");
     }
-    ~TScFileFinderTest() override { set.clear(); }
+    ~TScFileFinderFixture() override { set.clear(); }
 
     GameFilters game;
     ScratchFileSystem scratch;
     TScCflSet set;
 };
 
-TEST_F(TScFileFinderTest, ListsLibrariesOnceInMergedOrder) {
+TSC_TEST_F(TScFileFinder, TScFileFinderFixture, ListsLibrariesOnceInMergedOrder) {
     EXPECT_EQ(collect("*", TSC_FIND_LIBRARIES, false),
               (std::vector<std::string>{"new.dat", "shadow.txt", "lib.txt"}));
     EXPECT_EQ(collect("*.txt", TSC_FIND_LIBRARIES, false),
               (std::vector<std::string>{"shadow.txt", "lib.txt"}));
 }
 
-TEST_F(TScFileFinderTest, ListsTheDataRootAndSkipsShadowedNames) {
+TSC_TEST_F(TScFileFinder, TScFileFinderFixture, ListsTheDataRootAndSkipsShadowedNames) {
     EXPECT_EQ(
         collect("*", TSC_FIND_DISK, true),
         (std::vector<std::string>{".", "..", "B.TXT", "a.txt", "one.cfl", "shadow.txt", "sub", "two.cfl"}));
@@ -63,7 +64,7 @@ TEST_F(TScFileFinderTest, ListsTheDataRootAndSkipsShadowedNames) {
     EXPECT_EQ(collect("?.txt", TSC_FIND_DISK, true), (std::vector<std::string>{"a.txt"}));
 }
 
-TEST_F(TScFileFinderTest, LibrariesComeBeforeDisk) {
+TSC_TEST_F(TScFileFinder, TScFileFinderFixture, LibrariesComeBeforeDisk) {
     const std::vector<std::string> all = collect("*.txt", TSC_FIND_DISK | TSC_FIND_LIBRARIES, false);
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all[0], "shadow.txt");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/TScThread.h"
+#include "TestSuiteNames.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ const std::string kHeader =
     "[E] Error\r\n[W] Warning\r\n[!] Critical error\r\n\r\n"
     "------------------- log start -------------------\r\n\r\n";
 
-class TScLoggerTest : public testing::Test {
+class TScLoggerFixture : public testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/tscLoggerXXXXXX";
@@ -65,7 +66,7 @@ class TScLoggerTest : public testing::Test {
 
 }  // namespace
 
-TEST_F(TScLoggerTest, GoldenFile) {
+TSC_TEST_F(TScLogger, TScLoggerFixture, GoldenFile) {
   TScLogger::log("hello", TScLogger::kInfo);
   TScLogger::log("both", TScLogger::kError | TScLogger::kWarning);
   TScLogger::log("untagged", TScLogger::kIndentEntries);
@@ -93,7 +94,7 @@ TEST_F(TScLoggerTest, GoldenFile) {
   EXPECT_EQ(readFile(myFile()), golden);
 }
 
-TEST_F(TScLoggerTest, SettingsPerThreadAndDefaults) {
+TSC_TEST_F(TScLogger, TScLoggerFixture, SettingsPerThreadAndDefaults) {
   EXPECT_EQ(TScLogger::getLevelMask(), -1);
   EXPECT_EQ(TScLogger::getSizeLimit(), -1);
   EXPECT_EQ(TScLogger::getTraceDepth(), 3);
@@ -112,7 +113,7 @@ TEST_F(TScLoggerTest, SettingsPerThreadAndDefaults) {
   EXPECT_EQ(readFile(myFile()), kHeader + "[E]x\r\n");
 }
 
-TEST_F(TScLoggerTest, SizeLimitSilencesTheThread) {
+TSC_TEST_F(TScLogger, TScLoggerFixture, SizeLimitSilencesTheThread) {
   TScLogger::setSizeLimit(static_cast<int32_t>(kHeader.size()) + 10);
   TScLogger::log("0123456789", TScLogger::kInfo);  // file at the limit: still written
   TScLogger::log("second", TScLogger::kInfo);      // file over it: the warning instead
@@ -122,7 +123,7 @@ TEST_F(TScLoggerTest, SizeLimitSilencesTheThread) {
                 "!!!! File size limit exceeded, log no longer written !!!!\r\n");
 }
 
-TEST_F(TScLoggerTest, TenThreadsAtMost) {
+TSC_TEST_F(TScLogger, TScLoggerFixture, TenThreadsAtMost) {
   std::atomic<bool> go{false};
   std::vector<std::thread> threads;
   for (int i = 0; i < 11; ++i)
@@ -141,7 +142,7 @@ TEST_F(TScLoggerTest, TenThreadsAtMost) {
   EXPECT_EQ(files().size(), 10u);
 }
 
-TEST_F(TScLoggerTest, FilesArePrivateAndLinksAreNotFollowed) {
+TSC_TEST_F(TScLogger, TScLoggerFixture, FilesArePrivateAndLinksAreNotFollowed) {
   TScLogger::log("first", TScLogger::kInfo);
   struct stat info;
   ASSERT_EQ(stat(folder.c_str(), &info), 0);

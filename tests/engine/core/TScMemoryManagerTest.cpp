@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "TestSuiteNames.h"
+
 namespace {
 
 struct MapBlock {
@@ -48,7 +50,7 @@ int32_t freeBlockCount(TScMemoryManager& heap) {
   return count;
 }
 
-class TScMemoryManagerTest : public testing::Test {
+class TScMemoryManagerFixture : public testing::Test {
  protected:
   void make(std::vector<uint32_t> sizes) {
     sizes.push_back(0);
@@ -77,7 +79,7 @@ TEST(TScMemoryManagerSizes, RequestToBlockWords) {
     EXPECT_EQ(TScMemoryManager::blockWordsFor(c.bytes), c.words) << c.bytes << " bytes";
 }
 
-TEST_F(TScMemoryManagerTest, FreshPoolsAndAlignment) {
+TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, FreshPoolsAndAlignment) {
   make({0x600000, 0x200000, 100});
   EXPECT_EQ(heap.getPoolCount(), 3);
   EXPECT_EQ(heap.getPoolWords(0), 0x180000);
@@ -98,7 +100,7 @@ TEST_F(TScMemoryManagerTest, FreshPoolsAndAlignment) {
 }
 
 // A 16-byte request takes 8 words. A free block splits when the rest would exceed 4 words.
-TEST_F(TScMemoryManagerTest, SplitOrWholeUse) {
+TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, SplitOrWholeUse) {
   make({96});  // one free block of 24 words
   void* p = heap.alloc(16);
   ASSERT_NE(p, nullptr);
@@ -125,7 +127,7 @@ TEST_F(TScMemoryManagerTest, SplitOrWholeUse) {
   expectConsistent();
 }
 
-TEST_F(TScMemoryManagerTest, MergingIsDeferredUntilCompactionOrAFailingSearch) {
+TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, MergingIsDeferredUntilCompactionOrAFailingSearch) {
   make({1024});  // 256 words
   void* a = heap.alloc(240);  // 64 words each
   void* b = heap.alloc(240);
@@ -151,7 +153,7 @@ TEST_F(TScMemoryManagerTest, MergingIsDeferredUntilCompactionOrAFailingSearch) {
   expectConsistent();
 }
 
-TEST_F(TScMemoryManagerTest, DoubleFreeAndForeignPointers) {
+TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, DoubleFreeAndForeignPointers) {
   make({4096});
   void* p = heap.alloc(100);
   void* q = heap.alloc(100);
@@ -176,7 +178,7 @@ TEST_F(TScMemoryManagerTest, DoubleFreeAndForeignPointers) {
   expectConsistent();
 }
 
-TEST_F(TScMemoryManagerTest, ReallocInPlaceAndMoves) {
+TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, ReallocInPlaceAndMoves) {
   make({4096});  // 1024 words
   char* a = static_cast<char*>(heap.alloc(100));  // 28 words
   char* b = static_cast<char*>(heap.alloc(100));
@@ -228,7 +230,7 @@ TEST_F(TScMemoryManagerTest, ReallocInPlaceAndMoves) {
   expectConsistent();
 }
 
-TEST_F(TScMemoryManagerTest, FailedGrowthKeepsTheOldBlock) {
+TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, FailedGrowthKeepsTheOldBlock) {
   make({1024});
   char* a = static_cast<char*>(heap.alloc(500));
   char* b = static_cast<char*>(heap.alloc(400));
@@ -242,7 +244,7 @@ TEST_F(TScMemoryManagerTest, FailedGrowthKeepsTheOldBlock) {
   expectConsistent();
 }
 
-TEST_F(TScMemoryManagerTest, TopAllocationIsNeverGrownIntoBackwards) {
+TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, TopAllocationIsNeverGrownIntoBackwards) {
   make({4096});                   // 1024 words
   void* a = heap.alloc(1000);     // 252 words
   char* y = static_cast<char*>(heap.alloc(60));  // 16 words
@@ -268,7 +270,7 @@ TEST_F(TScMemoryManagerTest, TopAllocationIsNeverGrownIntoBackwards) {
   expectConsistent();
 }
 
-TEST_F(TScMemoryManagerTest, ReserveIsKeptBackUnlessEntered) {
+TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, ReserveIsKeptBackUnlessEntered) {
   make({8192});
   heap.setReserveBytes(1000);
   int32_t free = heap.getFreeMemory();
@@ -292,7 +294,7 @@ TEST_F(TScMemoryManagerTest, ReserveIsKeptBackUnlessEntered) {
   expectConsistent();
 }
 
-TEST_F(TScMemoryManagerTest, OversizedAndOverflowingRequests) {
+TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, OversizedAndOverflowingRequests) {
   make({8192});
   EXPECT_EQ(heap.alloc(INT32_MAX), nullptr);
   EXPECT_EQ(heap.calloc(65536, 65536), nullptr) << "count x size overflows int32";
@@ -306,7 +308,7 @@ TEST_F(TScMemoryManagerTest, OversizedAndOverflowingRequests) {
   expectConsistent();
 }
 
-TEST_F(TScMemoryManagerTest, LargeListIndexAcrossRegions) {
+TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, LargeListIndexAcrossRegions) {
   make({0x40000});  // 256 KB: 8 regions of 32 KB
   std::vector<void*> blocks;
   for (int i = 0; i < 200; ++i) blocks.push_back(heap.alloc(1200));
@@ -322,7 +324,7 @@ TEST_F(TScMemoryManagerTest, LargeListIndexAcrossRegions) {
   expectConsistent();
 }
 
-TEST_F(TScMemoryManagerTest, SeededRandomSequence) {
+TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, SeededRandomSequence) {
   make({0x10000, 0x8000, 0x4000});
   struct Live {
     unsigned char* p;
@@ -412,7 +414,7 @@ TEST_F(TScMemoryManagerTest, SeededRandomSequence) {
   EXPECT_TRUE(heap.check());
 }
 
-TEST_F(TScMemoryManagerTest, ThreadsShareTheLockedHeap) {
+TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, ThreadsShareTheLockedHeap) {
   make({0x100000});
   heap.setLocking(true);
   std::vector<std::thread> threads;
@@ -436,7 +438,7 @@ TEST_F(TScMemoryManagerTest, ThreadsShareTheLockedHeap) {
   EXPECT_TRUE(heap.check());
 }
 
-TEST_F(TScMemoryManagerTest, DrawMapStopsWhenFull) {
+TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, DrawMapStopsWhenFull) {
   make({128, 64});  // pools of 32 and 16 words
   void* p = heap.alloc(12);
   ASSERT_NE(p, nullptr);
@@ -448,7 +450,7 @@ TEST_F(TScMemoryManagerTest, DrawMapStopsWhenFull) {
   EXPECT_EQ(heap.drawMap(nullptr, 0, 0), 2);
 }
 
-TEST_F(TScMemoryManagerTest, PeakUseIsRecorded) {
+TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, PeakUseIsRecorded) {
   make({8192});
   void* p = heap.alloc(1000);
   void* q = heap.alloc(1000);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "TestSuiteNames.h"
 #include "engine/graphics/Fake2DDevice.h"
 #include "engine/graphics/TScDevice2DImageManager.h"
 #include "engine/graphics/TScRleSprite.h"
@@ -44,7 +45,7 @@ std::pair<double, double> toNdc(const DrawRecord& d, int32_t k) {
     return {wx * f(d.projection[0]) + f(d.projection[12]), wy * f(d.projection[5]) + f(d.projection[13])};
 }
 
-class TScDevice2DImageManagerTest : public testing::Test {
+class TScDevice2DImageManagerFixture : public testing::Test {
 protected:
     void SetUp() override { manager.reset(TScDevice2DImageManager::create(&device)); }
     TScDevice2DImage* make(TScSurface* s, uint32_t flags) {
@@ -56,7 +57,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TScDevice2DImageManagerTest, TileTable) {
+TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, TileTable) {
     ASSERT_TRUE(manager);
     // The screen image is on the device: 640 x 480 in 3 x 2 tiles.
     auto* screen = static_cast<TScDevice2DImage*>(manager->getScreenImage());
@@ -81,7 +82,7 @@ TEST_F(TScDevice2DImageManagerTest, TileTable) {
     EXPECT_EQ(manager->getSharedTextureCount(), 7);
 }
 
-TEST_F(TScDevice2DImageManagerTest, NativeImagesUploadAsAlphaFormatWithKey) {
+TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, NativeImagesUploadAsAlphaFormatWithKey) {
     TScSurface* s = filled(4, 2, PF_RGB555_16, 0xFF0000FF);
     s->fillRect(1, 0, 1, 1, 0xFFFF00FF);
     s->setColourKey(0xFF00FF);
@@ -97,7 +98,7 @@ TEST_F(TScDevice2DImageManagerTest, NativeImagesUploadAsAlphaFormatWithKey) {
     EXPECT_EQ(texture->pixel(4, 0), 0u);  // texture padding stays clear
 }
 
-TEST_F(TScDevice2DImageManagerTest, NestedBracketsRestoreStateOnce) {
+TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, NestedBracketsRestoreStateOnce) {
     device.setRenderState(RS_CULL_MODE, CULL_CW);
     device.setRenderState(RS_DEPTH_TEST, 1);
     device.setRenderState(RS_SRC_BLEND, BF_ONE);
@@ -128,7 +129,7 @@ TEST_F(TScDevice2DImageManagerTest, NestedBracketsRestoreStateOnce) {
     EXPECT_TRUE(device.log.size() > 10);
 }
 
-TEST_F(TScDevice2DImageManagerTest, CapabilityChecks) {
+TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, CapabilityChecks) {
     std::unique_ptr<TScDevice2DImage> image(make(filled(8, 8, PF_RGB565, 0), 0x1008));
     TScMatrix3 m;
     m.setIdentity();
@@ -168,7 +169,7 @@ TEST_F(TScDevice2DImageManagerTest, CapabilityChecks) {
     EXPECT_TRUE(noPosition->setTransform(mirrored));
 }
 
-TEST_F(TScDevice2DImageManagerTest, SourceRectangleDrawsItsColumnsInPlace) {
+TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, SourceRectangleDrawsItsColumnsInPlace) {
     std::unique_ptr<TScDevice2DImage> image(
         make(filled(100, 20, PF_RGB565, 0), TSC_2D_SOURCE_RECT | TSC_2D_PIVOT | TSC_2D_POSITION));
     image->setPivot(TScVector2(kZero, kZero));
@@ -196,7 +197,7 @@ TEST_F(TScDevice2DImageManagerTest, SourceRectangleDrawsItsColumnsInPlace) {
     EXPECT_TRUE(device.draws.empty());
 }
 
-TEST_F(TScDevice2DImageManagerTest, VertexColourAndBlendFactorsByMode) {
+TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, VertexColourAndBlendFactorsByMode) {
     std::unique_ptr<TScDevice2DImage> image(
         make(filled(8, 8, PF_RGB565, 0), TSC_2D_BLEND_MODE | TSC_2D_OPACITY | TSC_2D_COLOUR));
     image->setOpacity(100);
@@ -231,7 +232,7 @@ TEST_F(TScDevice2DImageManagerTest, VertexColourAndBlendFactorsByMode) {
     EXPECT_EQ(device.log.back(), "endScene");
 }
 
-TEST_F(TScDevice2DImageManagerTest, ImagesOutliveTheManager) {
+TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, ImagesOutliveTheManager) {
     std::unique_ptr<TScDevice2DImage> image(make(filled(8, 8, PF_RGB565, 0), 0));
     manager.reset();
     EXPECT_TRUE(image->isOrphaned());
@@ -239,7 +240,7 @@ TEST_F(TScDevice2DImageManagerTest, ImagesOutliveTheManager) {
     image.reset();  // must not reach the deleted manager (checked under AddressSanitizer)
 }
 
-TEST_F(TScDevice2DImageManagerTest, LockAndUnlock) {
+TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, LockAndUnlock) {
     std::unique_ptr<TScDevice2DImage> image(make(filled(8, 8, PF_RGB565, 0), 0));
     EXPECT_EQ(image->lock(TSC_LOCK_READ_ONLY), nullptr);
     TScSurface* s = image->lock(TSC_LOCK_DISCARD);
@@ -262,7 +263,7 @@ TEST_F(TScDevice2DImageManagerTest, LockAndUnlock) {
     EXPECT_EQ(lockable->getSurface(), kept);
 }
 
-TEST_F(TScDevice2DImageManagerTest, FillsAndLines) {
+TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, FillsAndLines) {
     device.draws.clear();
     manager->fillRect(10, 20, 30, 40, 0x80FF0000);
     ASSERT_EQ(device.draws.size(), 1u);
@@ -322,7 +323,7 @@ TEST(TScDevice2DImageManagerFrameBuffer, DrawsBySoftwareIntoTheBackBuffer) {
     EXPECT_NE(device.backBuffer.get(), nullptr);  // the device keeps its back buffer
 }
 
-TEST_F(TScDevice2DImageManagerTest, PivotDepthAndReupload) {
+TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, PivotDepthAndReupload) {
     TScSurface* s = filled(16, 8, PF_RGB565, 0xFF0000FF);
     std::unique_ptr<TScDevice2DImage> image(
         make(s, TSC_2D_PIVOT | TSC_2D_DEPTH | TSC_2D_KEEP_SURFACE | TSC_2D_POSITION));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSuiteNames.h"
 #include "engine/graphics/TScFont.h"
 #include "engine/graphics/TScGlyph.h"
 #include "engine/graphics/TScPrinter.h"
@@ -69,7 +70,7 @@ public:
     std::vector<Draw> draws;
 };
 
-class TScFontPrinterTest : public testing::Test {
+class TScFontPrinterFixture : public testing::Test {
 protected:
     void SetUp() override {
         printer.reset();
@@ -90,7 +91,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TScFontPrinterTest, PrintsWrapsAndCountsLines) {
+TSC_TEST_F(TScFontPrinter, TScFontPrinterFixture, PrintsWrapsAndCountsLines) {
     struct Case {
         const char* text;
         int32_t height;
@@ -138,7 +139,7 @@ TEST_F(TScFontPrinterTest, PrintsWrapsAndCountsLines) {
     }
 }
 
-TEST_F(TScFontPrinterTest, WrapsOnlyPastTheRightEdge) {
+TSC_TEST_F(TScFontPrinter, TScFontPrinterFixture, WrapsOnlyPastTheRightEdge) {
     // "cd" starts at 34 and ends at 52.
     clip.width = 52;
     EXPECT_EQ(print("ab cd"), 18);
@@ -147,7 +148,7 @@ TEST_F(TScFontPrinterTest, WrapsOnlyPastTheRightEdge) {
     EXPECT_EQ(font.draws[2], (Draw{'c', 10, 38}));
 }
 
-TEST_F(TScFontPrinterTest, NullGlyphCountsAsLineHeightWhenWrapping) {
+TSC_TEST_F(TScFontPrinter, TScFontPrinterFixture, NullGlyphCountsAsLineHeightWhenWrapping) {
     clip.width = 61;
     EXPECT_EQ(print("ab aaa"), 18);  // 27 wide: ends at 61
     // "aan" draws 18 wide but measures 9 + 9 + 13 = 31, so it wraps.
@@ -155,14 +156,14 @@ TEST_F(TScFontPrinterTest, NullGlyphCountsAsLineHeightWhenWrapping) {
     EXPECT_EQ(font.draws.back(), (Draw{'a', 19, 38}));
 }
 
-TEST_F(TScFontPrinterTest, LongWordsAreDrawnInPieces) {
+TSC_TEST_F(TScFontPrinter, TScFontPrinterFixture, LongWordsAreDrawnInPieces) {
     std::string word(40, 'a');
     EXPECT_EQ(print(word.c_str()), 18);
     ASSERT_EQ(font.draws.size(), 40u);
     EXPECT_EQ(font.draws[39], (Draw{'a', 10 + 39 * 9, 20}));  // past the clip: clipped by the image layer
 }
 
-TEST_F(TScFontPrinterTest, Measures) {
+TSC_TEST_F(TScFontPrinter, TScFontPrinterFixture, Measures) {
     struct Case {
         const char* text;
         int32_t width;
@@ -180,7 +181,7 @@ TEST_F(TScFontPrinterTest, Measures) {
     }
 }
 
-TEST_F(TScFontPrinterTest, SpacingAccessorsAndReset) {
+TSC_TEST_F(TScFontPrinter, TScFontPrinterFixture, SpacingAccessorsAndReset) {
     EXPECT_EQ(printer.getLetterSpacing(), 1);
     EXPECT_EQ(printer.getLineSpacing(), 18);
     EXPECT_EQ(printer.getFont(), &font);
