@@ -38,6 +38,41 @@ TScFile* openFromLibraries(const char* name, const char* mode) {
     return file;
 }
 
+// 16-bit units up to a zero unit or the end of the data, into a new[] array of T (a char keeps
+// each unit's low byte); the terminator is consumed when there is one.
+template <class T>
+T* readUnitString(TScFile& file) {
+    const int32_t start = file.tell();
+    if (start < 0)
+        return nullptr;
+    uint32_t count = 0;
+    uint16_t unit = 0;
+    bool terminated = false;
+    while (file.readUInt16(&unit) == 1) {
+        if (unit == 0) {
+            terminated = true;
+            break;
+        }
+        ++count;
+    }
+    if (file.seek(start, 0) != 0)
+        return nullptr;
+    T* text = new (std::nothrow) T[count + 1];
+    if (!text)
+        return nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (file.readUInt16(&unit) != 1) {
+            count = i;
+            break;
+        }
+        text[i] = static_cast<T>(sizeof(T) == 1 ? unit & 0xFF : unit);
+    }
+    text[count] = 0;
+    if (terminated)
+        file.readUInt16(&unit);
+    return text;
+}
+
 // The disk file's whole content; null when it does not open or does not read completely.
 uint8_t* loadDisk(const char* name, uint32_t* outSize, bool* opened) {
     *opened = false;
@@ -534,64 +569,9 @@ char* TScFile::readString() {
 }
 
 char* TScFile::readWideString() {
-    const int32_t start = tell();
-    if (start < 0)
-        return nullptr;
-    uint32_t count = 0;
-    uint16_t unit = 0;
-    bool terminated = false;
-    while (readUInt16(&unit) == 1) {
-        if (unit == 0) {
-            terminated = true;
-            break;
-        }
-        ++count;
-    }
-    if (seek(start, 0) != 0)
-        return nullptr;
-    char* text = new (std::nothrow) char[count + 1];
-    if (!text)
-        return nullptr;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (readUInt16(&unit) != 1) {
-            count = i;
-            break;
-        }
-        text[i] = static_cast<char>(unit & 0xFF);
-    }
-    text[count] = '\0';
-    if (terminated)
-        readUInt16(&unit);
-    return text;
+    return readUnitString<char>(*this);
 }
 
 uint16_t* TScFile::readUnicodeString() {
-    const int32_t start = tell();
-    if (start < 0)
-        return nullptr;
-    uint32_t count = 0;
-    uint16_t unit = 0;
-    bool terminated = false;
-    while (readUInt16(&unit) == 1) {
-        if (unit == 0) {
-            terminated = true;
-            break;
-        }
-        ++count;
-    }
-    if (seek(start, 0) != 0)
-        return nullptr;
-    uint16_t* text = new (std::nothrow) uint16_t[count + 1];
-    if (!text)
-        return nullptr;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (readUInt16(&text[i]) != 1) {
-            count = i;
-            break;
-        }
-    }
-    text[count] = 0;
-    if (terminated)
-        readUInt16(&unit);
-    return text;
+    return readUnitString<uint16_t>(*this);
 }
