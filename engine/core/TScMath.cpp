@@ -102,7 +102,11 @@ void TScMath::cordicNormalize(int32_t& x, int32_t& y, int32_t& z) {
     }
 }
 
-void TScMath::cordicVector(int32_t& x, int32_t& y, int32_t& z, const int32_t* atanTable) {
+namespace {
+
+// One CORDIC pass; vectoring mode steers y to zero, rotation mode steers z to zero.
+template <bool Rotate>
+void cordic(int32_t& x, int32_t& y, int32_t& z, const int32_t* atanTable) {
     int32_t cx = x;
     int32_t cy = y;
     int32_t cz = z;
@@ -110,7 +114,7 @@ void TScMath::cordicVector(int32_t& x, int32_t& y, int32_t& z, const int32_t* at
         const int32_t a = atanTable[i];
         const int32_t tx = cx >> i;
         const int32_t ty = cy >> i;
-        if (cy > 0) {
+        if (Rotate ? cz < 0 : cy > 0) {
             cx = tscAdd32(cx, ty);
             cy = tscSub32(cy, tx);
             cz = tscAdd32(cz, a);
@@ -125,27 +129,14 @@ void TScMath::cordicVector(int32_t& x, int32_t& y, int32_t& z, const int32_t* at
     z = cz;
 }
 
+}  // namespace
+
+void TScMath::cordicVector(int32_t& x, int32_t& y, int32_t& z, const int32_t* atanTable) {
+    cordic<false>(x, y, z, atanTable);
+}
+
 void TScMath::cordicRotate(int32_t& x, int32_t& y, int32_t& z, const int32_t* atanTable) {
-    int32_t cx = x;
-    int32_t cy = y;
-    int32_t cz = z;
-    for (int i = 0; i < TScMathTables::CORDIC_SIZE; ++i) {
-        const int32_t a = atanTable[i];
-        const int32_t tx = cx >> i;
-        const int32_t ty = cy >> i;
-        if (cz < 0) {
-            cx = tscAdd32(cx, ty);
-            cy = tscSub32(cy, tx);
-            cz = tscAdd32(cz, a);
-        } else {
-            cx = tscSub32(cx, ty);
-            cy = tscAdd32(cy, tx);
-            cz = tscSub32(cz, a);
-        }
-    }
-    x = cx;
-    y = cy;
-    z = cz;
+    cordic<true>(x, y, z, atanTable);
 }
 
 void TScMath::cordicVector(int32_t& x, int32_t& y, int32_t& z) {
