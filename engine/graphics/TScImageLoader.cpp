@@ -257,15 +257,20 @@ TScSurface* tscLoadImage(const char* path, int32_t format) {
     return surface;
 }
 
-void tscGetImageInfo(const char* path, int32_t* width, int32_t* height, bool* hasAlpha, bool* paletted) {
+void tscStoreImageInfo(int32_t w, int32_t h, bool alpha, bool isPaletted, int32_t* width, int32_t* height,
+                       bool* hasAlpha, bool* paletted) {
     if (width)
-        *width = 0;
+        *width = w;
     if (height)
-        *height = 0;
+        *height = h;
     if (hasAlpha)
-        *hasAlpha = false;
+        *hasAlpha = alpha;
     if (paletted)
-        *paletted = false;
+        *paletted = isPaletted;
+}
+
+void tscGetImageInfo(const char* path, int32_t* width, int32_t* height, bool* hasAlpha, bool* paletted) {
+    tscStoreImageInfo(0, 0, false, false, width, height, hasAlpha, paletted);
     TScFile* file = TScFile::open(path, "rb");
     if (!file)
         return;
@@ -274,16 +279,8 @@ void tscGetImageInfo(const char* path, int32_t* width, int32_t* height, bool* ha
         int32_t h = 0;
         bool a = false;
         bool p = false;
-        if (loader->getInfo(path, file, &w, &h, &a, &p)) {
-            if (width)
-                *width = w;
-            if (height)
-                *height = h;
-            if (hasAlpha)
-                *hasAlpha = a;
-            if (paletted)
-                *paletted = p;
-        }
+        if (loader->getInfo(path, file, &w, &h, &a, &p))
+            tscStoreImageInfo(w, h, a, p, width, height, hasAlpha, paletted);
     }
     file->close();
 }

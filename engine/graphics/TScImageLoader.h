@@ -55,6 +55,9 @@ TScImageLoader* tscDestroyImageLoader(TScImageLoader* loader);
 void tscDestroyImageLoaders();
 
 void tscRegisterImageLoader(TScImageLoader* loader);
+// Stores an image's description in those of the outputs that are not null (getInfo's contract).
+void tscStoreImageInfo(int32_t w, int32_t h, bool alpha, bool isPaletted, int32_t* width, int32_t* height,
+                       bool* hasAlpha, bool* paletted);
 // Rewinds the file before each question and after the answer.
 TScImageLoader* tscFindImageLoader(const char* path, TScFile* file);
 

@@ -137,14 +137,7 @@ bool TScPcxLoader::getInfo(const char*, TScFile* file, int32_t* width, int32_t* 
     int32_t h = 0;
     if (!readSize(file, &w, &h))
         return false;
-    if (width)
-        *width = w;
-    if (height)
-        *height = h;
-    if (hasAlpha)
-        *hasAlpha = false;
-    if (paletted)
-        *paletted = true;
+    tscStoreImageInfo(w, h, false, true, width, height, hasAlpha, paletted);
     return true;
 }
 

@@ -258,14 +258,7 @@ bool TScTgaLoader::getInfo(const char*, TScFile* file, int32_t* width, int32_t* 
     Header h;
     if (!readHeader(file, &h))
         return false;
-    if (width)
-        *width = h.width;
-    if (height)
-        *height = h.height;
-    if (hasAlpha)
-        *hasAlpha = h.depth == 32;
-    if (paletted)
-        *paletted = h.depth == 8;
+    tscStoreImageInfo(h.width, h.height, h.depth == 32, h.depth == 8, width, height, hasAlpha, paletted);
     return true;
 }
 
