@@ -40,6 +40,29 @@ void freeIndexBuffer(TScIndexBuffer* b) {
     delete b;  // its destructor releases the indices
 }
 
+// A new cleared buffer of count vertices in the given format, or null with nothing left behind.
+TScVertexBuffer* newVertexBuffer(int32_t count, uint32_t format) {
+    TScVertexBuffer* b = new (std::nothrow) TScVertexBuffer;
+    if (b == nullptr)
+        return nullptr;
+    b->clear();
+    if (!b->allocate(count, format)) {
+        freeVertexBuffer(b);
+        return nullptr;
+    }
+    return b;
+}
+
+// A new buffer of count indices, or null with nothing left behind.
+TScIndexBuffer* newIndexBuffer(int32_t count) {
+    TScIndexBuffer* b = new (std::nothrow) TScIndexBuffer;
+    if (b != nullptr && !b->allocate(count)) {
+        freeIndexBuffer(b);
+        return nullptr;
+    }
+    return b;
+}
+
 }  // namespace
 
 bool tscProjectTexCoords(TScVertexBuffer* b, int32_t set) {
@@ -86,14 +109,9 @@ void tscDrawQuad(TScFixed x, TScFixed y, TScFixed z, TScFixed width, TScFixed he
         return;
     TScVertexBuffer* b = buffer;
     if (b == nullptr) {
-        b = new (std::nothrow) TScVertexBuffer;
+        b = newVertexBuffer(4, VF_POSITION | VF_COLOUR | VF_TEXCOORD0);
         if (b == nullptr)
             return;
-        b->clear();
-        if (!b->allocate(4, VF_POSITION | VF_COLOUR | VF_TEXCOORD0)) {
-            freeVertexBuffer(b);
-            return;
-        }
     }
     if (b->position == nullptr || b->count < 4)
         return;  // a caller's buffer without room
@@ -151,25 +169,15 @@ bool tscCreateBoxMesh(TScVertexBuffer** vbOut, TScIndexBuffer** ibOut, int32_t* 
                                          {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}};
     static const uint16_t indices[36] = {0, 2, 1, 0, 3, 2, 1, 6, 5, 1, 2, 6, 5, 7, 4, 5, 6, 7,
                                          4, 3, 0, 4, 7, 3, 3, 6, 2, 3, 7, 6, 1, 4, 0, 1, 5, 4};
-    TScIndexBuffer* ib = new (std::nothrow) TScIndexBuffer;
+    TScIndexBuffer* ib = newIndexBuffer(36);
     if (ib == nullptr)
         return false;
-    if (!ib->allocate(36)) {
-        freeIndexBuffer(ib);
-        return false;
-    }
     ib->lock(0);
     for (int i = 0; i < 36; ++i) ib->indices[i] = indices[i];
     ib->unlock();
 
-    TScVertexBuffer* vb = new (std::nothrow) TScVertexBuffer;
+    TScVertexBuffer* vb = newVertexBuffer(8, VF_POSITION | VF_NORMAL | VF_COLOUR | VF_TEXCOORD0);
     if (vb == nullptr) {
-        freeIndexBuffer(ib);
-        return false;
-    }
-    vb->clear();
-    if (!vb->allocate(8, VF_POSITION | VF_NORMAL | VF_COLOUR | VF_TEXCOORD0)) {
-        freeVertexBuffer(vb);
         freeIndexBuffer(ib);
         return false;
     }
@@ -216,13 +224,9 @@ bool tscCreateTubeMesh(TScVertexBuffer** vbOut, TScIndexBuffer** ibOut, int32_t*
         return false;
     const int32_t n = rings, m = segments, row = segments + 1;
 
-    TScIndexBuffer* ib = new (std::nothrow) TScIndexBuffer;
+    TScIndexBuffer* ib = newIndexBuffer(static_cast<int32_t>(indexCount));
     if (ib == nullptr)
         return false;
-    if (!ib->allocate(static_cast<int32_t>(indexCount))) {
-        freeIndexBuffer(ib);
-        return false;
-    }
     ib->lock(0);
     int32_t at = 0;
     for (int32_t k = 0; k < m; ++k) {
@@ -233,14 +237,9 @@ bool tscCreateTubeMesh(TScVertexBuffer** vbOut, TScIndexBuffer** ibOut, int32_t*
     }
     ib->unlock();
 
-    TScVertexBuffer* vb = new (std::nothrow) TScVertexBuffer;
+    TScVertexBuffer* vb =
+        newVertexBuffer(static_cast<int32_t>(vertices), VF_POSITION | VF_NORMAL | VF_COLOUR | VF_TEXCOORD0);
     if (vb == nullptr) {
-        freeIndexBuffer(ib);
-        return false;
-    }
-    vb->clear();
-    if (!vb->allocate(static_cast<int32_t>(vertices), VF_POSITION | VF_NORMAL | VF_COLOUR | VF_TEXCOORD0)) {
-        freeVertexBuffer(vb);
         freeIndexBuffer(ib);
         return false;
     }
