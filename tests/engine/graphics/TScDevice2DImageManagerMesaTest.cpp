@@ -24,16 +24,6 @@ namespace {
 constexpr int32_t W = 96;
 constexpr int32_t H = 64;
 
-// Channels within one 5-bit step: the frame is 565.
-bool near565(uint32_t got, uint32_t want) {
-    for (int shift : {16, 8, 0}) {
-        int a = int((got >> shift) & 0xFF), b = int((want >> shift) & 0xFF);
-        if (std::abs(a - b) > 8)
-            return false;
-    }
-    return true;
-}
-
 // A font image 8 pixels wide: every cell white in columns 1-5, so each glyph advances 5.
 Bytes blockFont() {
     TgaSpec s;
@@ -53,13 +43,7 @@ TEST(TScDevice2DImageManagerMesa, DrawsAnImageAndALineOfText) {
     ImageFiles files;
     files.put("font.tga", blockFont());
     TScGLDevice device;
-    TScGLTarget target;
-    target.width = W;
-    target.height = H;
-    device.setTarget(target);
-    ASSERT_TRUE(device.open(0)) << device.egl().failure();
-    tscPinLoadedGlDrivers();
-    tscSetGraphicsDevice(&device);
+    ASSERT_TRUE(tscOpenMesaDevice(device, W, H));
     std::unique_ptr<TScDevice2DImageManager> manager(TScDevice2DImageManager::create(&device));
     ASSERT_TRUE(manager);
     tscSetImageManager(manager.get());
@@ -113,8 +97,8 @@ TEST(TScDevice2DImageManagerMesa, DrawsAnImageAndALineOfText) {
         {8, 48, 0x000000},  {84, 54, 0x0000FF},                                          // below; the fill
     };
     for (const Probe& p : probes) {
-        EXPECT_TRUE(near565(at(p.x, p.y), p.colour)) << "(" << p.x << ", " << p.y << ") is " << std::hex
-                                                     << (at(p.x, p.y) & 0xFFFFFF) << " not " << p.colour;
+        EXPECT_TRUE(tscNear565(at(p.x, p.y), p.colour)) << "(" << p.x << ", " << p.y << ") is " << std::hex
+                                                        << (at(p.x, p.y) & 0xFFFFFF) << " not " << p.colour;
     }
     TScGraphicsResourceBuilder::get()->destroyPrinter(printer);
     image.reset();

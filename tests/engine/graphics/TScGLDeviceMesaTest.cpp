@@ -27,29 +27,10 @@ TScFixed fx(int32_t raw) {
     return TScFixed::fromRaw(raw);
 }
 
-// The frame is 565: channels agree when they are within one 5-bit step.
-::testing::AssertionResult near565(uint32_t got, uint32_t want) {
-    for (int shift : {16, 8, 0}) {
-        int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
-        if (std::abs(a - b) > 8) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "got %06X want %06X", got & 0xFFFFFF, want & 0xFFFFFF);
-            return ::testing::AssertionFailure() << buf;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 class TScGLDeviceMesa : public ::testing::Test {
 protected:
     void SetUp() override {
-        TScGLTarget target;
-        target.width = W;
-        target.height = H;
-        device.setTarget(target);
-        ASSERT_TRUE(device.open(0)) << device.egl().failure();
-        tscPinLoadedGlDrivers();
-        tscSetGraphicsDevice(&device);
+        ASSERT_TRUE(tscOpenMesaDevice(device, W, H));
         TScViewport vp{0, 0, W, H, fx(0), fx(ONE)};
         device.setViewport(vp);
         device.clear(0x000000FF, fx(ONE), 7);
@@ -124,10 +105,10 @@ TEST_F(TScGLDeviceMesa, ReadBackPutsTheTopRowFirst) {
     vb.upload();
     draw(vb);
     std::vector<uint32_t> f = frame();
-    EXPECT_TRUE(near565(at(f, 5, 0), 0xFF0000));
-    EXPECT_TRUE(near565(at(f, 5, H / 4 - 1), 0xFF0000));
-    EXPECT_TRUE(near565(at(f, 5, H / 4 + 1), 0x0000FF));
-    EXPECT_TRUE(near565(at(f, 5, H - 1), 0x0000FF));
+    EXPECT_TRUE(tscNear565(at(f, 5, 0), 0xFF0000));
+    EXPECT_TRUE(tscNear565(at(f, 5, H / 4 - 1), 0xFF0000));
+    EXPECT_TRUE(tscNear565(at(f, 5, H / 4 + 1), 0x0000FF));
+    EXPECT_TRUE(tscNear565(at(f, 5, H - 1), 0x0000FF));
 
     // The back-buffer surface gets the same picture, top row first, when its lock asks the device
     // for a read-only copy; a discarding lock reads nothing.
@@ -149,14 +130,14 @@ TEST_F(TScGLDeviceMesa, ReadBackPutsTheTopRowFirst) {
                static_cast<uint32_t>(((v >> 5) & 63) * 255 / 63) << 8 |
                static_cast<uint32_t>((v & 31) * 255 / 31);
     };
-    EXPECT_TRUE(near565(rgb(px[5]), 0xFF0000));
-    EXPECT_TRUE(near565(rgb(px[static_cast<size_t>(H - 1) * W + 5]), 0x0000FF));
+    EXPECT_TRUE(tscNear565(rgb(px[5]), 0xFF0000));
+    EXPECT_TRUE(tscNear565(rgb(px[static_cast<size_t>(H - 1) * W + 5]), 0x0000FF));
     // The surface's own lock goes through the device the same way.
     back->clear(0xFF00FF00);
     void* p = nullptr;
     ASSERT_GT(back->lock(&p, PF_ARGB8888, TSC_LOCK_READ_ONLY), 0);
-    EXPECT_TRUE(near565(static_cast<const uint32_t*>(p)[5], 0xFF0000));
-    EXPECT_TRUE(near565(static_cast<const uint32_t*>(p)[static_cast<size_t>(H - 1) * W + 5], 0x0000FF));
+    EXPECT_TRUE(tscNear565(static_cast<const uint32_t*>(p)[5], 0xFF0000));
+    EXPECT_TRUE(tscNear565(static_cast<const uint32_t*>(p)[static_cast<size_t>(H - 1) * W + 5], 0x0000FF));
     back->unlock();
     vb.release();
 }
@@ -176,10 +157,10 @@ TEST_F(TScGLDeviceMesa, TexturedQuadShowsEachQuadrant) {
         quad(vb, -ONE, -ONE, ONE, ONE, VF_POSITION | VF_TEXCOORD0);
         draw(vb);
         std::vector<uint32_t> f = frame();
-        EXPECT_TRUE(near565(at(f, W / 4, H / 4), 0xFF0000));
-        EXPECT_TRUE(near565(at(f, 3 * W / 4, H / 4), 0x00FF00));
-        EXPECT_TRUE(near565(at(f, W / 4, 3 * H / 4), 0x0000FF));
-        EXPECT_TRUE(near565(at(f, 3 * W / 4, 3 * H / 4), 0xFFFFFF));
+        EXPECT_TRUE(tscNear565(at(f, W / 4, H / 4), 0xFF0000));
+        EXPECT_TRUE(tscNear565(at(f, 3 * W / 4, H / 4), 0x00FF00));
+        EXPECT_TRUE(tscNear565(at(f, W / 4, 3 * H / 4), 0x0000FF));
+        EXPECT_TRUE(tscNear565(at(f, 3 * W / 4, 3 * H / 4), 0xFFFFFF));
         device.setTexture(nullptr);
         vb.release();
         delete t;
@@ -197,10 +178,10 @@ TEST_F(TScGLDeviceMesa, ColouredAndLitMesh) {
     device.setRenderState(RS_SHADE_MODE, 4);
     draw(vb);
     std::vector<uint32_t> f = frame();
-    EXPECT_TRUE(near565(at(f, 0, H - 1), 0xFF0000));
-    EXPECT_TRUE(near565(at(f, W - 1, H - 1), 0x00FF00));
-    EXPECT_TRUE(near565(at(f, W - 1, 0), 0x0000FF));
-    EXPECT_TRUE(near565(at(f, 0, 0), 0xFFFF00));
+    EXPECT_TRUE(tscNear565(at(f, 0, H - 1), 0xFF0000));
+    EXPECT_TRUE(tscNear565(at(f, W - 1, H - 1), 0x00FF00));
+    EXPECT_TRUE(tscNear565(at(f, W - 1, 0), 0x0000FF));
+    EXPECT_TRUE(tscNear565(at(f, 0, 0), 0xFFFF00));
 
     // Lit: a light straight in front of a surface facing it gives the material's diffuse colour;
     // turned sideways the same surface goes dark.
@@ -215,7 +196,7 @@ TEST_F(TScGLDeviceMesa, ColouredAndLitMesh) {
     device.clear(0, fx(ONE), 7);
     draw(vb);
     f = frame();
-    EXPECT_TRUE(near565(at(f, W / 2, H / 2), 0x20C040));
+    EXPECT_TRUE(tscNear565(at(f, W / 2, H / 2), 0x20C040));
     for (int i = 0; i < 4; ++i) {
         vb.normal[3 * i] = fx(ONE);
         vb.normal[3 * i + 2] = fx(0);
@@ -224,7 +205,7 @@ TEST_F(TScGLDeviceMesa, ColouredAndLitMesh) {
     device.clear(0xFFFFFF, fx(ONE), 7);
     draw(vb);
     f = frame();
-    EXPECT_TRUE(near565(at(f, W / 2, H / 2), 0x000000));
+    EXPECT_TRUE(tscNear565(at(f, W / 2, H / 2), 0x000000));
     device.setRenderState(RS_LIGHTING, 0);
     vb.release();
 }
@@ -261,7 +242,7 @@ TEST_F(TScGLDeviceMesa, PalettedTextureOfOddSize) {
     const uint32_t expect[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0xFF00FF, 0x00FFFF};
     for (int c = 0; c < 6; ++c) {
         SCOPED_TRACE(c);
-        EXPECT_TRUE(near565(at(f, (2 * c + 1) * W / 12, H / 2), expect[c]));
+        EXPECT_TRUE(tscNear565(at(f, (2 * c + 1) * W / 12, H / 2), expect[c]));
     }
     device.setTexture(nullptr);
     vb.release();
@@ -289,9 +270,9 @@ TEST_F(TScGLDeviceMesa, ColourKeyAndAlphaBitMakeHoles) {
     quad(vb, -ONE, -ONE, ONE, ONE, VF_POSITION | VF_TEXCOORD0);
     draw(vb);
     std::vector<uint32_t> f = frame();
-    EXPECT_TRUE(near565(at(f, W / 4, H / 4), 0x0000FF));
-    EXPECT_TRUE(near565(at(f, 3 * W / 4, H / 4), 0x00FF00));
-    EXPECT_TRUE(near565(at(f, 3 * W / 4, 3 * H / 4), 0x0000FF));
+    EXPECT_TRUE(tscNear565(at(f, W / 4, H / 4), 0x0000FF));
+    EXPECT_TRUE(tscNear565(at(f, 3 * W / 4, H / 4), 0x00FF00));
+    EXPECT_TRUE(tscNear565(at(f, 3 * W / 4, 3 * H / 4), 0x0000FF));
     device.setRenderState(RS_BLEND, 0);
 
     const uint32_t holes[4] = {0x00FFFFFF, 0xFFFF0000, 0xFFFF0000, 0x00FFFFFF};
@@ -302,8 +283,8 @@ TEST_F(TScGLDeviceMesa, ColourKeyAndAlphaBitMakeHoles) {
     device.setTexture(t9);
     draw(vb);
     f = frame();
-    EXPECT_TRUE(near565(at(f, W / 4, H / 4), 0x00FF00));
-    EXPECT_TRUE(near565(at(f, 3 * W / 4, H / 4), 0xFF0000));
+    EXPECT_TRUE(tscNear565(at(f, W / 4, H / 4), 0x00FF00));
+    EXPECT_TRUE(tscNear565(at(f, 3 * W / 4, H / 4), 0xFF0000));
     device.setTexture(nullptr);
     vb.release();
     delete t8;
@@ -326,7 +307,7 @@ TEST_F(TScGLDeviceMesa, LevelUploadAfterLockShowsTheNewImage) {
         TScVertexBuffer vb;
         quad(vb, -ONE, -ONE, ONE, ONE, VF_POSITION | VF_TEXCOORD0);
         draw(vb);
-        EXPECT_TRUE(near565(frame()[static_cast<size_t>(H / 2) * W + W / 2], 0x00FF00)) << pass;
+        EXPECT_TRUE(tscNear565(frame()[static_cast<size_t>(H / 2) * W + W / 2], 0x00FF00)) << pass;
         vb.release();
     }
     device.setTexture(nullptr);
@@ -367,7 +348,7 @@ TEST_F(TScGLDeviceMesa, PresentHandsFramesToTheCapture) {
         EXPECT_EQ(head[14] | head[15] << 8, H);
         uint8_t bgra[4];
         ASSERT_EQ(std::fread(bgra, 1, 4, file), 4u);
-        EXPECT_TRUE(near565(static_cast<uint32_t>(bgra[2]) << 16 | bgra[1] << 8 | bgra[0], colours[i]));
+        EXPECT_TRUE(tscNear565(static_cast<uint32_t>(bgra[2]) << 16 | bgra[1] << 8 | bgra[0], colours[i]));
         std::fclose(file);
         std::remove(path);
     }

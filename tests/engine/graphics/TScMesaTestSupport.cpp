@@ -3,7 +3,11 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "engine/graphics/TScDeviceLink.h"
 
 void tscPinLoadedGlDrivers() {
     dl_iterate_phdr(
@@ -16,6 +20,30 @@ void tscPinLoadedGlDrivers() {
             return 0;
         },
         nullptr);
+}
+
+::testing::AssertionResult tscOpenMesaDevice(TScGLDevice& device, int32_t width, int32_t height) {
+    TScGLTarget target;
+    target.width = width;
+    target.height = height;
+    device.setTarget(target);
+    if (!device.open(0))
+        return ::testing::AssertionFailure() << device.egl().failure();
+    tscPinLoadedGlDrivers();
+    tscSetGraphicsDevice(&device);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult tscNear565(uint32_t got, uint32_t want) {
+    for (int shift : {16, 8, 0}) {
+        int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+        if (std::abs(a - b) > 8) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "got %06X want %06X", got & 0xFFFFFF, want & 0xFFFFFF);
+            return ::testing::AssertionFailure() << buf;
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // Allocations the GL driver stack never frees (driver, LLVM, X client libraries it pulls in).

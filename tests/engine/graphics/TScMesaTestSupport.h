@@ -4,4 +4,16 @@
 // nor walk the thread-local storage those libraries left behind. Pinning every loaded library
 // keeps both intact, so the suppressions match the driver's leaks and ours still fail the test.
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "engine/graphics/TScGLDevice.h"
+
 void tscPinLoadedGlDrivers();
+
+// Opens the device on a width x height pbuffer, pins the drivers and makes it the current device.
+::testing::AssertionResult tscOpenMesaDevice(TScGLDevice& device, int32_t width, int32_t height);
+
+// The frame is 565: channels agree when they are within one 5-bit step.
+::testing::AssertionResult tscNear565(uint32_t got, uint32_t want);
