@@ -6,17 +6,12 @@
 #include <limits>
 #include <vector>
 
+#include "engine/core/FixedTestSupport.h"
 #include "engine/core/TScFixed.h"
 #include "engine/core/TScMath.h"
 #include "engine/core/TScMathTables.h"
 
-namespace {
-
-TScFixed F(int32_t raw) {
-    return TScFixed::fromRaw(raw);
-}
-
-}  // namespace
+using namespace tsc_test;
 
 // ---- Tables ---------------------------------------------------------------------------------------
 

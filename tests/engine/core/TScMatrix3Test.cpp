@@ -3,39 +3,17 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "engine/core/FixedTestSupport.h"
 #include "engine/core/TScMatrix3.h"
 #include "engine/core/TScMatrix4.h"
 #include "engine/core/TScQuaternion.h"
 
+using namespace tsc_test;
+
 namespace {
 
-TScFixed F(int32_t raw) {
-    return TScFixed::fromRaw(raw);
-}
-TScVector3 V(int32_t x, int32_t y, int32_t z) {
-    return TScVector3(F(x), F(y), F(z));
-}
-TScVector2 V2(int32_t x, int32_t y) {
-    return TScVector2(F(x), F(y));
-}
-constexpr int32_t O = 65536;
-
-TScMatrix3 M3(std::initializer_list<int32_t> e) {
-    TScMatrix3 m;
-    int i = 0;
-    for (int32_t v : e) {
-        m.m[i++] = F(v);
-    }
-    return m;
-}
-
-void expectM3(const TScMatrix3& m, std::initializer_list<int32_t> e) {
-    int i = 0;
-    for (int32_t v : e) {
-        EXPECT_EQ(m.m[i].raw(), v) << "element " << i;
-        ++i;
-    }
-}
+const auto M3 = matrixFromRaw<TScMatrix3>;
+const auto expectM3 = expectMatrixRaw<TScMatrix3>;
 
 // P = rotX(30000) * rotY(-70000), element 0 nudged; Q = rotZ(123456) * scale(2, 0.5, 3).
 const TScMatrix3 kP = M3({32572, 0, 57427, -25376, 58787, 13951, -51514, -28959, 28320});

@@ -3,35 +3,16 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "engine/core/FixedTestSupport.h"
 #include "engine/core/TScMatrix4.h"
 #include "engine/core/TScQuaternion.h"
 
+using namespace tsc_test;
+
 namespace {
 
-TScFixed F(int32_t raw) {
-    return TScFixed::fromRaw(raw);
-}
-TScVector3 V(int32_t x, int32_t y, int32_t z) {
-    return TScVector3(F(x), F(y), F(z));
-}
-constexpr int32_t O = 65536;
-
-TScMatrix4 M4(std::initializer_list<int32_t> e) {
-    TScMatrix4 m;
-    int i = 0;
-    for (int32_t v : e) {
-        m.m[i++] = F(v);
-    }
-    return m;
-}
-
-void expectM4(const TScMatrix4& m, std::initializer_list<int32_t> e) {
-    int i = 0;
-    for (int32_t v : e) {
-        EXPECT_EQ(m.m[i].raw(), v) << "element " << i;
-        ++i;
-    }
-}
+const auto M4 = matrixFromRaw<TScMatrix4>;
+const auto expectM4 = expectMatrixRaw<TScMatrix4>;
 
 // Two test matrices, with golden values from an independent script of the same arithmetic.
 // A = rotX(30000) * rotY(-70000) * translate(1, -2, 3), element 0 nudged so nothing is symmetric.

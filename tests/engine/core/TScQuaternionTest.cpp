@@ -2,23 +2,19 @@
 
 #include <cstdint>
 
+#include "engine/core/FixedTestSupport.h"
 #include "engine/core/TScMath.h"
 #include "engine/core/TScMatrix3.h"
 #include "engine/core/TScMatrix4.h"
 #include "engine/core/TScQuaternion.h"
 
+using namespace tsc_test;
+
 namespace {
 
-TScFixed F(int32_t raw) {
-    return TScFixed::fromRaw(raw);
-}
 TScQuaternion Q(int32_t x, int32_t y, int32_t z, int32_t w) {
     return TScQuaternion(F(x), F(y), F(z), F(w));
 }
-TScVector3 V(int32_t x, int32_t y, int32_t z) {
-    return TScVector3(F(x), F(y), F(z));
-}
-constexpr int32_t O = 65536;
 
 void expectQuat(const TScQuaternion& q, int32_t x, int32_t y, int32_t z, int32_t w) {
     EXPECT_EQ(q.x.raw(), x);

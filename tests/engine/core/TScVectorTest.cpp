@@ -2,17 +2,12 @@
 
 #include <cstdint>
 
+#include "engine/core/FixedTestSupport.h"
 #include "engine/core/TScVector.h"
 
-namespace {
+using namespace tsc_test;
 
-TScFixed F(int32_t raw) {
-    return TScFixed::fromRaw(raw);
-}
-TScVector3 V(int32_t x, int32_t y, int32_t z) {
-    return TScVector3(F(x), F(y), F(z));
-}
-constexpr int32_t O = 65536;
+namespace {
 
 void expectVec(const TScVector3& v, int32_t x, int32_t y, int32_t z) {
     EXPECT_EQ(v.x.raw(), x);
