@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 
 #include "engine/graphics/TScBlit16.h"
 #include "engine/graphics/TScMemorySurface.h"
@@ -188,69 +189,18 @@ void TScMemorySurface::blitNative(TScMemorySurface* source, int32_t x, int32_t y
     uint16_t* d = reinterpret_cast<uint16_t*>(pixels) + int64_t(std::max(y, 0)) * width + std::max(x, 0);
     const int32_t cs = static_cast<int32_t>(w.columnStep), rs = static_cast<int32_t>(w.rowStep);
     const int32_t cols = static_cast<int32_t>(columns), rws = static_cast<int32_t>(rows);
-    const int32_t c = tscScaleOpacity32(opacity);
+    const uint32_t c = static_cast<uint32_t>(tscScaleOpacity32(opacity));
     const uint32_t key = tscConvertPixel(source->colourKey, PF_XRGB8888, PF_RGB555_16);
-    if (source->colourKeyEnabled) {
-        switch (mode) {
-            case BLEND_ALPHA:
-                tscBlit16AlphaKeyed(s, d, width, cols, rws, cs, rs, c, key);
-                break;
-            case BLEND_HALF:
-                tscBlit16HalfKeyed(s, d, width, cols, rws, cs, rs, key);
-                break;
-            case BLEND_MULTIPLY_ALPHA:
-                tscBlit16Loop<TScBlend16::MulAlpha, true>(s, d, width, cols, rws, cs, rs, uint32_t(c), key);
-                break;
-            case BLEND_MULTIPLY:
-                tscBlit16MultiplyKeyed(s, d, width, cols, rws, cs, rs, key);
-                break;
-            case BLEND_ADD_ALPHA:
-                tscBlit16AddAlphaKeyed(s, d, width, cols, rws, cs, rs, c, key);
-                break;
-            case BLEND_ADD:
-                tscBlit16AddKeyed(s, d, width, cols, rws, cs, rs, key);
-                break;
-            case BLEND_INVMULTIPLY_ALPHA:
-                tscBlit16InvMultiplyAlphaKeyed(s, d, width, cols, rws, cs, rs, c, key);
-                break;
-            case BLEND_INVMULTIPLY:
-                tscBlit16InvMultiplyKeyed(s, d, width, cols, rws, cs, rs, key);
-                break;
-            default:
-                tscBlit16CopyKeyed(s, d, width, cols, rws, cs, rs, key);
-                break;
-        }
-    } else {
-        switch (mode) {
-            case BLEND_ALPHA:
-                tscBlit16Alpha(s, d, width, cols, rws, cs, rs, c);
-                break;
-            case BLEND_HALF:
-                tscBlit16Half(s, d, width, cols, rws, cs, rs);
-                break;
-            case BLEND_MULTIPLY_ALPHA:
-                tscBlit16Loop<TScBlend16::MulAlpha, false>(s, d, width, cols, rws, cs, rs, uint32_t(c), 0);
-                break;
-            case BLEND_MULTIPLY:
-                tscBlit16Multiply(s, d, width, cols, rws, cs, rs);
-                break;
-            case BLEND_ADD_ALPHA:
-                tscBlit16AddAlpha(s, d, width, cols, rws, cs, rs, c);
-                break;
-            case BLEND_ADD:
-                tscBlit16Add(s, d, width, cols, rws, cs, rs);
-                break;
-            case BLEND_INVMULTIPLY_ALPHA:
-                tscBlit16InvMultiplyAlpha(s, d, width, cols, rws, cs, rs, c);
-                break;
-            case BLEND_INVMULTIPLY:
-                tscBlit16InvMultiply(s, d, width, cols, rws, cs, rs);
-                break;
-            default:
-                tscBlit16Copy(s, d, width, cols, rws, cs, rs);
-                break;
-        }
-    }
+    const bool keyed = source->colourKeyEnabled != 0;
+    TScBlend16::dispatch(mode, [&](auto kernel) {
+        using K = decltype(kernel);
+        if (keyed)
+            tscBlit16Loop<K, true>(s, d, width, cols, rws, cs, rs, c, key);
+        else if (std::is_same<K, TScBlend16::Copy>::value)
+            tscBlit16Copy(s, d, width, cols, rws, cs, rs);  // plain rows become straight copies
+        else
+            tscBlit16Loop<K, false>(s, d, width, cols, rws, cs, rs, c, 0);
+    });
 }
 
 void TScMemorySurface::blitNativeScaled(TScMemorySurface* source, int32_t x, int32_t y,
