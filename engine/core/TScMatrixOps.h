@@ -4,6 +4,9 @@
 // accumulated left to right and every product rounded on its own, so both sizes give the same
 // bits as when each had its own copy.
 
+#include <cstddef>
+#include <utility>
+
 #include "engine/core/TScFixed.h"
 #include "engine/core/TScQuaternion.h"
 #include "engine/core/TScVector.h"
@@ -44,17 +47,19 @@ void setRotation(TScFixed* m, int axis, TScFixed s, TScFixed c) {
     m[N * v + v] = c;
 }
 
+// row . column j of b, summed left to right; a fold, not a loop, so it is always unrolled.
+template <int N, size_t... K>
+TScFixed rowTimesColumn(const TScFixed* row, const TScFixed* b, int j, std::index_sequence<K...>) {
+    return (... + (row[K] * b[N * K + j]));
+}
+
 // out = a * b; out may alias a or b.
 template <int N>
 void product(TScFixed* out, const TScFixed* a, const TScFixed* b) {
     TScFixed t[N * N];
     for (int i = 0; i < N; ++i) {
         for (int j = 0; j < N; ++j) {
-            TScFixed sum = a[N * i] * b[j];
-            for (int k = 1; k < N; ++k) {
-                sum = sum + a[N * i + k] * b[N * k + j];
-            }
-            t[N * i + j] = sum;
+            t[N * i + j] = rowTimesColumn<N>(a + N * i, b, j, std::make_index_sequence<N>());
         }
     }
     for (int i = 0; i < N * N; ++i) {
