@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "TestSuiteNames.h"
 #include "engine/core/CflTestSupport.h"
 #include "engine/core/TScCflWriter.h"
 
@@ -48,9 +47,9 @@ bool sameTree(const std::string& a, const std::string& b) {
     return true;
 }
 
-class CfltoolFixture : public ::testing::Test {
+class CfltoolTest : public ::testing::Test {
 protected:
-    CfltoolFixture() {
+    CfltoolTest() {
         Bytes noise(70000);
         uint32_t x = 7;
         for (uint8_t& b : noise) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 23);
@@ -65,7 +64,7 @@ protected:
     ScratchFileSystem scratch;
 };
 
-TSC_TEST_F(cfltool, CfltoolFixture, RoundTripsAFolderBitForBit) {
+TEST_F(CfltoolTest, RoundTripsAFolderBitForBit) {
     ASSERT_EQ(cfltool(scratch, "create lib.cfl src"), 0) << log(scratch);
     ASSERT_EQ(cfltool(scratch, "list lib.cfl"), 0) << log(scratch);
     const std::string listing = log(scratch);
@@ -85,7 +84,7 @@ TSC_TEST_F(cfltool, CfltoolFixture, RoundTripsAFolderBitForBit) {
     EXPECT_TRUE(sameTree(scratch.path("src"), scratch.path("out2")));
 }
 
-TSC_TEST_F(cfltool, CfltoolFixture, AppendedLibraryMountsFromTheHostsEnd) {
+TEST_F(CfltoolTest, AppendedLibraryMountsFromTheHostsEnd) {
     scratch.put("host.bin", Bytes(3333, 0x5A));
     ASSERT_EQ(cfltool(scratch, "create lib.cfl src --filter zlib"), 0) << log(scratch);
     ASSERT_EQ(cfltool(scratch, "append host.bin lib.cfl"), 0) << log(scratch);
@@ -97,7 +96,7 @@ TSC_TEST_F(cfltool, CfltoolFixture, AppendedLibraryMountsFromTheHostsEnd) {
     EXPECT_NE(log(scratch).find("begins with a library header"), std::string::npos);
 }
 
-TSC_TEST_F(cfltool, CfltoolFixture, BadInputGivesAMessageAndAnExitCode) {
+TEST_F(CfltoolTest, BadInputGivesAMessageAndAnExitCode) {
     ASSERT_EQ(cfltool(scratch, "create lib.cfl src"), 0) << log(scratch);
     Bytes cut = scratch.get("lib.cfl");
     cut.resize(cut.size() / 2);
@@ -131,7 +130,7 @@ TSC_TEST_F(cfltool, CfltoolFixture, BadInputGivesAMessageAndAnExitCode) {
     EXPECT_FALSE(scratch.has("x.cfl"));  // nothing half-written is left behind
 }
 
-TSC_TEST_F(cfltool, CfltoolFixture, ExtractRefusesNamesThatLeaveTheFolder) {
+TEST_F(CfltoolTest, ExtractRefusesNamesThatLeaveTheFolder) {
     GameFilters game;
     for (const char* bad : {"../evil", "/tmp/evil", "a\\..\\evil", "sub/../../evil"}) {
         ASSERT_TRUE(writeLibrary(game.filters, scratch.explicitName("bad.cfl"),

@@ -1,5 +1,4 @@
 #include "ShellTestSupport.h"
-#include "TestSuiteNames.h"
 #include "engine/core/TScAppState.h"
 
 namespace {
@@ -16,7 +15,7 @@ struct StateLog : TScAppStateListener {
 };
 
 // Context with the fake's controllable millisecond count.
-class TScAppStateFixture : public TScWinceShell {
+class TScAppStateTest : public TScWinceShell {
 protected:
     void SetUp() override {
         TScWinceShell::SetUp();
@@ -28,7 +27,7 @@ protected:
 };
 }  // namespace
 
-TSC_TEST_F(TScAppState, TScAppStateFixture, DelayedRequestsFallDueAtTheirTimeExactly) {
+TEST_F(TScAppStateTest, DelayedRequestsFallDueAtTheirTimeExactly) {
     TScAppState* s = TScAppState::create();
     ASSERT_NE(s, nullptr);
     StateLog log;
@@ -59,7 +58,7 @@ TSC_TEST_F(TScAppState, TScAppStateFixture, DelayedRequestsFallDueAtTheirTimeExa
     delete s;
 }
 
-TSC_TEST_F(TScAppState, TScAppStateFixture, SetStateTellsEveryListenerInOrderEvenWithoutChange) {
+TEST_F(TScAppStateTest, SetStateTellsEveryListenerInOrderEvenWithoutChange) {
     TScAppState s;
     ASSERT_TRUE(s.init());
     std::vector<int> order;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "TestSuiteNames.h"
 #include "engine/core/CflTestSupport.h"
 #include "engine/core/TScCflSet.h"
 #include "engine/core/TScCflWriter.h"
@@ -28,15 +27,17 @@ Bytes sample(size_t n, uint32_t seed) {
     return out;
 }
 
-class TScCflSetFixture : public ::testing::Test {
+class TScCflSetTest : public ::testing::Test {
 protected:
-    TScCflSetFixture() : set(&game.filters) { scratch.fs.setLibrarySet(&set); }
-    ~TScCflSetFixture() override { set.clear(); }
+    TScCflSetTest() : set(&game.filters) { scratch.fs.setLibrarySet(&set); }
+    ~TScCflSetTest() override { set.clear(); }
 
     GameFilters game;
     ScratchFileSystem scratch;
     TScCflSet set;
 };
+// The writer's tests share the library fixture under their own suite name.
+class TScCflWriterTest : public TScCflSetTest {};
 
 // A library written with the id word 0 throughout, assembled by hand.
 const Bytes kGoldenLibrary = {
@@ -64,12 +65,12 @@ TEST(tscCflHash, MatchesIndependentModel) {
     for (const auto& c : cases) EXPECT_EQ(static_cast<uint32_t>(tscCflHash(c.name)), c.hash) << c.name;
 }
 
-TSC_TEST_F(TScCflWriter, TScCflSetFixture, WritesTheGoldenLayout) {
+TEST_F(TScCflWriterTest, WritesTheGoldenLayout) {
     ASSERT_TRUE(writeLibrary(game.filters, "golden.cfl", {{"hi", bytesOf("abc"), 0}}, 0));
     EXPECT_EQ(scratch.get("golden.cfl"), kGoldenLibrary);
 }
 
-TSC_TEST_F(TScCflSet, TScCflSetFixture, MountsTheGoldenLibrary) {
+TEST_F(TScCflSetTest, MountsTheGoldenLibrary) {
     scratch.put("golden.cfl", kGoldenLibrary);
     ASSERT_TRUE(set.mount("golden.cfl"));
     EXPECT_EQ(loadEntry(set, "hi"), bytesOf("abc"));
@@ -91,7 +92,7 @@ TSC_TEST_F(TScCflSet, TScCflSetFixture, MountsTheGoldenLibrary) {
     EXPECT_EQ(small[1], 'b');
 }
 
-TSC_TEST_F(TScCflSet, TScCflSetFixture, WriterRoundTripsEveryFilterWord) {
+TEST_F(TScCflSetTest, WriterRoundTripsEveryFilterWord) {
     const std::vector<CflInput> inputs = {
         {"plain", sample(300, 1), 0},
         {"zlib", sample(5000, 2), 1},
@@ -122,7 +123,7 @@ TSC_TEST_F(TScCflSet, TScCflSetFixture, WriterRoundTripsEveryFilterWord) {
     EXPECT_EQ(loadEntry(second, "zlib"), inputs[1].data);
 }
 
-TSC_TEST_F(TScCflSet, TScCflSetFixture, NamesAreExact) {
+TEST_F(TScCflSetTest, NamesAreExact) {
     ASSERT_TRUE(writeLibrary(game.filters, "names.cfl",
                              {{"a", bytesOf("1"), 0}, {"B", bytesOf("2"), 0}, {"a/b", bytesOf("3"), 0}}, 0));
     ASSERT_TRUE(set.mount("names.cfl"));
@@ -135,7 +136,7 @@ TSC_TEST_F(TScCflSet, TScCflSetFixture, NamesAreExact) {
     EXPECT_EQ(set.getSize("A"), 0u);
 }
 
-TSC_TEST_F(TScCflSet, TScCflSetFixture, AppendedLibraryMountsFromItsTrailer) {
+TEST_F(TScCflSetTest, AppendedLibraryMountsFromItsTrailer) {
     ASSERT_TRUE(
         writeLibrary(game.filters, "lib.cfl", {{"x", sample(2000, 5), 1}, {"y", bytesOf("why"), 0}}, 1));
     Bytes host = sample(1234, 9);
@@ -159,7 +160,7 @@ TSC_TEST_F(TScCflSet, TScCflSetFixture, AppendedLibraryMountsFromItsTrailer) {
     EXPECT_EQ(loadEntry(set, "y"), bytesOf("why"));
 }
 
-TSC_TEST_F(TScCflSet, TScCflSetFixture, LaterMountOverrides) {
+TEST_F(TScCflSetTest, LaterMountOverrides) {
     ASSERT_TRUE(writeLibrary(
         game.filters, "one.cfl",
         {{"first", bytesOf("1st"), 0}, {"shared", bytesOf("one"), 0}, {"only1", bytesOf("o1"), 0}}, 0));
@@ -177,7 +178,7 @@ TSC_TEST_F(TScCflSet, TScCflSetFixture, LaterMountOverrides) {
     EXPECT_EQ(names, (std::vector<std::string>{"only2", "first", "shared", "only1"}));
 }
 
-TSC_TEST_F(TScCflSet, TScCflSetFixture, MountStreamKeepsTheFile) {
+TEST_F(TScCflSetTest, MountStreamKeepsTheFile) {
     ASSERT_TRUE(writeLibrary(game.filters, "s.cfl", {{"k", sample(3000, 11), 0x3000001u}}, 0x3000001u));
     const Bytes lib = scratch.get("s.cfl");
     uint8_t* buf = new uint8_t[lib.size()];
@@ -192,7 +193,7 @@ TSC_TEST_F(TScCflSet, TScCflSetFixture, MountStreamKeepsTheFile) {
     // clear() closes it (the sanitizer build would report a leak otherwise).
 }
 
-TSC_TEST_F(TScCflSet, TScCflSetFixture, CorruptLibrariesAreRefused) {
+TEST_F(TScCflSetTest, CorruptLibrariesAreRefused) {
     // Directory stored plainly so records can be edited.
     ASSERT_TRUE(
         writeLibrary(game.filters, "base.cfl", {{"e", sample(3000, 13), 1}, {"f", bytesOf("ff"), 0}}, 0));
@@ -249,7 +250,7 @@ TSC_TEST_F(TScCflSet, TScCflSetFixture, CorruptLibrariesAreRefused) {
     EXPECT_EQ(loadEntry(set, "e"), sample(3000, 13));
 }
 
-TSC_TEST_F(TScCflSet, TScCflSetFixture, CorruptEntriesFailToLoad) {
+TEST_F(TScCflSetTest, CorruptEntriesFailToLoad) {
     ASSERT_TRUE(
         writeLibrary(game.filters, "base.cfl", {{"e", sample(3000, 13), 1}, {"f", bytesOf("ff"), 0}}, 0));
     const Bytes good = scratch.get("base.cfl");
@@ -298,7 +299,7 @@ TSC_TEST_F(TScCflSet, TScCflSetFixture, CorruptEntriesFailToLoad) {
 }
 
 // Where a name is found for every source and mode, through the library set of the file system.
-TSC_TEST_F(TScCflSet, TScCflSetFixture, FileSourcesChooseDiskOrLibrary) {
+TEST_F(TScCflSetTest, FileSourcesChooseDiskOrLibrary) {
     scratch.put("disk.txt", "disk");
     scratch.put("both.txt", "disk");
     ASSERT_TRUE(

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "TestSuiteNames.h"
 #include "engine/core/CflTestSupport.h"
 #include "engine/core/TScFileFinder.h"
 
@@ -24,9 +23,9 @@ std::vector<std::string> collect(const char* pattern, uint32_t flags, bool sorte
     return out;
 }
 
-class TScFileFinderFixture : public ::testing::Test {
+class TScFileFinderTest : public ::testing::Test {
 protected:
-    TScFileFinderFixture() : set(&game.filters) {
+    TScFileFinderTest() : set(&game.filters) {
         scratch.fs.setLibrarySet(&set);
         scratch.put("a.txt", "a");
         scratch.put("B.TXT", "b");
@@ -39,21 +38,21 @@ protected:
         set.mount("one.cfl");
         set.mount("two.cfl");
     }
-    ~TScFileFinderFixture() override { set.clear(); }
+    ~TScFileFinderTest() override { set.clear(); }
 
     GameFilters game;
     ScratchFileSystem scratch;
     TScCflSet set;
 };
 
-TSC_TEST_F(TScFileFinder, TScFileFinderFixture, ListsLibrariesOnceInMergedOrder) {
+TEST_F(TScFileFinderTest, ListsLibrariesOnceInMergedOrder) {
     EXPECT_EQ(collect("*", TSC_FIND_LIBRARIES, false),
               (std::vector<std::string>{"new.dat", "shadow.txt", "lib.txt"}));
     EXPECT_EQ(collect("*.txt", TSC_FIND_LIBRARIES, false),
               (std::vector<std::string>{"shadow.txt", "lib.txt"}));
 }
 
-TSC_TEST_F(TScFileFinder, TScFileFinderFixture, ListsTheDataRootAndSkipsShadowedNames) {
+TEST_F(TScFileFinderTest, ListsTheDataRootAndSkipsShadowedNames) {
     EXPECT_EQ(
         collect("*", TSC_FIND_DISK, true),
         (std::vector<std::string>{".", "..", "B.TXT", "a.txt", "one.cfl", "shadow.txt", "sub", "two.cfl"}));
@@ -64,7 +63,7 @@ TSC_TEST_F(TScFileFinder, TScFileFinderFixture, ListsTheDataRootAndSkipsShadowed
     EXPECT_EQ(collect("?.txt", TSC_FIND_DISK, true), (std::vector<std::string>{"a.txt"}));
 }
 
-TSC_TEST_F(TScFileFinder, TScFileFinderFixture, LibrariesComeBeforeDisk) {
+TEST_F(TScFileFinderTest, LibrariesComeBeforeDisk) {
     const std::vector<std::string> all = collect("*.txt", TSC_FIND_DISK | TSC_FIND_LIBRARIES, false);
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all[0], "shadow.txt");

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "engine/core/TScThread.h"
-#include "TestSuiteNames.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ const std::string kHeader =
     "[E] Error\r\n[W] Warning\r\n[!] Critical error\r\n\r\n"
     "------------------- log start -------------------\r\n\r\n";
 
-class TScLoggerFixture : public testing::Test {
+class TScLoggerTest : public testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/tscLoggerXXXXXX";
@@ -66,7 +65,7 @@ class TScLoggerFixture : public testing::Test {
 
 }  // namespace
 
-TSC_TEST_F(TScLogger, TScLoggerFixture, GoldenFile) {
+TEST_F(TScLoggerTest, GoldenFile) {
   TScLogger::log("hello", TScLogger::kInfo);
   TScLogger::log("both", TScLogger::kError | TScLogger::kWarning);
   TScLogger::log("untagged", TScLogger::kIndentEntries);
@@ -94,7 +93,7 @@ TSC_TEST_F(TScLogger, TScLoggerFixture, GoldenFile) {
   EXPECT_EQ(readFile(myFile()), golden);
 }
 
-TSC_TEST_F(TScLogger, TScLoggerFixture, SettingsPerThreadAndDefaults) {
+TEST_F(TScLoggerTest, SettingsPerThreadAndDefaults) {
   EXPECT_EQ(TScLogger::getLevelMask(), -1);
   EXPECT_EQ(TScLogger::getSizeLimit(), -1);
   EXPECT_EQ(TScLogger::getTraceDepth(), 3);
@@ -113,7 +112,7 @@ TSC_TEST_F(TScLogger, TScLoggerFixture, SettingsPerThreadAndDefaults) {
   EXPECT_EQ(readFile(myFile()), kHeader + "[E]x\r\n");
 }
 
-TSC_TEST_F(TScLogger, TScLoggerFixture, SizeLimitSilencesTheThread) {
+TEST_F(TScLoggerTest, SizeLimitSilencesTheThread) {
   TScLogger::setSizeLimit(static_cast<int32_t>(kHeader.size()) + 10);
   TScLogger::log("0123456789", TScLogger::kInfo);  // file at the limit: still written
   TScLogger::log("second", TScLogger::kInfo);      // file over it: the warning instead
@@ -123,7 +122,7 @@ TSC_TEST_F(TScLogger, TScLoggerFixture, SizeLimitSilencesTheThread) {
                 "!!!! File size limit exceeded, log no longer written !!!!\r\n");
 }
 
-TSC_TEST_F(TScLogger, TScLoggerFixture, TenThreadsAtMost) {
+TEST_F(TScLoggerTest, TenThreadsAtMost) {
   std::atomic<bool> go{false};
   std::vector<std::thread> threads;
   for (int i = 0; i < 11; ++i)
@@ -142,7 +141,7 @@ TSC_TEST_F(TScLogger, TScLoggerFixture, TenThreadsAtMost) {
   EXPECT_EQ(files().size(), 10u);
 }
 
-TSC_TEST_F(TScLogger, TScLoggerFixture, FilesArePrivateAndLinksAreNotFollowed) {
+TEST_F(TScLoggerTest, FilesArePrivateAndLinksAreNotFollowed) {
   TScLogger::log("first", TScLogger::kInfo);
   struct stat info;
   ASSERT_EQ(stat(folder.c_str(), &info), 0);

@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "TestSuiteNames.h"
 
 namespace {
 
@@ -50,7 +49,7 @@ int32_t freeBlockCount(TScMemoryManager& heap) {
   return count;
 }
 
-class TScMemoryManagerFixture : public testing::Test {
+class TScMemoryManagerTest : public testing::Test {
  protected:
   void make(std::vector<uint32_t> sizes) {
     sizes.push_back(0);
@@ -79,7 +78,7 @@ TEST(TScMemoryManagerSizes, RequestToBlockWords) {
     EXPECT_EQ(TScMemoryManager::blockWordsFor(c.bytes), c.words) << c.bytes << " bytes";
 }
 
-TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, FreshPoolsAndAlignment) {
+TEST_F(TScMemoryManagerTest, FreshPoolsAndAlignment) {
   make({0x600000, 0x200000, 100});
   EXPECT_EQ(heap.getPoolCount(), 3);
   EXPECT_EQ(heap.getPoolWords(0), 0x180000);
@@ -100,7 +99,7 @@ TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, FreshPoolsAndAlignment) {
 }
 
 // A 16-byte request takes 8 words. A free block splits when the rest would exceed 4 words.
-TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, SplitOrWholeUse) {
+TEST_F(TScMemoryManagerTest, SplitOrWholeUse) {
   make({96});  // one free block of 24 words
   void* p = heap.alloc(16);
   ASSERT_NE(p, nullptr);
@@ -127,7 +126,7 @@ TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, SplitOrWholeUse) {
   expectConsistent();
 }
 
-TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, MergingIsDeferredUntilCompactionOrAFailingSearch) {
+TEST_F(TScMemoryManagerTest, MergingIsDeferredUntilCompactionOrAFailingSearch) {
   make({1024});  // 256 words
   void* a = heap.alloc(240);  // 64 words each
   void* b = heap.alloc(240);
@@ -153,7 +152,7 @@ TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, MergingIsDeferredUntilComp
   expectConsistent();
 }
 
-TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, DoubleFreeAndForeignPointers) {
+TEST_F(TScMemoryManagerTest, DoubleFreeAndForeignPointers) {
   make({4096});
   void* p = heap.alloc(100);
   void* q = heap.alloc(100);
@@ -178,7 +177,7 @@ TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, DoubleFreeAndForeignPointe
   expectConsistent();
 }
 
-TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, ReallocInPlaceAndMoves) {
+TEST_F(TScMemoryManagerTest, ReallocInPlaceAndMoves) {
   make({4096});  // 1024 words
   char* a = static_cast<char*>(heap.alloc(100));  // 28 words
   char* b = static_cast<char*>(heap.alloc(100));
@@ -230,7 +229,7 @@ TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, ReallocInPlaceAndMoves) {
   expectConsistent();
 }
 
-TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, FailedGrowthKeepsTheOldBlock) {
+TEST_F(TScMemoryManagerTest, FailedGrowthKeepsTheOldBlock) {
   make({1024});
   char* a = static_cast<char*>(heap.alloc(500));
   char* b = static_cast<char*>(heap.alloc(400));
@@ -244,7 +243,7 @@ TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, FailedGrowthKeepsTheOldBlo
   expectConsistent();
 }
 
-TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, TopAllocationIsNeverGrownIntoBackwards) {
+TEST_F(TScMemoryManagerTest, TopAllocationIsNeverGrownIntoBackwards) {
   make({4096});                   // 1024 words
   void* a = heap.alloc(1000);     // 252 words
   char* y = static_cast<char*>(heap.alloc(60));  // 16 words
@@ -270,7 +269,7 @@ TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, TopAllocationIsNeverGrownI
   expectConsistent();
 }
 
-TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, ReserveIsKeptBackUnlessEntered) {
+TEST_F(TScMemoryManagerTest, ReserveIsKeptBackUnlessEntered) {
   make({8192});
   heap.setReserveBytes(1000);
   int32_t free = heap.getFreeMemory();
@@ -294,7 +293,7 @@ TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, ReserveIsKeptBackUnlessEnt
   expectConsistent();
 }
 
-TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, OversizedAndOverflowingRequests) {
+TEST_F(TScMemoryManagerTest, OversizedAndOverflowingRequests) {
   make({8192});
   EXPECT_EQ(heap.alloc(INT32_MAX), nullptr);
   EXPECT_EQ(heap.calloc(65536, 65536), nullptr) << "count x size overflows int32";
@@ -308,7 +307,7 @@ TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, OversizedAndOverflowingReq
   expectConsistent();
 }
 
-TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, LargeListIndexAcrossRegions) {
+TEST_F(TScMemoryManagerTest, LargeListIndexAcrossRegions) {
   make({0x40000});  // 256 KB: 8 regions of 32 KB
   std::vector<void*> blocks;
   for (int i = 0; i < 200; ++i) blocks.push_back(heap.alloc(1200));
@@ -324,7 +323,7 @@ TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, LargeListIndexAcrossRegion
   expectConsistent();
 }
 
-TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, SeededRandomSequence) {
+TEST_F(TScMemoryManagerTest, SeededRandomSequence) {
   make({0x10000, 0x8000, 0x4000});
   struct Live {
     unsigned char* p;
@@ -414,7 +413,7 @@ TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, SeededRandomSequence) {
   EXPECT_TRUE(heap.check());
 }
 
-TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, ThreadsShareTheLockedHeap) {
+TEST_F(TScMemoryManagerTest, ThreadsShareTheLockedHeap) {
   make({0x100000});
   heap.setLocking(true);
   std::vector<std::thread> threads;
@@ -438,7 +437,7 @@ TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, ThreadsShareTheLockedHeap)
   EXPECT_TRUE(heap.check());
 }
 
-TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, DrawMapStopsWhenFull) {
+TEST_F(TScMemoryManagerTest, DrawMapStopsWhenFull) {
   make({128, 64});  // pools of 32 and 16 words
   void* p = heap.alloc(12);
   ASSERT_NE(p, nullptr);
@@ -450,7 +449,7 @@ TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, DrawMapStopsWhenFull) {
   EXPECT_EQ(heap.drawMap(nullptr, 0, 0), 2);
 }
 
-TSC_TEST_F(TScMemoryManager, TScMemoryManagerFixture, PeakUseIsRecorded) {
+TEST_F(TScMemoryManagerTest, PeakUseIsRecorded) {
   make({8192});
   void* p = heap.alloc(1000);
   void* q = heap.alloc(1000);

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "TestSuiteNames.h"
 #include "engine/core/FileTestSupport.h"
 #include "engine/core/TScFile.h"
 #include "engine/core/TScResourceDatabase.h"
@@ -54,7 +53,7 @@ public:
     std::vector<std::string> calls;
 };
 
-class TScResourceDatabaseFixture : public testing::Test {
+class TScResourceDatabaseTest : public testing::Test {
 protected:
     // A database loaded from the settings text.
     std::unique_ptr<TScResourceDatabase> load(const std::string& text, bool lazy) {
@@ -74,7 +73,7 @@ protected:
 
 }  // namespace
 
-TSC_TEST_F(TScResourceDatabase, TScResourceDatabaseFixture, KeysAndSharedImages) {
+TEST_F(TScResourceDatabaseTest, KeysAndSharedImages) {
     auto db = load(
         "image:logo = logo.tga\n i : other = logo.tga\ni:alpha=pic.tga,4\ntexture:x=7\nimage=plain\n", false);
     ASSERT_TRUE(db);
@@ -95,7 +94,7 @@ TSC_TEST_F(TScResourceDatabase, TScResourceDatabaseFixture, KeysAndSharedImages)
     EXPECT_EQ(std::count(builder.calls.begin(), builder.calls.end(), "destroy image"), 2);
 }
 
-TSC_TEST_F(TScResourceDatabase, TScResourceDatabaseFixture, LazyImagesAndPrinters) {
+TEST_F(TScResourceDatabaseTest, LazyImagesAndPrinters) {
     auto db = load(
         "i:gone=missing.tga\ni:pic=pic.tga\np:small=font.tga,2,9\np:keyed=font.tga, 1, 0, 0xFF00FF\n", true);
     ASSERT_TRUE(db);
@@ -117,7 +116,7 @@ TSC_TEST_F(TScResourceDatabase, TScResourceDatabaseFixture, LazyImagesAndPrinter
     EXPECT_EQ(db->getPrinter("pic"), nullptr);
 }
 
-TSC_TEST_F(TScResourceDatabase, TScResourceDatabaseFixture, NamesFromDataStayInsideTheDataRoot) {
+TEST_F(TScResourceDatabaseTest, NamesFromDataStayInsideTheDataRoot) {
     auto db = load("i:a=../up.tga\ni:b=//etc/x.tga\ni:c=/abs.tga\n", false);
     ASSERT_TRUE(db);
     EXPECT_TRUE(builder.calls.empty());
@@ -125,7 +124,7 @@ TSC_TEST_F(TScResourceDatabase, TScResourceDatabaseFixture, NamesFromDataStayIns
     EXPECT_EQ(db->getImage("b", 0), nullptr);
 }
 
-TSC_TEST_F(TScResourceDatabase, TScResourceDatabaseFixture, SoundRecords) {
+TEST_F(TScResourceDatabaseTest, SoundRecords) {
     auto db = load(
         "s:vol=file.wav,-1,0.5\n"
         "sound:all=boom.wav, 22050.5, 1.25, -0.5, 300, 1, 10, 20\n"
@@ -156,7 +155,7 @@ TSC_TEST_F(TScResourceDatabase, TScResourceDatabaseFixture, SoundRecords) {
     EXPECT_EQ(db->getSound("missing"), nullptr);
 }
 
-TSC_TEST_F(TScResourceDatabase, TScResourceDatabaseFixture, MusicRecordsAndRectangles) {
+TEST_F(TScResourceDatabaseTest, MusicRecordsAndRectangles) {
     auto db =
         load("m:four=song.mod,44100,1,0\nmusic:six=song.mod,22050,0,1,0.75,-1\nbox=10,20\nfull=1,2,3,4,5\n",
              false);
@@ -183,7 +182,7 @@ TSC_TEST_F(TScResourceDatabase, TScResourceDatabaseFixture, MusicRecordsAndRecta
     EXPECT_FALSE(db->getRectangle(r, "nothing"));
 }
 
-TSC_TEST_F(TScResourceDatabase, TScResourceDatabaseFixture, CreationAndTypedKeys) {
+TEST_F(TScResourceDatabaseTest, CreationAndTypedKeys) {
     std::unique_ptr<char[]> key(TScResourceDatabase::makeTypedKey('p', "title"));
     EXPECT_STREQ(key.get(), "p:title");
     EXPECT_EQ(TScResourceDatabase::createFromFile("absent.ini"), nullptr);

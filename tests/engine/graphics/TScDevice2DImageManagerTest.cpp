@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "TestSuiteNames.h"
 #include "engine/graphics/Fake2DDevice.h"
 #include "engine/graphics/TScDevice2DImageManager.h"
 #include "engine/graphics/TScRleSprite.h"
@@ -45,7 +44,7 @@ std::pair<double, double> toNdc(const DrawRecord& d, int32_t k) {
     return {wx * f(d.projection[0]) + f(d.projection[12]), wy * f(d.projection[5]) + f(d.projection[13])};
 }
 
-class TScDevice2DImageManagerFixture : public testing::Test {
+class TScDevice2DImageManagerTest : public testing::Test {
 protected:
     void SetUp() override { manager.reset(TScDevice2DImageManager::create(&device)); }
     TScDevice2DImage* make(TScSurface* s, uint32_t flags) {
@@ -57,7 +56,7 @@ protected:
 
 }  // namespace
 
-TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, TileTable) {
+TEST_F(TScDevice2DImageManagerTest, TileTable) {
     ASSERT_TRUE(manager);
     // The screen image is on the device: 640 x 480 in 3 x 2 tiles.
     auto* screen = static_cast<TScDevice2DImage*>(manager->getScreenImage());
@@ -82,7 +81,7 @@ TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, TileTable) {
     EXPECT_EQ(manager->getSharedTextureCount(), 7);
 }
 
-TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, NativeImagesUploadAsAlphaFormatWithKey) {
+TEST_F(TScDevice2DImageManagerTest, NativeImagesUploadAsAlphaFormatWithKey) {
     TScSurface* s = filled(4, 2, PF_RGB555_16, 0xFF0000FF);
     s->fillRect(1, 0, 1, 1, 0xFFFF00FF);
     s->setColourKey(0xFF00FF);
@@ -98,7 +97,7 @@ TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, NativeImages
     EXPECT_EQ(texture->pixel(4, 0), 0u);  // texture padding stays clear
 }
 
-TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, NestedBracketsRestoreStateOnce) {
+TEST_F(TScDevice2DImageManagerTest, NestedBracketsRestoreStateOnce) {
     device.setRenderState(RS_CULL_MODE, CULL_CW);
     device.setRenderState(RS_DEPTH_TEST, 1);
     device.setRenderState(RS_SRC_BLEND, BF_ONE);
@@ -129,7 +128,7 @@ TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, NestedBracke
     EXPECT_TRUE(device.log.size() > 10);
 }
 
-TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, CapabilityChecks) {
+TEST_F(TScDevice2DImageManagerTest, CapabilityChecks) {
     std::unique_ptr<TScDevice2DImage> image(make(filled(8, 8, PF_RGB565, 0), 0x1008));
     TScMatrix3 m;
     m.setIdentity();
@@ -169,7 +168,7 @@ TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, CapabilityCh
     EXPECT_TRUE(noPosition->setTransform(mirrored));
 }
 
-TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, SourceRectangleDrawsItsColumnsInPlace) {
+TEST_F(TScDevice2DImageManagerTest, SourceRectangleDrawsItsColumnsInPlace) {
     std::unique_ptr<TScDevice2DImage> image(
         make(filled(100, 20, PF_RGB565, 0), TSC_2D_SOURCE_RECT | TSC_2D_PIVOT | TSC_2D_POSITION));
     image->setPivot(TScVector2(kZero, kZero));
@@ -197,7 +196,7 @@ TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, SourceRectan
     EXPECT_TRUE(device.draws.empty());
 }
 
-TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, VertexColourAndBlendFactorsByMode) {
+TEST_F(TScDevice2DImageManagerTest, VertexColourAndBlendFactorsByMode) {
     std::unique_ptr<TScDevice2DImage> image(
         make(filled(8, 8, PF_RGB565, 0), TSC_2D_BLEND_MODE | TSC_2D_OPACITY | TSC_2D_COLOUR));
     image->setOpacity(100);
@@ -232,7 +231,7 @@ TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, VertexColour
     EXPECT_EQ(device.log.back(), "endScene");
 }
 
-TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, ImagesOutliveTheManager) {
+TEST_F(TScDevice2DImageManagerTest, ImagesOutliveTheManager) {
     std::unique_ptr<TScDevice2DImage> image(make(filled(8, 8, PF_RGB565, 0), 0));
     manager.reset();
     EXPECT_TRUE(image->isOrphaned());
@@ -240,7 +239,7 @@ TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, ImagesOutliv
     image.reset();  // must not reach the deleted manager (checked under AddressSanitizer)
 }
 
-TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, LockAndUnlock) {
+TEST_F(TScDevice2DImageManagerTest, LockAndUnlock) {
     std::unique_ptr<TScDevice2DImage> image(make(filled(8, 8, PF_RGB565, 0), 0));
     EXPECT_EQ(image->lock(TSC_LOCK_READ_ONLY), nullptr);
     TScSurface* s = image->lock(TSC_LOCK_DISCARD);
@@ -263,7 +262,7 @@ TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, LockAndUnloc
     EXPECT_EQ(lockable->getSurface(), kept);
 }
 
-TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, FillsAndLines) {
+TEST_F(TScDevice2DImageManagerTest, FillsAndLines) {
     device.draws.clear();
     manager->fillRect(10, 20, 30, 40, 0x80FF0000);
     ASSERT_EQ(device.draws.size(), 1u);
@@ -323,7 +322,7 @@ TEST(TScDevice2DImageManagerFrameBuffer, DrawsBySoftwareIntoTheBackBuffer) {
     EXPECT_NE(device.backBuffer.get(), nullptr);  // the device keeps its back buffer
 }
 
-TSC_TEST_F(TScDevice2DImageManager, TScDevice2DImageManagerFixture, PivotDepthAndReupload) {
+TEST_F(TScDevice2DImageManagerTest, PivotDepthAndReupload) {
     TScSurface* s = filled(16, 8, PF_RGB565, 0xFF0000FF);
     std::unique_ptr<TScDevice2DImage> image(
         make(s, TSC_2D_PIVOT | TSC_2D_DEPTH | TSC_2D_KEEP_SURFACE | TSC_2D_POSITION));

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "TestSuiteNames.h"
 #include "engine/graphics/TScFont.h"
 #include "engine/graphics/TScGlyph.h"
 #include "engine/graphics/TScPrinter.h"
@@ -70,7 +69,7 @@ public:
     std::vector<Draw> draws;
 };
 
-class TScFontPrinterFixture : public testing::Test {
+class TScFontPrinterTest : public testing::Test {
 protected:
     void SetUp() override {
         printer.reset();
@@ -91,7 +90,7 @@ protected:
 
 }  // namespace
 
-TSC_TEST_F(TScFontPrinter, TScFontPrinterFixture, PrintsWrapsAndCountsLines) {
+TEST_F(TScFontPrinterTest, PrintsWrapsAndCountsLines) {
     struct Case {
         const char* text;
         int32_t height;
@@ -139,7 +138,7 @@ TSC_TEST_F(TScFontPrinter, TScFontPrinterFixture, PrintsWrapsAndCountsLines) {
     }
 }
 
-TSC_TEST_F(TScFontPrinter, TScFontPrinterFixture, WrapsOnlyPastTheRightEdge) {
+TEST_F(TScFontPrinterTest, WrapsOnlyPastTheRightEdge) {
     // "cd" starts at 34 and ends at 52.
     clip.width = 52;
     EXPECT_EQ(print("ab cd"), 18);
@@ -148,7 +147,7 @@ TSC_TEST_F(TScFontPrinter, TScFontPrinterFixture, WrapsOnlyPastTheRightEdge) {
     EXPECT_EQ(font.draws[2], (Draw{'c', 10, 38}));
 }
 
-TSC_TEST_F(TScFontPrinter, TScFontPrinterFixture, NullGlyphCountsAsLineHeightWhenWrapping) {
+TEST_F(TScFontPrinterTest, NullGlyphCountsAsLineHeightWhenWrapping) {
     clip.width = 61;
     EXPECT_EQ(print("ab aaa"), 18);  // 27 wide: ends at 61
     // "aan" draws 18 wide but measures 9 + 9 + 13 = 31, so it wraps.
@@ -156,14 +155,14 @@ TSC_TEST_F(TScFontPrinter, TScFontPrinterFixture, NullGlyphCountsAsLineHeightWhe
     EXPECT_EQ(font.draws.back(), (Draw{'a', 19, 38}));
 }
 
-TSC_TEST_F(TScFontPrinter, TScFontPrinterFixture, LongWordsAreDrawnInPieces) {
+TEST_F(TScFontPrinterTest, LongWordsAreDrawnInPieces) {
     std::string word(40, 'a');
     EXPECT_EQ(print(word.c_str()), 18);
     ASSERT_EQ(font.draws.size(), 40u);
     EXPECT_EQ(font.draws[39], (Draw{'a', 10 + 39 * 9, 20}));  // past the clip: clipped by the image layer
 }
 
-TSC_TEST_F(TScFontPrinter, TScFontPrinterFixture, Measures) {
+TEST_F(TScFontPrinterTest, Measures) {
     struct Case {
         const char* text;
         int32_t width;
@@ -181,7 +180,7 @@ TSC_TEST_F(TScFontPrinter, TScFontPrinterFixture, Measures) {
     }
 }
 
-TSC_TEST_F(TScFontPrinter, TScFontPrinterFixture, SpacingAccessorsAndReset) {
+TEST_F(TScFontPrinterTest, SpacingAccessorsAndReset) {
     EXPECT_EQ(printer.getLetterSpacing(), 1);
     EXPECT_EQ(printer.getLineSpacing(), 18);
     EXPECT_EQ(printer.getFont(), &font);
