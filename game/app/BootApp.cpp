@@ -25,6 +25,7 @@ void BootApp::onDeinit() {
     TScCore::removeInputListener(&m_input);
     TScCore::removeFrameController(this);
     TScCore::removeSystemListener(this);
+    bootReleaseGraphics();
     std::printf("boltrun: stopped after %d frames\n", m_frames);
     TScContext* c = TScCore::getContext();
     if (c && c->heap)

@@ -7,7 +7,11 @@
 #include "engine/core/TScCore.h"
 #include "engine/core/TScFileSystem.h"
 #include "engine/core/TScFilter.h"
+#include "engine/core/TScResourceDatabase.h"
 #include "engine/core/TScZlibCompressor.h"
+#include "engine/graphics/TScGraphicsResourceBuilder.h"
+#include "engine/graphics/TScPcxLoader.h"
+#include "engine/graphics/TScTgaLoader.h"
 #include "game/app/BootApp.h"
 #include "game/app/ContentKey.h"
 
@@ -26,13 +30,17 @@ void appPreferencesHook(TScAppPrefs* prefs) {
 }
 
 bool appInitHook(TScNullCompressor*) {
-    // The audio device and the image loaders are created here once they are part of the build.
+    // The audio device is created here once it is part of the build.
     TScFilterRegistry* filters = TScCore::getFilters();
-    if (filters) {
+    if (filters)
         TScZlibCompressor::create(filters);
-        if (StringXOR::create(filters))
-            filters->setKey(0x3000000, kContentKey);
-    }
+    // Loaders are asked newest first, so TGA is tried before PCX.
+    TScPcxLoader::create();
+    TScTgaLoader::create();
+    if (filters && StringXOR::create(filters))
+        filters->setKey(0x3000000, kContentKey);
+    // Resource keys of settings files make their images and printers through the graphics layer.
+    TScResourceDatabase::setDefaultBuilder(TScGraphicsResourceBuilder::get());
     // Saves and logs go to the per-user folder.
     if (TScFileSystem* fs = TScFileSystem::getCurrent()) {
         char* folder = TScFileSystem::defaultUserDataFolder("boltrun-derby");

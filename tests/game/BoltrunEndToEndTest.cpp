@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 const std::string kBoltrun = std::string(TESSERA_BINARY_DIR) + "/bin/boltrun";
@@ -129,5 +131,43 @@ TEST(boltrun, WindowedUnderXvfbAndASecondInstanceIsRefused) {
     EXPECT_EQ(r.output.find("running headless"), std::string::npos) << "a real window was wanted\n"
                                                                     << r.output;
     EXPECT_EQ(count(r.output, "boltrun: started"), 1) << r.output;
+    shell("rm -rf " + dir);
+}
+
+// The captured frames show what the stand-in application draws: a triangle through the device,
+// then through the 2D layer a 64x64 chequered badge (half of it yellow), a dark bar and a line.
+TEST(boltrun, CapturedFramesShowTheDeviceAndThe2DLayer) {
+    std::string dir = tempDir();
+    Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun + " --headless --frames 6 --step 40 --capture " +
+                     dir);
+    ASSERT_EQ(r.code, 0) << r.output;
+    std::ifstream file(dir + "/frame_000005.tga", std::ios::binary);
+    std::vector<unsigned char> tga((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GE(tga.size(), 18u + 640u * 480u * 4u) << r.output;
+    ASSERT_EQ(tga[16], 32);
+    ASSERT_EQ(tga[17] & 0x20, 0x20);  // rows stored top down
+    auto pixel = [&](int x, int y) {
+        const unsigned char* p = &tga[18 + tga[0] + (size_t(y) * 640 + x) * 4];
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    // Within one step of a 5- or 6-bit channel.
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16}) {
+            const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
+            if (d > 8 || d < -8)
+                return false;
+        }
+        return true;
+    };
+    int yellow = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) yellow += near(pixel(x, y), 0xF0C020);
+    }
+    EXPECT_EQ(yellow, 64 * 64 / 2);
+    // The bar is three-quarters opaque black over the background.
+    const uint32_t bar = pixel(4, 462), background = pixel(600, 200);
+    for (int shift : {0, 8, 16})
+        EXPECT_NEAR(int(bar >> shift & 0xFF), int(background >> shift & 0xFF) / 4, 8) << std::hex << bar;
+    EXPECT_FALSE(near(pixel(320, 250), background)) << "no triangle over the background";
     shell("rm -rf " + dir);
 }
