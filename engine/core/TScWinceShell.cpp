@@ -101,6 +101,7 @@ TScWinceState& tscWinceState() {
 }
 
 void tscWinceResetState() {
+    delete[] g_state.backBuffer;
     std::memset(&g_state, 0, sizeof g_state);
     g_state.hasFocus = true;
     copyCut(g_state.title, kPlatformName, 63);
@@ -154,9 +155,17 @@ void tscWinceShowMessage(const char* text) {
     tscPlatform()->messageBox(buffer, kPlatformName, 0);
 }
 
-// The window-mode back buffer is only ever drawn by the graphics device; nothing creates it here.
-void tscWinceCreateBackBuffer() {}
-void tscWinceFreeBackBuffer() {}
+// Nothing in the engine asks for the window-mode back buffer; shut-down still releases it.
+void tscWinceCreateBackBuffer() {
+    if (g_state.displayMode != 0 || g_state.backBuffer || g_state.screenWidth <= 0 || g_state.screenHeight <= 0)
+        return;
+    g_state.backBuffer = new (std::nothrow) uint16_t[size_t(g_state.screenWidth) * size_t(g_state.screenHeight)]();
+}
+
+void tscWinceFreeBackBuffer() {
+    delete[] g_state.backBuffer;
+    g_state.backBuffer = nullptr;
+}
 
 void* tscWinceGetProcAddress(const char* name, int32_t slot) {
     char cut[64];

@@ -71,6 +71,8 @@ struct TScWinceState {
     int32_t startFailureCode;
     // Port: true once start-up changed device settings that every exit path must restore.
     bool deviceSettingsChanged;
+    // Window mode only: a screen-sized 5-6-5 top-down pixel buffer, made on request.
+    uint16_t* backBuffer;
 };
 
 TScWinceState& tscWinceState();

@@ -559,3 +559,23 @@ TEST_F(TScWinceShell, FatalErrorFromAnotherThreadLeavesTheMainThreadsStateAlone)
         ::testing::ExitedWithCode(TSC_EXIT_FATAL), "Tessera/WinCE: loader failed\nExitProcess\\(1\\)");
     fake->realExit = false;
 }
+
+TEST_F(TScWinceShell, WindowModeBackBufferIsScreenSizedAndReleasedOnce) {
+    tscWinceResetState();
+    TScWinceState& s = tscWinceState();
+    s.screenWidth = 64;
+    s.screenHeight = 32;
+    tscWinceCreateBackBuffer();
+    ASSERT_NE(s.backBuffer, nullptr);
+    uint16_t* first = s.backBuffer;
+    EXPECT_EQ(first[64 * 32 - 1], 0);  // zeroed, and the last pixel is inside the block (ASan)
+    tscWinceCreateBackBuffer();        // a second request keeps the buffer
+    EXPECT_EQ(s.backBuffer, first);
+    tscWinceFreeBackBuffer();
+    EXPECT_EQ(s.backBuffer, nullptr);
+    tscWinceFreeBackBuffer();  // releasing nothing is harmless
+    s.displayMode = 1;         // other display modes have no back buffer
+    tscWinceCreateBackBuffer();
+    EXPECT_EQ(s.backBuffer, nullptr);
+    tscWinceResetState();
+}
