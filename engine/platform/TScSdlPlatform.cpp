@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,15 @@ std::atomic<bool> g_raiseRequested{false};
 
 void onRaiseSignal(int) {
     g_raiseRequested = true;
+}
+
+// True when process `pid` runs the same executable as this one.
+bool isSameProgram(pid_t pid) {
+    char self[PATH_MAX], other[PATH_MAX];
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t a = readlink("/proc/self/exe", self, sizeof self);
+    const ssize_t b = readlink(link.c_str(), other, sizeof other);
+    return a > 0 && a == b && std::memcmp(self, other, size_t(a)) == 0;
 }
 
 std::string lockFolder() {
@@ -67,6 +77,12 @@ void* TScSdlPlatform::findWindow(const char* title) {
     int fd = ::open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return nullptr;  // no lock possible: run rather than refuse
+    // A lock file someone else planted (shared /tmp) is not ours to trust, nor its pid to signal.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+        close(fd);
+        return nullptr;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
         m_lockFd = fd;
         char pid[32];
@@ -90,9 +106,11 @@ void* TScSdlPlatform::findWindow(const char* title) {
 
 void TScSdlPlatform::setForegroundWindow(void* window) {
     pid_t pid = static_cast<pid_t>(reinterpret_cast<uintptr_t>(window) >> 4);
-    if (pid > 1)
-        kill(pid, SIGUSR1);
-    std::fprintf(stderr, "boltrun: already running (process %d); raised its window\n", static_cast<int>(pid));
+    // Only a process running this very program is signalled: a stale pid may belong to anything.
+    if (pid > 1 && isSameProgram(pid) && kill(pid, SIGUSR1) == 0)
+        std::fprintf(stderr, "boltrun: already running (process %d); raised its window\n", static_cast<int>(pid));
+    else
+        std::fprintf(stderr, "boltrun: already running\n");
 }
 
 void* TScSdlPlatform::createWindow(const char*, const char* name, uint32_t, int32_t, int32_t, int32_t width,

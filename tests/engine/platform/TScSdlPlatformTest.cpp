@@ -1,8 +1,15 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/core/TScKeys.h"
@@ -106,5 +113,69 @@ TEST(TScSdlPlatform, NativeEventsBecomeWindowMessages) {
         EXPECT_EQ(got[i].message, expected[i].message) << i;
         EXPECT_EQ(got[i].wParam, expected[i].wParam) << i;
         EXPECT_EQ(got[i].lParam, expected[i].lParam) << i;
+    }
+}
+
+namespace {
+// A private runtime folder for the instance lock, restored on destruction.
+struct LockFolder {
+    std::string dir;
+    std::string saved;
+    bool hadSaved;
+    LockFolder() {
+        char pattern[] = "/tmp/tessera-lock-XXXXXX";
+        dir = mkdtemp(pattern);
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        hadSaved = old != nullptr;
+        saved = old ? old : "";
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
+    ~LockFolder() {
+        if (hadSaved)
+            setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        std::system(("rm -rf " + dir).c_str());
+    }
+    std::string lockPath() const { return dir + "/tessera-Lock_test.lock"; }
+};
+}  // namespace
+
+// The lock names the running instance by its pid; a pid that does not run this program (a stale
+// or planted one) is never signalled, and a lock file owned by another user is not trusted.
+TEST(TScSdlPlatform, InstanceLockSignalsOnlyThisProgram) {
+    LockFolder folder;
+    pid_t sleeper = fork();
+    ASSERT_GE(sleeper, 0);
+    if (sleeper == 0) {
+        execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Another holder of the lock, whose file names the sleeping process.
+    int holder = open(folder.lockPath().c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    const std::string pid = std::to_string(sleeper) + "\n";
+    ASSERT_EQ(write(holder, pid.data(), pid.size()), ssize_t(pid.size()));
+
+    TScSdlPlatform platform;
+    void* running = platform.findWindow("Lock test");
+    ASSERT_NE(running, nullptr);  // refused: someone holds the lock
+    usleep(100 * 1000);           // let /bin/sleep replace the forked image
+    platform.setForegroundWindow(running);
+    usleep(100 * 1000);
+    EXPECT_EQ(waitpid(sleeper, nullptr, WNOHANG), 0) << "the foreign process was signalled";
+    kill(sleeper, SIGKILL);
+    waitpid(sleeper, nullptr, 0);
+    close(holder);
+
+    if (geteuid() == 0) {
+        // Planted by another user: not trusted, so this process runs instead of being refused.
+        const int fd = open(folder.lockPath().c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(fchown(fd, 12345, 12345), 0);
+        close(fd);
+        TScSdlPlatform second;
+        EXPECT_EQ(second.findWindow("Lock test"), nullptr);
     }
 }
