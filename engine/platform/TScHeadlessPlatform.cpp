@@ -1,5 +1,16 @@
 #include "engine/platform/TScHeadlessPlatform.h"
 
+#include <csignal>
+#include <cstring>
+
+namespace {
+volatile std::sig_atomic_t g_closeSignal = 0;
+
+void onCloseSignal(int) {
+    g_closeSignal = 1;
+}
+}  // namespace
+
 TScHeadlessPlatform::TScHeadlessPlatform(int32_t stepMs) : m_stepMs(stepMs > 0 ? stepMs : 0) {}
 
 uint32_t TScHeadlessPlatform::getTickCount() {
@@ -21,4 +32,20 @@ bool TScHeadlessPlatform::getLocalTime(TScSystemTime* out) {
 void TScHeadlessPlatform::onFrameEnd() {
     m_tick += static_cast<uint32_t>(m_stepMs);
     TScScriptedPlatform::onFrameEnd();
+}
+
+void TScHeadlessPlatform::closeOnSignals() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onCloseSignal;
+    sa.sa_flags = SA_RESETHAND;  // the second signal takes its default action
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+void TScHeadlessPlatform::pumpNativeEvents() {
+    if (g_closeSignal) {
+        g_closeSignal = 0;
+        m_queue.push_back(TScMessage{m_window, TSC_WM_CLOSE, 0, 0});
+    }
 }

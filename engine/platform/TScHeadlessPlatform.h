@@ -13,6 +13,12 @@ public:
     void sleep(int32_t ms) override;
     bool getLocalTime(TScSystemTime* out) override;
     void onFrameEnd() override;
+    // The program's own headless run: the first SIGINT or SIGTERM becomes a close message (an
+    // orderly stop), a second one ends the process the usual way. Tests leave signals alone.
+    static void closeOnSignals();
+
+protected:
+    void pumpNativeEvents() override;
 
 private:
     int32_t m_stepMs;

@@ -166,6 +166,7 @@ TScPlatform* tscCreatePlatform(const TScPortOptions& options, std::string* error
             std::fprintf(stderr, "boltrun: no display available, running headless\n");
         g_options.headless = true;
         platform = new TScHeadlessPlatform(options.stepMs);
+        TScHeadlessPlatform::closeOnSignals();
     }
     platform->setScript(std::move(script));
     platform->setFrameLimit(options.frames);

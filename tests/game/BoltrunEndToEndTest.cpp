@@ -171,3 +171,16 @@ TEST(boltrun, CapturedFramesShowTheDeviceAndThe2DLayer) {
     EXPECT_FALSE(near(pixel(320, 250), background)) << "no triangle over the background";
     shell("rm -rf " + dir);
 }
+
+// Headless, the first SIGINT or SIGTERM closes the game in order, like the window's close button.
+TEST(boltrun, HeadlessTerminationSignalIsAnOrderlyClose) {
+    std::string dir = tempDir();
+    Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun + " --headless > " + dir +
+                     "/out.txt 2>&1 & P=$!; for i in $(seq 100); do grep -q started " + dir +
+                     "/out.txt && break; sleep 0.1; done; kill -TERM $P; wait $P; echo \"code $?\"; cat " +
+                     dir + "/out.txt");
+    EXPECT_NE(r.output.find("code 0"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("system event 4 (2)"), std::string::npos) << r.output;  // the close
+    EXPECT_NE(r.output.find("stopped after"), std::string::npos) << r.output;
+    shell("rm -rf " + dir);
+}
