@@ -1,12 +1,11 @@
 // Decoding TGA files from memory: our loader against stb_image on the same bytes, and our PCX
 // decoder alone (stb has no PCX reader).
 #include <benchmark/benchmark.h>
+#include <stb/stb_image.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include <stb/stb_image.h>
 
 #include "engine/core/TScFile.h"
 #include "engine/graphics/TScPcxLoader.h"
@@ -19,9 +18,24 @@ constexpr int32_t kSide = 512;
 // A 32-bit top-down TGA; run-length packets over rows that alternate runs of 16 equal pixels
 // with 16 distinct ones, or raw rows when rle is false.
 std::vector<uint8_t> makeTga(bool rle) {
-    std::vector<uint8_t> out = {0, 0, uint8_t(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                uint8_t(kSide & 0xFF), uint8_t(kSide >> 8), uint8_t(kSide & 0xFF), uint8_t(kSide >> 8),
-                                32, 0x28};
+    std::vector<uint8_t> out = {0,
+                                0,
+                                uint8_t(rle ? 10 : 2),
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                uint8_t(kSide & 0xFF),
+                                uint8_t(kSide >> 8),
+                                uint8_t(kSide & 0xFF),
+                                uint8_t(kSide >> 8),
+                                32,
+                                0x28};
     uint32_t seed = 1;
     auto pixel = [&] {
         seed = seed * 1664525u + 1013904223u;
@@ -69,7 +83,8 @@ void decodeTga(benchmark::State& state, bool rle) {
     TScFile* file = memoryFile(bytes);
     for (auto _ : state) {
         TScTgaLoader::Image image;
-        if (!TScTgaLoader::decode(file, &image)) state.SkipWithError("decode failed");
+        if (!TScTgaLoader::decode(file, &image))
+            state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(image.pixels);
         delete[] image.pixels;
     }
@@ -82,17 +97,26 @@ void decodeTgaStb(benchmark::State& state, bool rle) {
     for (auto _ : state) {
         int w = 0, h = 0, n = 0;
         stbi_uc* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
-        if (!pixels) state.SkipWithError("stb decode failed");
+        if (!pixels)
+            state.SkipWithError("stb decode failed");
         benchmark::DoNotOptimize(pixels);
         stbi_image_free(pixels);
     }
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 
-void BM_TgaRunLength_Tessera(benchmark::State& state) { decodeTga(state, true); }
-void BM_TgaRunLength_Stb(benchmark::State& state) { decodeTgaStb(state, true); }
-void BM_TgaRaw_Tessera(benchmark::State& state) { decodeTga(state, false); }
-void BM_TgaRaw_Stb(benchmark::State& state) { decodeTgaStb(state, false); }
+void BM_TgaRunLength_Tessera(benchmark::State& state) {
+    decodeTga(state, true);
+}
+void BM_TgaRunLength_Stb(benchmark::State& state) {
+    decodeTgaStb(state, true);
+}
+void BM_TgaRaw_Tessera(benchmark::State& state) {
+    decodeTga(state, false);
+}
+void BM_TgaRaw_Stb(benchmark::State& state) {
+    decodeTgaStb(state, false);
+}
 
 void BM_PcxIndices_Tessera(benchmark::State& state) {
     const std::vector<uint8_t> bytes = makePcx();
@@ -100,7 +124,8 @@ void BM_PcxIndices_Tessera(benchmark::State& state) {
     for (auto _ : state) {
         int32_t w = 0, h = 0;
         uint8_t* indices = TScPcxLoader::decodeIndices(file, &w, &h);
-        if (!indices) state.SkipWithError("decode failed");
+        if (!indices)
+            state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(indices);
         delete[] indices;
     }

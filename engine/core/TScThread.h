@@ -1,8 +1,9 @@
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
-#include <pthread.h>
 
 class TScThread;
 
@@ -17,58 +18,58 @@ void tscThreadRunHook(TScThread* thread);
 
 // A system thread running entry(parameter) from creation on.
 class TScThreadHandle {
- public:
-  using Entry = int32_t (*)(void* parameter);
+public:
+    using Entry = int32_t (*)(void* parameter);
 
-  // Null when the thread cannot be created.
-  static TScThreadHandle* create(Entry entry, void* parameter);
+    // Null when the thread cannot be created.
+    static TScThreadHandle* create(Entry entry, void* parameter);
 
-  // Waits for the end of the thread and returns its exit code; 0 with no thread.
-  int32_t wait();
+    // Waits for the end of the thread and returns its exit code; 0 with no thread.
+    int32_t wait();
 
-  // Joins a thread that was not waited for: the entry's parameter usually dies with the owner.
-  virtual ~TScThreadHandle();
+    // Joins a thread that was not waited for: the entry's parameter usually dies with the owner.
+    virtual ~TScThreadHandle();
 
-  TScThreadHandle(const TScThreadHandle&) = delete;
-  TScThreadHandle& operator=(const TScThreadHandle&) = delete;
+    TScThreadHandle(const TScThreadHandle&) = delete;
+    TScThreadHandle& operator=(const TScThreadHandle&) = delete;
 
- private:
-  TScThreadHandle() = default;
-  static void* trampoline(void* self);
+private:
+    TScThreadHandle() = default;
+    static void* trampoline(void* self);
 
-  pthread_t m_thread{};
-  bool m_running = false;  // created and not yet joined
-  int32_t m_exitCode = 0;
-  Entry m_entry = nullptr;
-  void* m_parameter = nullptr;
+    pthread_t m_thread{};
+    bool m_running = false;  // created and not yet joined
+    int32_t m_exitCode = 0;
+    Entry m_entry = nullptr;
+    void* m_parameter = nullptr;
 };
 
 // A runnable whose run() executes on its own system thread.
 class TScThread {
- public:
-  TScThread() = default;
-  // Reaps a thread whose run() has ended. Destroying the object while run() still executes is
-  // fatal: by the time this base destructor runs, the subclass that run() uses is already gone,
-  // so a subclass joins in its own destructor.
-  virtual ~TScThread();
+public:
+    TScThread() = default;
+    // Reaps a thread whose run() has ended. Destroying the object while run() still executes is
+    // fatal: by the time this base destructor runs, the subclass that run() uses is already gone,
+    // so a subclass joins in its own destructor.
+    virtual ~TScThread();
 
-  // The result becomes the thread's exit code.
-  virtual int32_t run() = 0;
+    // The result becomes the thread's exit code.
+    virtual int32_t run() = 0;
 
-  // False when already started or when the system thread cannot be created.
-  bool start();
-  // Waits for the end and returns the exit code; 0 when not started. Afterwards not started.
-  int32_t join();
-  bool isStarted() const { return m_handle != nullptr; }
-  // True while run() has not yet returned.
-  bool isRunning() const { return m_running.load(); }
+    // False when already started or when the system thread cannot be created.
+    bool start();
+    // Waits for the end and returns the exit code; 0 when not started. Afterwards not started.
+    int32_t join();
+    bool isStarted() const { return m_handle != nullptr; }
+    // True while run() has not yet returned.
+    bool isRunning() const { return m_running.load(); }
 
-  TScThread(const TScThread&) = delete;
-  TScThread& operator=(const TScThread&) = delete;
+    TScThread(const TScThread&) = delete;
+    TScThread& operator=(const TScThread&) = delete;
 
- private:
-  static int32_t entry(void* self);
+private:
+    static int32_t entry(void* self);
 
-  TScThreadHandle* m_handle = nullptr;
-  std::atomic<bool> m_running{false};  // from start until run() returns or the thread exits
+    TScThreadHandle* m_handle = nullptr;
+    std::atomic<bool> m_running{false};  // from start until run() returns or the thread exits
 };

@@ -157,9 +157,11 @@ void tscWinceShowMessage(const char* text) {
 
 // Nothing in the engine asks for the window-mode back buffer; shut-down still releases it.
 void tscWinceCreateBackBuffer() {
-    if (g_state.displayMode != 0 || g_state.backBuffer || g_state.screenWidth <= 0 || g_state.screenHeight <= 0)
+    if (g_state.displayMode != 0 || g_state.backBuffer || g_state.screenWidth <= 0 ||
+        g_state.screenHeight <= 0)
         return;
-    g_state.backBuffer = new (std::nothrow) uint16_t[size_t(g_state.screenWidth) * size_t(g_state.screenHeight)]();
+    g_state.backBuffer =
+        new (std::nothrow) uint16_t[size_t(g_state.screenWidth) * size_t(g_state.screenHeight)]();
 }
 
 void tscWinceFreeBackBuffer() {

@@ -108,7 +108,8 @@ void TScSdlPlatform::setForegroundWindow(void* window) {
     pid_t pid = static_cast<pid_t>(reinterpret_cast<uintptr_t>(window) >> 4);
     // Only a process running this very program is signalled: a stale pid may belong to anything.
     if (pid > 1 && isSameProgram(pid) && kill(pid, SIGUSR1) == 0)
-        std::fprintf(stderr, "boltrun: already running (process %d); raised its window\n", static_cast<int>(pid));
+        std::fprintf(stderr, "boltrun: already running (process %d); raised its window\n",
+                     static_cast<int>(pid));
     else
         std::fprintf(stderr, "boltrun: already running\n");
 }

@@ -82,7 +82,11 @@ void bootDrawFrame(int frame) {
     if (device == nullptr)
         return;
     // The device starts with an empty viewport; the 2D layer puts back whatever it found.
-    const TScViewport full = {0, 0, TScCore::getScreenWidth(), TScCore::getScreenHeight(), TScFixed::fromRaw(0),
+    const TScViewport full = {0,
+                              0,
+                              TScCore::getScreenWidth(),
+                              TScCore::getScreenHeight(),
+                              TScFixed::fromRaw(0),
                               TScFixed::fromRaw(TSC_FIXED_ONE)};
     device->setViewport(full);
     const uint32_t shade = static_cast<uint32_t>(frame * 8) & 0xFF;
@@ -118,7 +122,8 @@ void bootDrawFrame(int frame) {
         manager->fillRect(0, height - 24, width, 24, 0xC0000000u);
         g_badge->drawAt(TScFixed::fromInt(16 + frame * 4 % (width - 96)), TScFixed::fromInt(16));
         manager->drawLineAntialiased(TScFixed::fromInt(8), TScFixed::fromInt(height - 12),
-                                     TScFixed::fromInt(width - 8), TScFixed::fromInt(height - 12), 0xFFFFFFFFu);
+                                     TScFixed::fromInt(width - 8), TScFixed::fromInt(height - 12),
+                                     0xFFFFFFFFu);
         manager->end2D();
     }
     device->invalidateRect(nullptr);

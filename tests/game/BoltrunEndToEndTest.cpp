@@ -138,8 +138,8 @@ TEST(boltrun, WindowedUnderXvfbAndASecondInstanceIsRefused) {
 // then through the 2D layer a 64x64 chequered badge (half of it yellow), a dark bar and a line.
 TEST(boltrun, CapturedFramesShowTheDeviceAndThe2DLayer) {
     std::string dir = tempDir();
-    Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun + " --headless --frames 6 --step 40 --capture " +
-                     dir);
+    Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun +
+                     " --headless --frames 6 --step 40 --capture " + dir);
     ASSERT_EQ(r.code, 0) << r.output;
     std::ifstream file(dir + "/frame_000005.tga", std::ios::binary);
     std::vector<unsigned char> tga((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
