@@ -1,6 +1,7 @@
 #include "engine/platform/TScScriptedPlatform.h"
 
 #include <cstdio>
+#include <vector>
 
 void TScScriptedPlatform::setScript(std::vector<TScScriptEvent> events) {
     m_script = std::move(events);
@@ -63,11 +64,19 @@ bool tscWriteTga(const char* path, const uint32_t* pixels, int32_t width, int32_
     header[16] = 32;
     header[17] = 0x28;  // top-left origin, 8 alpha bits
     bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
-    for (int64_t i = 0; ok && i < int64_t(width) * height; ++i) {
-        uint32_t p = pixels[i];
-        unsigned char bgra[4] = {static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 8),
-                                 static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 24)};
-        ok = std::fwrite(bgra, 1, 4, f) == 4;
+    // One row at a time: a frame is written on every present while capturing.
+    std::vector<unsigned char> row(size_t(width) * 4);
+    for (int32_t y = 0; ok && y < height; ++y) {
+        const uint32_t* in = pixels + size_t(y) * size_t(width);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = in[x];
+            unsigned char* out = &row[size_t(x) * 4];
+            out[0] = static_cast<unsigned char>(p);  // TGA stores B, G, R, A
+            out[1] = static_cast<unsigned char>(p >> 8);
+            out[2] = static_cast<unsigned char>(p >> 16);
+            out[3] = static_cast<unsigned char>(p >> 24);
+        }
+        ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
     }
     ok = std::fclose(f) == 0 && ok;
     return ok;
