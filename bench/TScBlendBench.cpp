@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/graphics/TScBlend.h"
+#include "engine/graphics/pixels/TScBlend.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/TScCflSet.h"
-#include "engine/core/TScCflWriter.h"
-#include "engine/core/TScFile.h"
-#include "engine/core/TScFilter.h"
-#include "engine/core/TScZlibCompressor.h"
+#include "engine/core/io/TScCflSet.h"
+#include "engine/core/io/TScCflWriter.h"
+#include "engine/core/io/TScFile.h"
+#include "engine/core/io/TScFilter.h"
+#include "engine/core/io/TScZlibCompressor.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-#include "engine/graphics/TSc3DHelpers.h"
-#include "engine/graphics/TScDeviceLink.h"
-#include "engine/graphics/TScGLDevice.h"
-#include "engine/graphics/TScIndexBuffer.h"
-#include "engine/graphics/TScMemorySurface.h"
-#include "engine/graphics/TScTexture.h"
-#include "engine/graphics/TScVertexBuffer.h"
+#include "engine/graphics/device/TSc3DHelpers.h"
+#include "engine/graphics/device/TScDeviceLink.h"
+#include "engine/graphics/device/TScGLDevice.h"
+#include "engine/graphics/device/TScIndexBuffer.h"
+#include "engine/graphics/device/TScTexture.h"
+#include "engine/graphics/device/TScVertexBuffer.h"
+#include "engine/graphics/pixels/TScMemorySurface.h"
 
 namespace {
 

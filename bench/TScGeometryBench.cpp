@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/TScMatrix4.h"
-#include "engine/core/TScQuaternion.h"
-#include "engine/core/TScVector.h"
+#include "engine/core/math/TScMatrix4.h"
+#include "engine/core/math/TScQuaternion.h"
+#include "engine/core/math/TScVector.h"
 
 namespace {
 

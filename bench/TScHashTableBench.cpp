@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/TScHashString.h"
-#include "engine/core/TScHashTable.h"
+#include "engine/core/containers/TScHashString.h"
+#include "engine/core/containers/TScHashTable.h"
 
 namespace {
 

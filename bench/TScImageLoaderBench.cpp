@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/TScFile.h"
-#include "engine/graphics/TScPcxLoader.h"
-#include "engine/graphics/TScTgaLoader.h"
+#include "engine/core/io/TScFile.h"
+#include "engine/graphics/images/TScPcxLoader.h"
+#include "engine/graphics/images/TScTgaLoader.h"
 
 namespace {
 

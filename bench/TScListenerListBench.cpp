@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine/core/TScListener.h"
-#include "engine/core/TScListenerList.h"
+#include "engine/core/shell/TScListener.h"
+#include "engine/core/shell/TScListenerList.h"
 
 namespace {
 struct Counter : TScInputListener {

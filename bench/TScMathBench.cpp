@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/TScFixed.h"
-#include "engine/core/TScMath.h"
+#include "engine/core/math/TScFixed.h"
+#include "engine/core/math/TScMath.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/core/TScMemoryManager.h"
-#include "engine/core/TScMutex.h"
+#include "engine/core/memory/TScMemoryManager.h"
+#include "engine/core/threads/TScMutex.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <random>
 
-#include "engine/graphics/TScMemorySurface.h"
+#include "engine/graphics/pixels/TScMemorySurface.h"
 
 namespace {
 

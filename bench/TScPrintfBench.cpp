@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "engine/core/TScPrintf.h"
+#include "engine/core/text/TScPrintf.h"
 
 namespace {
 

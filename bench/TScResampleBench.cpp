@@ -11,9 +11,9 @@
 #include <memory>
 #include <random>
 
-#include "engine/graphics/TScMemorySurface.h"
-#include "engine/graphics/TScResample.h"
-#include "engine/graphics/TScSurfaceTransform.h"
+#include "engine/graphics/images/TScResample.h"
+#include "engine/graphics/images/TScSurfaceTransform.h"
+#include "engine/graphics/pixels/TScMemorySurface.h"
 
 namespace {
 

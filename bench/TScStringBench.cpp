@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "engine/core/TScString.h"
+#include "engine/core/text/TScString.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/TScFile.h"
-#include "engine/graphics/TScImageLoader.h"
+#include "engine/core/io/TScFile.h"
+#include "engine/graphics/images/TScImageLoader.h"
 
 // The loader is created once by the caller (after tscSetImageLoaderList); path names the file.
 inline int tscFuzzImageLoader(TScImageLoader* loader, const char* path, const uint8_t* data, size_t size) {

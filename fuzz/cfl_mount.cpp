@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/core/StringXOR.h"
-#include "engine/core/TScCflSet.h"
-#include "engine/core/TScFile.h"
-#include "engine/core/TScFilter.h"
-#include "engine/core/TScZlibCompressor.h"
+#include "engine/core/io/StringXOR.h"
+#include "engine/core/io/TScCflSet.h"
+#include "engine/core/io/TScFile.h"
+#include "engine/core/io/TScFilter.h"
+#include "engine/core/io/TScZlibCompressor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 24))

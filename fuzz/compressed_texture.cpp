@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/graphics/TScGLDevice.h"
-#include "engine/graphics/TScTexture.h"
+#include "engine/graphics/device/TScGLDevice.h"
+#include "engine/graphics/device/TScTexture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TScGLDevice* device = [] {

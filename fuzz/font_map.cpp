@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/TScFileSystem.h"
-#include "engine/graphics/TSc2DImage.h"
-#include "engine/graphics/TScFont.h"
-#include "engine/graphics/TScGlyph.h"
-#include "engine/graphics/TScSurface.h"
-#include "engine/graphics/TScTgaLoader.h"
+#include "engine/core/io/TScFileSystem.h"
+#include "engine/graphics/images/TScTgaLoader.h"
+#include "engine/graphics/layer2d/TSc2DImage.h"
+#include "engine/graphics/layer2d/TScFont.h"
+#include "engine/graphics/layer2d/TScGlyph.h"
+#include "engine/graphics/pixels/TScSurface.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Formats taken from data: whatever the checker accepts for (int, text, double) must format
 // safely with exactly those arguments, and measuring must agree with writing.
-#include "engine/core/TScPrintf.h"
+#include "engine/core/text/TScPrintf.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // PCX files from data, through the shared image loader fuzz body.
-#include "engine/graphics/TScPcxLoader.h"
+#include "engine/graphics/images/TScPcxLoader.h"
 #include "fuzz/ImageLoaderFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/core/TScFile.h"
-#include "engine/core/TScSettings.h"
+#include "engine/core/io/TScFile.h"
+#include "engine/core/io/TScSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20))

@@ -1,6 +1,6 @@
 // Text from settings files and descriptors: number parsers, tokenizer, wildcard patterns and
 // UTF-8 conversion must accept any bytes without crashing.
-#include "engine/core/TScString.h"
+#include "engine/core/text/TScString.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/TScTokenizer.h"
-#include "engine/core/TScUnicode.h"
+#include "engine/core/text/TScTokenizer.h"
+#include "engine/core/text/TScUnicode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

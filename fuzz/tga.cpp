@@ -1,5 +1,5 @@
 // TGA files from data, through the shared image loader fuzz body.
-#include "engine/graphics/TScTgaLoader.h"
+#include "engine/graphics/images/TScTgaLoader.h"
 #include "fuzz/ImageLoaderFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

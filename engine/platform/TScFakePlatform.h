@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/TScDeviceServices.h"
-#include "engine/core/TScPlatform.h"
-#include "engine/core/TScWinceShell.h"
+#include "engine/core/shell/TScDeviceServices.h"
+#include "engine/core/shell/TScPlatform.h"
+#include "engine/core/shell/TScWinceShell.h"
 
 // Ends a run of the shell under the fake: exitProcess unwinds with this instead of ending the
 // test process.

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "engine/core/TScKeys.h"
+#include "engine/core/shell/TScKeys.h"
 
 namespace {
 bool parseInt(const std::string& s, long lo, long hi, long* out) {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/TScPlatform.h"
+#include "engine/core/shell/TScPlatform.h"
 
 // Timed input events for scripted runs. One event a line, '#' starts a comment:
 //   <frame> key down|up <key>      key: a number (virtual key) or a name (up, enter, a, f1...)

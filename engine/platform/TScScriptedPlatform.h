@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/TScPlatform.h"
+#include "engine/core/shell/TScPlatform.h"
 #include "engine/platform/TScInputScript.h"
 
 // What the headless and SDL backends share: a message queue fed by the input script, the

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/TScKeys.h"
+#include "engine/core/shell/TScKeys.h"
 
 namespace {
 std::atomic<bool> g_raiseRequested{false};

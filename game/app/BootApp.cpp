@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/core/TScCore.h"
-#include "engine/core/TScMemoryManager.h"
+#include "engine/core/memory/TScMemoryManager.h"
+#include "engine/core/shell/TScCore.h"
 #include "game/app/BootGraphics.h"
 
 BootApp::BootApp() = default;

@@ -1,7 +1,7 @@
 #pragma once
-#include "engine/core/TScApp.h"
-#include "engine/core/TScInputMultiplexer.h"
-#include "engine/core/TScListener.h"
+#include "engine/core/shell/TScApp.h"
+#include "engine/core/shell/TScInputMultiplexer.h"
+#include "engine/core/shell/TScListener.h"
 
 // The stand-in application: ticks frames, reports the input it receives as engine key codes on
 // stdout, and ends on close (it never consumes the close event).

@@ -3,14 +3,14 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include "engine/core/TScCore.h"
-#include "engine/core/TScMath.h"
-#include "engine/core/TScPlatform.h"
-#include "engine/graphics/TSc2DImage.h"
-#include "engine/graphics/TScDevice2DImageManager.h"
-#include "engine/graphics/TScGLDevice.h"
-#include "engine/graphics/TScSurface.h"
-#include "engine/graphics/TScVertexBuffer.h"
+#include "engine/core/math/TScMath.h"
+#include "engine/core/shell/TScCore.h"
+#include "engine/core/shell/TScPlatform.h"
+#include "engine/graphics/device/TScGLDevice.h"
+#include "engine/graphics/device/TScVertexBuffer.h"
+#include "engine/graphics/layer2d/TSc2DImage.h"
+#include "engine/graphics/layer2d/TScDevice2DImageManager.h"
+#include "engine/graphics/pixels/TScSurface.h"
 #include "engine/platform/TScSdlPlatform.h"
 
 namespace {

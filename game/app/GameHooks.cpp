@@ -2,16 +2,16 @@
 
 #include <new>
 
-#include "engine/core/StringXOR.h"
-#include "engine/core/TScContext.h"
-#include "engine/core/TScCore.h"
-#include "engine/core/TScFileSystem.h"
-#include "engine/core/TScFilter.h"
-#include "engine/core/TScResourceDatabase.h"
-#include "engine/core/TScZlibCompressor.h"
-#include "engine/graphics/TScGraphicsResourceBuilder.h"
-#include "engine/graphics/TScPcxLoader.h"
-#include "engine/graphics/TScTgaLoader.h"
+#include "engine/core/io/StringXOR.h"
+#include "engine/core/io/TScFileSystem.h"
+#include "engine/core/io/TScFilter.h"
+#include "engine/core/io/TScResourceDatabase.h"
+#include "engine/core/io/TScZlibCompressor.h"
+#include "engine/core/shell/TScContext.h"
+#include "engine/core/shell/TScCore.h"
+#include "engine/graphics/images/TScPcxLoader.h"
+#include "engine/graphics/images/TScTgaLoader.h"
+#include "engine/graphics/layer2d/TScGraphicsResourceBuilder.h"
 #include "game/app/BootApp.h"
 #include "game/app/ContentKey.h"
 

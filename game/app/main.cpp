@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/TScPlatform.h"
-#include "engine/core/TScWinceShell.h"
+#include "engine/core/shell/TScPlatform.h"
+#include "engine/core/shell/TScWinceShell.h"
 #include "engine/platform/TScPortOptions.h"
 #include "game/app/GameHooks.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/TScAlloc.h"
-#include "engine/core/TScMemoryManager.h"
+#include "engine/core/memory/TScAlloc.h"
+#include "engine/core/memory/TScMemoryManager.h"
 
 extern "C" void* probeLibraryNew(size_t bytes);
 extern "C" void probeLibraryDelete(void* block);

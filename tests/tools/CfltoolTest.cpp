@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/CflTestSupport.h"
-#include "engine/core/TScCflWriter.h"
+#include "engine/core/io/TScCflWriter.h"
+#include "tests/engine/core/CflTestSupport.h"
 
 namespace {
 

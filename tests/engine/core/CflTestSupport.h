@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/FileTestSupport.h"
-#include "engine/core/StringXOR.h"
-#include "engine/core/TScCflSet.h"
-#include "engine/core/TScCflWriter.h"
-#include "engine/core/TScFilter.h"
-#include "engine/core/TScZlibCompressor.h"
+#include "engine/core/io/StringXOR.h"
+#include "engine/core/io/TScCflSet.h"
+#include "engine/core/io/TScCflWriter.h"
+#include "engine/core/io/TScFilter.h"
+#include "engine/core/io/TScZlibCompressor.h"
+#include "tests/engine/core/FileTestSupport.h"
 
 namespace tsc_test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/TScFileSystem.h"
+#include "engine/core/io/TScFileSystem.h"
 
 namespace tsc_test {
 

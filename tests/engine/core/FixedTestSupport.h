@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "engine/core/TScFixed.h"
-#include "engine/core/TScVector.h"
+#include "engine/core/math/TScFixed.h"
+#include "engine/core/math/TScVector.h"
 
 namespace tsc_test {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/TScApp.h"
-#include "engine/core/TScContext.h"
-#include "engine/core/TScCore.h"
-#include "engine/core/TScDeviceServices.h"
-#include "engine/core/TScListener.h"
-#include "engine/core/TScMemoryManager.h"
-#include "engine/core/TScWinceShell.h"
+#include "engine/core/memory/TScMemoryManager.h"
+#include "engine/core/shell/TScApp.h"
+#include "engine/core/shell/TScContext.h"
+#include "engine/core/shell/TScCore.h"
+#include "engine/core/shell/TScDeviceServices.h"
+#include "engine/core/shell/TScListener.h"
+#include "engine/core/shell/TScWinceShell.h"
 #include "engine/platform/TScFakePlatform.h"
 
 struct TestAppConfig {

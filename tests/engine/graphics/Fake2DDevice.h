@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/TSc2DQuad.h"
-#include "engine/graphics/TScDeviceLink.h"
-#include "engine/graphics/TScGraphicsDevice.h"
-#include "engine/graphics/TScMemorySurface.h"
-#include "engine/graphics/TScRenderStateTable.h"
-#include "engine/graphics/TScTexture.h"
+#include "engine/graphics/device/TScDeviceLink.h"
+#include "engine/graphics/device/TScGraphicsDevice.h"
+#include "engine/graphics/device/TScRenderStateTable.h"
+#include "engine/graphics/device/TScTexture.h"
+#include "engine/graphics/layer2d/TSc2DQuad.h"
+#include "engine/graphics/pixels/TScMemorySurface.h"
 
 namespace tsc_test {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/TSc2DImage.h"
-#include "engine/graphics/TScSurface.h"
+#include "engine/graphics/layer2d/TSc2DImage.h"
+#include "engine/graphics/pixels/TScSurface.h"
 
 namespace tsc_test {
 

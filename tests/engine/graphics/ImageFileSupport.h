@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/FileTestSupport.h"
-#include "engine/graphics/TScImageLoader.h"
-#include "engine/graphics/TScPcxLoader.h"
-#include "engine/graphics/TScTgaLoader.h"
+#include "engine/graphics/images/TScImageLoader.h"
+#include "engine/graphics/images/TScPcxLoader.h"
+#include "engine/graphics/images/TScTgaLoader.h"
+#include "tests/engine/core/FileTestSupport.h"
 
 namespace tsc_test {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/graphics/TScMemorySurface.h"
+#include "engine/graphics/pixels/TScMemorySurface.h"
 
 namespace resample_test {
 

@@ -1,4 +1,4 @@
-#include "TScFakeGL.h"
+#include "tests/engine/graphics/TScFakeGL.h"
 
 #include <cstdio>
 #include <cstring>

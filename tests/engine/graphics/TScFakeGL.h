@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics/TScEglSession.h"
-#include "engine/graphics/TScGLEntries.h"
+#include "engine/graphics/device/TScEglSession.h"
+#include "engine/graphics/device/TScGLEntries.h"
 
 struct TScGLCall {
     int id;

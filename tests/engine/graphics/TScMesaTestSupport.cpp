@@ -1,4 +1,4 @@
-#include "TScMesaTestSupport.h"
+#include "tests/engine/graphics/TScMesaTestSupport.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/graphics/TScDeviceLink.h"
+#include "engine/graphics/device/TScDeviceLink.h"
 
 void tscPinLoadedGlDrivers() {
     dl_iterate_phdr(

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/graphics/TScGLDevice.h"
+#include "engine/graphics/device/TScGLDevice.h"
 
 void tscPinLoadedGlDrivers();
 

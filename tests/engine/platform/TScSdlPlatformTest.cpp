@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/TScKeys.h"
+#include "engine/core/shell/TScKeys.h"
 #include "engine/platform/TScSdlPlatform.h"
 
 // The PC key table as documented in the README: SDL key -> virtual key -> engine key on a PC.

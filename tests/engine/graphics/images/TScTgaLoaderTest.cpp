@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/io/TScFile.h"
+#include "tests/engine/graphics/ImageFileSupport.h"
+
+using namespace tsc_test;
+
+namespace {
+
+struct Pixels {
+    std::unique_ptr<uint32_t[]> data;
+    uint32_t at(int32_t i) const { return data[size_t(i)]; }
+};
+
+Pixels load(const char* name) {
+    return Pixels{std::unique_ptr<uint32_t[]>(tscLoadImagePixels(name))};
+}
+
+// Colours every depth stores exactly: channels multiples of 8, alpha 0 or 255.
+uint32_t exactColour(int32_t i, int32_t depth) {
+    uint32_t r = uint32_t(i * 40 + 8) & 0xF8, g = uint32_t(i * 88 + 16) & 0xF8,
+             b = uint32_t(i * 24 + 200) & 0xF8;
+    uint32_t a = depth == 24 ? 0xFF : (i % 3 == 0 ? 0 : 0xFF);
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+}  // namespace
+
+TEST(TScTgaLoader, TrueColourTypesDepthsAndRowOrders) {
+    ImageFiles files;
+    const int32_t w = 5, h = 3;
+    for (uint8_t type : {2, 10}) {
+        for (uint8_t depth : {16, 24, 32}) {
+            for (bool topDown : {false, true}) {
+                TgaSpec s;
+                s.type = type;
+                s.depth = depth;
+                s.topDown = topDown;
+                s.width = w;
+                s.height = h;
+                std::vector<uint32_t> image;  // rows from the top
+                for (int32_t i = 0; i < w * h; ++i) image.push_back(exactColour(i, depth));
+                for (int32_t r = 0; r < h; ++r) {
+                    int32_t from = topDown ? r : h - 1 - r;
+                    s.stored.insert(s.stored.end(), image.begin() + from * w, image.begin() + from * w + w);
+                }
+                if (type == 10) {
+                    // Make the middle stored row a run that starts in the row above.
+                    for (int32_t i = 3; i < 9; ++i) s.stored[size_t(i)] = s.stored[3];
+                    s.packets = {{3, false}, {6, true}, {6, false}};
+                    for (int32_t r = 0; r < h; ++r) {
+                        int32_t from = topDown ? r : h - 1 - r;
+                        std::copy(s.stored.begin() + r * w, s.stored.begin() + r * w + w,
+                                  image.begin() + from * w);
+                    }
+                }
+                files.put("t.tga", makeTga(s));
+                SCOPED_TRACE(testing::Message()
+                             << "type " << int(type) << " depth " << int(depth) << " top " << topDown);
+                Pixels p = load("t.tga");
+                ASSERT_TRUE(p.data);
+                for (int32_t i = 0; i < w * h; ++i) EXPECT_EQ(p.at(i), image[size_t(i)]) << "pixel " << i;
+            }
+        }
+    }
+}
+
+TEST(TScTgaLoader, ColourMappedTypesAndEntrySizes) {
+    ImageFiles files;
+    for (uint8_t type : {1, 9}) {
+        for (uint8_t entry : {16, 24, 32}) {
+            TgaSpec s;
+            s.type = type;
+            s.depth = 8;
+            s.mapEntrySize = entry;
+            s.mapFirst = 2;  // entries land at palette indices 2..4
+            s.colourMap = {0xFF0800F8, 0xFF00F800, 0xFFF8F8F8};
+            s.width = 3;
+            s.height = 2;
+            s.topDown = true;
+            s.stored = {2, 3, 4, 4, 4, 0};
+            if (type == 9)
+                s.packets = {{2, false}, {3, true}, {1, false}};
+            files.put("m.tga", makeTga(s));
+            SCOPED_TRACE(testing::Message() << "type " << int(type) << " entry " << int(entry));
+            uint8_t* palette = nullptr;
+            uint8_t* indices = nullptr;
+            tscLoadImagePaletted("m.tga", &palette, &indices);
+            ASSERT_TRUE(palette && indices);
+            EXPECT_EQ(std::vector<uint8_t>(indices, indices + 6), (std::vector<uint8_t>{2, 3, 4, 4, 4, 0}));
+            EXPECT_EQ(std::vector<uint8_t>(palette, palette + 15),
+                      (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0x08, 0x00, 0xF8, 0x00, 0xF8, 0x00, 0xF8, 0xF8,
+                                            0xF8}));
+            delete[] palette;
+            delete[] indices;
+            Pixels p = load("m.tga");
+            ASSERT_TRUE(p.data);
+            EXPECT_EQ(p.at(0), 0xFF0800F8u);
+            EXPECT_EQ(p.at(5), 0xFF000000u);  // index 0 was never stored: black, opaque
+        }
+    }
+}
+
+TEST(TScTgaLoader, SmallCasesFromTheFormat) {
+    ImageFiles files;
+    // 2 x 2, 24-bit, bottom-up: the last stored row comes out first.
+    TgaSpec s;
+    s.width = 2;
+    s.height = 2;
+    s.stored = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004};
+    files.put("a.tga", makeTga(s));
+    Pixels p = load("a.tga");
+    ASSERT_TRUE(p.data);
+    EXPECT_EQ(p.at(0), 0xFF000003u);
+    EXPECT_EQ(p.at(3), 0xFF000002u);
+    s.topDown = true;
+    files.put("a.tga", makeTga(s));
+    p = load("a.tga");
+    EXPECT_EQ(p.at(0), 0xFF000001u);
+
+    // Width 3, first packet a run of 5: row 0 and two pixels of the next row in row order.
+    TgaSpec r;
+    r.type = 10;
+    r.width = 3;
+    r.height = 2;
+    r.stored = {0xFF112233, 0xFF112233, 0xFF112233, 0xFF112233, 0xFF112233, 0xFF445566};
+    r.packets = {{5, true}, {1, false}};
+    files.put("r.tga", makeTga(r));
+    p = load("r.tga");
+    ASSERT_TRUE(p.data);
+    // Bottom-up: stored row 0 is the bottom row.
+    EXPECT_EQ(p.at(3), 0xFF112233u);
+    EXPECT_EQ(p.at(5), 0xFF112233u);
+    EXPECT_EQ(p.at(0), 0xFF112233u);
+    EXPECT_EQ(p.at(2), 0xFF445566u);
+
+    // 16-bit values written raw.
+    TgaSpec sixteen;
+    sixteen.depth = 16;
+    sixteen.topDown = true;
+    sixteen.width = 2;
+    sixteen.stored = {0, 0};
+    Bytes raw = makeTga(sixteen);
+    raw[18] = 0xFF, raw[19] = 0xFF, raw[20] = 0x00, raw[21] = 0x7C;
+    files.put("h.tga", raw);
+    p = load("h.tga");
+    ASSERT_TRUE(p.data);
+    EXPECT_EQ(p.at(0), 0xFFF8F8F8u);
+    EXPECT_EQ(p.at(1), 0x00F80000u);
+}
+
+TEST(TScTgaLoader, InfoAndAcceptance) {
+    ImageFiles files;
+    TgaSpec s;
+    s.width = 3;
+    s.height = 2;
+    s.stored.assign(6, 0xFF000000);
+    files.put("picture.Tga", makeTga(s));
+    files.put("picture.png", makeTga(s));
+    files.put("noextension", makeTga(s));
+    int32_t w = -1, h = -1;
+    bool alpha = true, paletted = true;
+    tscGetImageInfo("picture.Tga", &w, &h, &alpha, &paletted);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    EXPECT_FALSE(alpha);
+    EXPECT_FALSE(paletted);
+    for (const char* refused : {"picture.png", "noextension", "missing.tga"}) {
+        tscGetImageInfo(refused, &w, &h, &alpha, &paletted);
+        EXPECT_TRUE(w == 0 && h == 0 && !alpha && !paletted) << refused;
+        EXPECT_EQ(tscLoadImagePixels(refused), nullptr) << refused;
+    }
+    s.depth = 32;
+    s.stored.assign(6, 0x80FFFFFF);
+    files.put("alpha.tga", makeTga(s));
+    tscGetImageInfo("alpha.tga", &w, &h, &alpha, &paletted);
+    EXPECT_TRUE(alpha);
+    EXPECT_FALSE(paletted);
+}
+
+TEST(TScTgaLoader, RefusesUnsupportedAndDamagedFiles) {
+    ImageFiles files;
+    TgaSpec good;
+    good.width = 4;
+    good.height = 4;
+    good.stored.assign(16, 0xFF102030);
+    const Bytes base = makeTga(good);
+    struct Case {
+        const char* what;
+        int offset;  // header byte to change, -1 for none
+        uint8_t value;
+    };
+    const Case cases[] = {
+        {"type 0 (no image)", 2, 0}, {"type 3 (grey)", 2, 3},        {"type 11", 2, 11},
+        {"type 32", 2, 32},          {"depth 8 true colour", 16, 8}, {"depth 15", 16, 15},
+        {"width 0", 12, 0},          {"negative height", 15, 0x80},  {"colour map type 2", 1, 2},
+    };
+    for (const Case& c : cases) {
+        Bytes b = base;
+        if (c.what == std::string("width 0"))
+            b[13] = 0;
+        b[size_t(c.offset)] = c.value;
+        files.put("bad.tga", b);
+        int32_t w = -1;
+        tscGetImageInfo("bad.tga", &w, nullptr, nullptr, nullptr);
+        EXPECT_EQ(w, 0) << c.what;
+        EXPECT_EQ(tscLoadImage("bad.tga", 0), nullptr) << c.what;
+    }
+    // Colour-mapped images need 8-bit indices and a stored map.
+    TgaSpec mapped;
+    mapped.type = 1;
+    mapped.depth = 8;
+    mapped.colourMap = {0xFFFFFFFF};
+    mapped.stored = {0};
+    Bytes noMap = makeTga(mapped);
+    noMap[1] = 0;
+    files.put("nomap.tga", noMap);
+    EXPECT_EQ(tscLoadImagePixels("nomap.tga"), nullptr);
+    Bytes wide = makeTga(mapped);
+    wide[16] = 16;
+    files.put("wide.tga", wide);
+    EXPECT_EQ(tscLoadImagePixels("wide.tga"), nullptr);
+
+    // Sides beyond the limits are refused before anything is allocated.
+    Bytes huge = base;
+    huge[12] = 0xFF, huge[13] = 0x7F, huge[14] = 0xFF, huge[15] = 0x7F;
+    files.put("huge.tga", huge);
+    EXPECT_EQ(tscLoadImagePixels("huge.tga"), nullptr);
+
+    // Every truncation of the header, and pixel data that ends early, raw and run-length.
+    for (size_t n = 0; n < base.size(); ++n) {
+        files.put("cut.tga", Bytes(base.begin(), base.begin() + long(n)));
+        EXPECT_EQ(tscLoadImagePixels("cut.tga"), nullptr) << "length " << n;
+    }
+    TgaSpec rle = good;
+    rle.type = 10;
+    Bytes packed = makeTga(rle);
+    for (size_t n = 18; n < packed.size(); n += 7) {
+        files.put("cut.tga", Bytes(packed.begin(), packed.begin() + long(n)));
+        EXPECT_EQ(tscLoadImagePixels("cut.tga"), nullptr) << "length " << n;
+    }
+}
