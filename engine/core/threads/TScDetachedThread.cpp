@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-#include <cstdlib>
+#include "engine/core/memory/TScAllocProbe.h"
 
 bool TScDetachedThread::start() {
     if (m_started)
@@ -61,13 +61,13 @@ void TScDetachedThread::dropReference() {
 }
 
 void* TScDetachedThread::operator new(size_t size, const std::nothrow_t&) noexcept {
-    return std::malloc(size);
+    return tscSystemAlloc(size);
 }
 
 void TScDetachedThread::operator delete(void* block) noexcept {
-    std::free(block);
+    tscSystemFree(block);
 }
 
 void TScDetachedThread::operator delete(void* block, const std::nothrow_t&) noexcept {
-    std::free(block);
+    tscSystemFree(block);
 }
