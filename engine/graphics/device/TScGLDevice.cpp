@@ -777,9 +777,13 @@ void TScGLDevice::drawPrimitive(TScPrimitiveType type, int32_t first, int32_t co
     if (first < 0 || count < 0)
         return;
     if (m_indexBuffer != nullptr) {
-        if (m_indexBuffer->indices == nullptr || static_cast<int64_t>(first) + count > m_indexBuffer->count)
+        const TScIndexBuffer* ib = m_indexBuffer;
+        if (ib->indices == nullptr || static_cast<int64_t>(first) + count > ib->count)
             return;
-        m_gl.glDrawElements(mode, count, GL_UNSIGNED_SHORT, m_indexBuffer->indices + first);
+        // An index past the vertices would make the driver read beyond the vertex arrays.
+        if (b != nullptr && (ib->largestIndex < 0 || ib->largestIndex >= b->count))
+            return;
+        m_gl.glDrawElements(mode, count, GL_UNSIGNED_SHORT, ib->indices + first);
     } else {
         if (b != nullptr && static_cast<int64_t>(first) + count > b->count)
             return;

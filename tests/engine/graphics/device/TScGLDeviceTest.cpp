@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/graphics/device/TScDeviceLink.h"
 #include "engine/graphics/device/TScGLDevice.h"
@@ -471,6 +473,9 @@ TEST_F(TScGLDeviceFake, DrawAppliesStageSamplingAndGuardsRanges) {
                            "glActiveTexture(0x84c1)", "glDrawArrays(6,0,4)"}));
     TScIndexBuffer ib;
     ASSERT_TRUE(ib.allocate(6));
+    ib.lock(0);
+    for (int i = 0; i < 6; ++i) ib.indices[i] = static_cast<uint16_t>(i % 4);
+    ib.unlock();
     device->setIndexBuffer(&ib);
     fake.clear();
     device->drawPrimitive(PRIM_LINES, 2, 4, 0, 0);
@@ -485,6 +490,62 @@ TEST_F(TScGLDeviceFake, DrawAppliesStageSamplingAndGuardsRanges) {
     fake.clear();
     device->drawPrimitive(PRIM_TRIANGLES, 2, 3, 0, 0);  // 5 > 4 vertices: dropped
     EXPECT_EQ(fake.count(TSC_GL_glDrawArrays), 0u);
+    tscSetGraphicsDevice(device);
+    vb.release();
+    tscSetGraphicsDevice(nullptr);
+}
+
+TEST_F(TScGLDeviceFake, IndexedDrawsStayInsideTheVertexBuffer) {
+    TScVertexBuffer vb;
+    vb.clear();
+    ASSERT_TRUE(vb.allocate(4, VF_POSITION));
+    device->setVertexBuffer(&vb);
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> indices;
+        bool unlock;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"every index names a vertex", {0, 1, 2, 2, 3, 0}, true, true},
+        {"index 65535", {0, 1, 2, 2, 3, 65535}, true, false},
+        {"one past the last vertex", {4, 1, 2}, true, false},
+        {"written but never unlocked", {0, 1, 2}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScIndexBuffer ib;
+        ASSERT_TRUE(ib.allocate(static_cast<int32_t>(c.indices.size())));
+        ib.lock(0);
+        std::copy(c.indices.begin(), c.indices.end(), ib.indices);
+        if (c.unlock)
+            ib.unlock();
+        device->setIndexBuffer(&ib);
+        fake.clear();
+        device->drawPrimitive(PRIM_TRIANGLES, 0, ib.count, 0, 0);
+        EXPECT_EQ(fake.count(TSC_GL_glDrawElements), c.drawn ? 1u : 0u);
+        device->setIndexBuffer(nullptr);
+    }
+
+    // Indices rewritten under a lock count from the next unlock; while locked nothing is drawn.
+    TScIndexBuffer ib;
+    ASSERT_TRUE(ib.allocate(6));
+    ib.lock(0);
+    for (int i = 0; i < 6; ++i) ib.indices[i] = static_cast<uint16_t>(i % 4);
+    ib.unlock();
+    device->setIndexBuffer(&ib);
+    ib.lock(0);
+    ib.indices[5] = 9;
+    fake.clear();
+    device->drawPrimitive(PRIM_TRIANGLES, 0, 6, 0, 0);
+    ib.unlock();
+    device->drawPrimitive(PRIM_TRIANGLES, 0, 6, 0, 0);
+    ib.lock(0);
+    ib.indices[5] = 3;
+    ib.unlock();
+    device->drawPrimitive(PRIM_TRIANGLES, 0, 6, 0, 0);
+    EXPECT_EQ(fake.count(TSC_GL_glDrawElements), 1u);
+    device->setIndexBuffer(nullptr);
     tscSetGraphicsDevice(device);
     vb.release();
     tscSetGraphicsDevice(nullptr);
