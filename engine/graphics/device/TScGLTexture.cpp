@@ -67,12 +67,23 @@ int32_t pathFormat(Path p) {
     }
 }
 
+// A new level surface whose whole pixel block, a paletted one's palette included, is 0: callers
+// may write only part of a level, and GL is given all of it.
+TScSurface* createCleared(int32_t w, int32_t h, int32_t format) {
+    TScSurface* s = TScSurface::create(w, h, format);
+    if (s == nullptr)
+        return nullptr;
+    const size_t count = static_cast<size_t>(w) * h;
+    const int32_t f = s->getPixelFormat();
+    std::memset(pixelsOf(s), 0, f == PF_PALETTE8 ? count + 512 : count * tscBytesPerPixel(f));
+    return s;
+}
+
 // A new surface of w x h in `format`, cleared to 0, with `source` blitted scaled to sw x sh at 0,0.
 TScSurface* makeLevel(TScSurface* source, int32_t format, int32_t w, int32_t h, int32_t sw, int32_t sh) {
-    TScSurface* level = TScSurface::create(w, h, format);
+    TScSurface* level = createCleared(w, h, format);
     if (level == nullptr)
         return nullptr;
-    level->clear(0);
     if (sw > 0 && sh > 0)
         level->blitScaled(source, 0, 0, sw, sh);
     return level;
@@ -173,7 +184,7 @@ bool TScGLTexture::initLevels(uint32_t flags) {
         return false;
     if (flags & TSC_TEXTURE_KEEP_LEVELS) {
         for (int32_t i = 0; i < m_levels; ++i) {
-            m_levelSurfaces[i] = TScSurface::create(m_width >> i, m_height >> i, m_format);
+            m_levelSurfaces[i] = createCleared(m_width >> i, m_height >> i, m_format);
             if (m_levelSurfaces[i] == nullptr)
                 return false;
         }
@@ -194,9 +205,8 @@ TScSurface* TScGLTexture::lockLevel(int32_t level, int32_t lockMode) {
         return nullptr;
     m_lockWords[level] = static_cast<uint32_t>(lockMode) | 0x10000u;
     // Its content is not the texture's current image unless the texture keeps its levels.
-    if (!(m_flags & TSC_TEXTURE_KEEP_LEVELS) && m_levelSurfaces[level] == nullptr) {
-        m_levelSurfaces[level] = TScSurface::create(m_width >> level, m_height >> level, m_format);
-    }
+    if (!(m_flags & TSC_TEXTURE_KEEP_LEVELS) && m_levelSurfaces[level] == nullptr)
+        m_levelSurfaces[level] = createCleared(m_width >> level, m_height >> level, m_format);
     return m_levelSurfaces[level];
 }
 
@@ -351,10 +361,9 @@ void TScGLDevice::uploadTextureLevel(TScTexture* texture, TScSurface* level, int
     } else if (path == Path::Rgba5551) {
         const int32_t lw = t->m_width >> levelNumber;
         const int32_t lh = t->m_height >> levelNumber;
-        TScSurface* s = TScSurface::create(lw, lh, PF_RGBA5551_16);
+        TScSurface* s = createCleared(lw, lh, PF_RGBA5551_16);
         if (s == nullptr)
             return;
-        s->clear(0);
         s->blitAt(level, 0, 0);
         uploadConverted(m_gl, s, path, levelNumber);
         delete s;

@@ -268,6 +268,34 @@ TEST_F(TScGLTextureFake, LevelLocksUploadUnlessReadOnly) {
     delete s;
 }
 
+TEST_F(TScGLTextureFake, LockedLevelsStartCleared) {
+    // A caller that writes only part of a level (the 2D layer writes its tile, not the padding)
+    // uploads zeros for the rest, whatever the heap held before.
+    TScSurface* s = solid(16, 16, 0xFF00FF00);
+    TScGLTexture* t = static_cast<TScGLTexture*>(device->createTexture(s, TSC_TEXTURE_SINGLE_LEVEL));
+    ASSERT_NE(t, nullptr);
+    for (uint32_t first : {0xFFFFFFFFu, 0xFF0000FFu}) {
+        TScSurface* level = t->lockLevel(0, TSC_LOCK_DISCARD);
+        ASSERT_NE(level, nullptr);
+        fake.clear();
+        level->fillRect(0, 0, 1, 1, first);
+        t->unlockLevel(0);
+        auto up = fake.of(TSC_GL_glTexImage2D);
+        ASSERT_EQ(up.size(), 1u);
+        ASSERT_EQ(up[0].bytes.size(), 16u * 16u * 4u);
+        EXPECT_EQ(word(up[0].bytes, 0), first == 0xFFFFFFFFu ? first : 0xFFFF0000u);
+        size_t dirty = 0;
+        for (size_t i = 1; i < 16 * 16; ++i) dirty += word(up[0].bytes, i) != 0;
+        EXPECT_EQ(dirty, 0u) << "texels left over from the heap";
+        // Leave the freed block full of ones for the next lock to find.
+        level = t->lockLevel(0, TSC_LOCK_READ_ONLY);
+        level->clear(0xFFFFFFFF);
+        t->unlockLevel(0);
+    }
+    delete t;
+    delete s;
+}
+
 TEST_F(TScGLTextureFake, ResetRestoresOnlyKeptLevels) {
     TScSurface* s = solid(16, 8, 0xFFFFFFFF);
     TScGLTexture* kept = static_cast<TScGLTexture*>(device->createTexture(s, TSC_TEXTURE_KEEP_LEVELS));
