@@ -30,9 +30,19 @@ inline uint32_t swapRedBlue(uint32_t c) {
     return (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
 }
 
+// Texels with alpha 0 reach GL as 0: filtering blends a texel's colour into its neighbours, and
+// a transparent texel's own colour (white after un-premultiplying, say) would fringe the edges.
+
+// 0xAARRGGBB becomes the bytes R, G, B, A.
+inline uint32_t toGl8888(uint32_t c) {
+    return (c >> 24) == 0 ? 0 : swapRedBlue(c);
+}
+
 // R 11-15, G 6-10, alpha bit 5, B 0-4 becomes R 11-15, G 6-10, B 1-5, alpha bit 0.
 inline uint16_t toGl5551(uint16_t p) {
-    return static_cast<uint16_t>((p & 0xFFC0u) | ((p & 0x1Fu) << 1) | ((p >> 5) & 1u));
+    if ((p & 0x20u) == 0)
+        return 0;
+    return static_cast<uint16_t>((p & 0xFFC0u) | ((p & 0x1Fu) << 1) | 1u);
 }
 
 inline uint32_t readWord(const uint8_t* p) {
@@ -105,7 +115,7 @@ void uploadConverted(TScGLEntries& gl, TScSurface* level, Path path, int32_t lev
         gl.glTexImage2D(GL_TEXTURE_2D, levelNumber, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, p);
     } else {
         uint32_t* px = static_cast<uint32_t*>(p);
-        for (size_t i = 0; i < n; ++i) px[i] = swapRedBlue(px[i]);
+        for (size_t i = 0; i < n; ++i) px[i] = toGl8888(px[i]);
         gl.glTexImage2D(GL_TEXTURE_2D, levelNumber, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, p);
     }
     level->unlock();
@@ -381,7 +391,7 @@ void TScGLDevice::uploadTextureLevel(TScTexture* texture, TScSurface* level, int
         uint32_t* copy = new (std::nothrow) uint32_t[n];
         if (copy != nullptr) {
             const uint32_t* src = static_cast<const uint32_t*>(p);
-            for (size_t i = 0; i < n; ++i) copy[i] = swapRedBlue(src[i]);
+            for (size_t i = 0; i < n; ++i) copy[i] = toGl8888(src[i]);
         }
         level->unlock();
         if (copy != nullptr) {

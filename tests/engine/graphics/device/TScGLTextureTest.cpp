@@ -5,6 +5,7 @@
 #include "engine/graphics/device/TScGLDevice.h"
 #include "engine/graphics/device/TScGLTexture.h"
 #include "engine/graphics/pixels/TScMemorySurface.h"
+#include "engine/graphics/pixels/TScPixelFormat.h"
 #include "tests/engine/graphics/TScFakeGL.h"
 
 namespace {
@@ -151,6 +152,69 @@ TEST_F(TScGLTextureFake, SixteenBitPathsRearrangeBits) {
     EXPECT_EQ(px(2), 0x0000);  // keyed away
     delete t;
     delete s8;
+}
+
+TEST_F(TScGLTextureFake, TransparentTexelsReachGlAsZero) {
+    // Filtering blends a transparent texel's colour into its neighbours: it must be black, not the
+    // white or other colour the source format carries. The second texel, opaque blue, is kept.
+    struct Case {
+        const char* what;
+        int32_t format;
+        uint32_t transparent;  // raw pixel of the format with alpha 0
+        uint32_t blue;         // raw opaque blue of the format
+        uint32_t glBlue;       // opaque blue as GL receives it (R, G, B, A bytes or 5-5-5-1)
+    };
+    const Case cases[] = {
+        {"ARGB8888 transparent red", PF_ARGB8888, 0x00FF0000, 0xFF0000FF, 0xFFFF0000},
+        {"premultiplied alpha 0", PF_ARGB8888_PREMULTIPLIED, 0x00000000, 0xFF0000FF, 0xFFFF0000},
+        {"ARGB1555 transparent red", PF_ARGB1555, 0x7C00, 0x801F, 0xFFFF0000},
+        {"RGBA5551 transparent white", PF_RGBA5551_16, 0xFFDF, 0x003F, 0x003F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool wide = tscBytesPerPixel(c.format) == 4;  // of the source, not of GL's copy
+        TScSurface* s = TScSurface::create(8, 8, c.format);
+        ASSERT_NE(s, nullptr);
+        // Through creation, then through a level lock: the two ways pixels reach GL.
+        for (bool locked : {false, true}) {
+            SCOPED_TRACE(locked ? "level lock" : "creation");
+            TScSurface* target = s;
+            TScTexture* t = nullptr;
+            if (locked) {
+                t = device->createTexture(s, TSC_TEXTURE_SINGLE_LEVEL);
+                ASSERT_NE(t, nullptr);
+                target = t->lockLevel(0, TSC_LOCK_DISCARD);
+                ASSERT_NE(target, nullptr);
+            }
+            void* p = nullptr;
+            ASSERT_GT(target->lock(&p, c.format, 0), 0);
+            for (int i = 0; i < 64; ++i) {
+                const uint32_t v = i == 1 ? c.blue : c.transparent;
+                if (wide)
+                    static_cast<uint32_t*>(p)[i] = v;
+                else
+                    static_cast<uint16_t*>(p)[i] = static_cast<uint16_t>(v);
+            }
+            target->unlock();
+            fake.clear();
+            if (locked)
+                t->unlockLevel(0);
+            else
+                t = device->createTexture(s, TSC_TEXTURE_SINGLE_LEVEL);
+            auto up = fake.of(TSC_GL_glTexImage2D);
+            ASSERT_EQ(up.size(), 1u);
+            const bool bytes = up[0].args[7] == GL_UNSIGNED_BYTE;
+            auto texel = [&](size_t i) {
+                return bytes ? word(up[0].bytes, i)
+                             : uint32_t(up[0].bytes[2 * i] | up[0].bytes[2 * i + 1] << 8);
+            };
+            EXPECT_EQ(texel(0), 0u);
+            EXPECT_EQ(texel(1), c.glBlue);
+            EXPECT_EQ(texel(63), 0u);
+            delete t;
+        }
+        delete s;
+    }
 }
 
 TEST_F(TScGLTextureFake, PalettedUploadIsPaddedToTheRoundedSize) {
