@@ -584,6 +584,35 @@ TEST(TScGLDevice, BufferObjectPathWhenTheDriverOffersIt) {
     vb.release();
 }
 
+TEST(TScGLDevice, ClientArraysWhenABufferObjectEntryIsMissing) {
+    // The driver names the extension but one entry does not resolve: drawing from buffer objects
+    // would bind nothing and hand GL offsets as pointers.
+    for (int missing = TSC_GL_glBindBufferARB; missing <= TSC_GL_glBufferDataARB; ++missing) {
+        SCOPED_TRACE(tscGlEntryName(missing));
+        TScFakeGL fake;
+        fake.extensions = "GL_OES_fixed_point GL_ARB_vertex_buffer_object";
+        fake.table.slots()[missing] = nullptr;
+        TScGLDevice device(fake.table);
+        ASSERT_TRUE(device.open(0));
+        EXPECT_EQ(device.getFlags(), 0u);
+        TScVertexBuffer vb;
+        vb.clear();
+        ASSERT_TRUE(vb.allocate(3, VF_POSITION));
+        fake.clear();
+        device.uploadVertexBuffer(&vb);
+        device.setVertexBuffer(&vb);
+        EXPECT_EQ(fake.count(TSC_GL_glGenBuffersARB) + fake.count(TSC_GL_glBindBufferARB) +
+                      fake.count(TSC_GL_glBufferDataARB),
+                  0u);
+        auto ptr = fake.of(TSC_GL_glVertexPointer);
+        ASSERT_EQ(ptr.size(), 1u);
+        EXPECT_EQ(ptr[0].args[3], reinterpret_cast<intptr_t>(vb.position));
+        device.setVertexBuffer(nullptr);
+        device.releaseVertexBuffer(&vb);
+        vb.release();
+    }
+}
+
 TEST(TScGLDevice, ResetRebuildsAndReappliesBindings) {
     TScFakeGL fake;
     TScGLDevice device(fake.table);
