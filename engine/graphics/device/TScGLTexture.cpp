@@ -99,6 +99,15 @@ TScSurface* makeLevel(TScSurface* source, int32_t format, int32_t w, int32_t h, 
     return level;
 }
 
+// Gives GL one level of w x h tightly packed texels. GL starts each row at its unpack alignment
+// (4 unless set), so an odd-width 16-bit level would be read with rows two bytes too far apart.
+void texImage(TScGLEntries& gl, int32_t levelNumber, GLenum format, GLenum type, int32_t w, int32_t h,
+              const void* texels) {
+    const int32_t pitch = w * (type == GL_UNSIGNED_BYTE ? 4 : 2);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, (pitch & 3) == 0 ? 4 : 2);
+    gl.glTexImage2D(GL_TEXTURE_2D, levelNumber, static_cast<GLint>(format), w, h, 0, format, type, texels);
+}
+
 // Gives GL a level surface in the path's own format (the surface is changed for 5551 and 8888).
 void uploadConverted(TScGLEntries& gl, TScSurface* level, Path path, int32_t levelNumber) {
     const int32_t w = level->getWidth();
@@ -108,15 +117,15 @@ void uploadConverted(TScGLEntries& gl, TScSurface* level, Path path, int32_t lev
         return;
     const size_t n = static_cast<size_t>(w) * h;
     if (path == Path::Rgb565) {
-        gl.glTexImage2D(GL_TEXTURE_2D, levelNumber, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, p);
+        texImage(gl, levelNumber, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, w, h, p);
     } else if (path == Path::Rgba5551) {
         uint16_t* px = static_cast<uint16_t*>(p);
         for (size_t i = 0; i < n; ++i) px[i] = toGl5551(px[i]);
-        gl.glTexImage2D(GL_TEXTURE_2D, levelNumber, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, p);
+        texImage(gl, levelNumber, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, w, h, p);
     } else {
         uint32_t* px = static_cast<uint32_t*>(p);
         for (size_t i = 0; i < n; ++i) px[i] = toGl8888(px[i]);
-        gl.glTexImage2D(GL_TEXTURE_2D, levelNumber, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        texImage(gl, levelNumber, GL_RGBA, GL_UNSIGNED_BYTE, w, h, p);
     }
     level->unlock();
 }
@@ -366,7 +375,7 @@ void TScGLDevice::uploadTextureLevel(TScTexture* texture, TScSurface* level, int
         void* p = nullptr;
         if (level->lock(&p, PF_RGB555_16, TSC_LOCK_READ_ONLY) == 0)
             return;
-        m_gl.glTexImage2D(GL_TEXTURE_2D, levelNumber, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, p);
+        texImage(m_gl, levelNumber, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, w, h, p);
         level->unlock();
     } else if (path == Path::Rgba5551) {
         const int32_t lw = t->m_width >> levelNumber;
@@ -395,7 +404,7 @@ void TScGLDevice::uploadTextureLevel(TScTexture* texture, TScSurface* level, int
         }
         level->unlock();
         if (copy != nullptr) {
-            m_gl.glTexImage2D(GL_TEXTURE_2D, levelNumber, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, copy);
+            texImage(m_gl, levelNumber, GL_RGBA, GL_UNSIGNED_BYTE, w, h, copy);
             delete[] copy;
         }
     }

@@ -217,6 +217,46 @@ TEST_F(TScGLTextureFake, TransparentTexelsReachGlAsZero) {
     }
 }
 
+TEST_F(TScGLTextureFake, LevelUploadsSetTheUnpackAlignmentToTheRowPitch) {
+    // A level of the caller's own size: 5 x 3 at 16 bits has rows of 10 bytes, which GL reads at
+    // its default alignment of 4 as 12 bytes apart, past the end of the last row.
+    TScSurface* s = solid(8, 8, 0xFFFFFFFF, PF_RGB555_16);
+    TScTexture* t = device->createTexture(s, TSC_TEXTURE_SINGLE_LEVEL);
+    ASSERT_NE(t, nullptr);
+    struct Case {
+        int32_t format, width;
+        int64_t alignment;
+    };
+    const Case cases[] = {{PF_RGB555_16, 5, 2}, {PF_RGB555_16, 6, 4}, {PF_ARGB8888, 5, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " width " << c.width);
+        const int32_t bpp = static_cast<int32_t>(tscBytesPerPixel(c.format));
+        TScSurface* level = TScSurface::create(c.width, 3, c.format);
+        ASSERT_NE(level, nullptr);
+        void* p = nullptr;
+        ASSERT_GT(level->lock(&p, c.format, 0), 0);
+        // Distinct texels; the 32-bit ones grey and opaque, so that GL's byte order is their own.
+        std::vector<uint8_t> expected;
+        for (int32_t i = 0; i < c.width * 3; ++i) {
+            const uint32_t v = bpp == 2 ? 0x0841u * uint32_t(i) : 0xFF000000u | 0x010101u * uint32_t(i + 1);
+            std::memcpy(static_cast<uint8_t*>(p) + i * bpp, &v, size_t(bpp));
+            for (int32_t k = 0; k < bpp; ++k) expected.push_back(static_cast<uint8_t>(v >> (8 * k)));
+        }
+        level->unlock();
+        fake.clear();
+        device->uploadTextureLevel(t, level, 0);
+        const int at = fake.find(TSC_GL_glTexImage2D);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(fake.calls[size_t(at)].bytes, expected);
+        const int store = fake.find(TSC_GL_glPixelStorei);
+        ASSERT_TRUE(store >= 0 && store < at);
+        EXPECT_EQ(fake.calls[size_t(store)].args, (std::vector<int64_t>{GL_UNPACK_ALIGNMENT, c.alignment}));
+        delete level;
+    }
+    delete t;
+    delete s;
+}
+
 TEST_F(TScGLTextureFake, PalettedUploadIsPaddedToTheRoundedSize) {
     TScMemorySurface* s = TScMemorySurface::create(3, 2, PF_PALETTE8);
     uint8_t* px = s->getPixels();
