@@ -25,8 +25,8 @@ public:
     std::vector<std::string> asked;
 };
 
-PcxSpec twoByTwo() {
-    PcxSpec s;
+PcxFileLayout twoByTwo() {
+    PcxFileLayout s;
     s.xmax = 1;
     s.ymax = 1;
     s.lines = {0, 1, 2, 3};
@@ -34,8 +34,8 @@ PcxSpec twoByTwo() {
     return s;
 }
 
-TgaSpec alphaTga() {
-    TgaSpec s;
+TgaFileLayout alphaTga() {
+    TgaFileLayout s;
     s.depth = 32;
     s.topDown = true;
     s.width = 2;

@@ -34,7 +34,7 @@ TEST(TScTgaLoader, TrueColourTypesDepthsAndRowOrders) {
     for (uint8_t type : {2, 10}) {
         for (uint8_t depth : {16, 24, 32}) {
             for (bool topDown : {false, true}) {
-                TgaSpec s;
+                TgaFileLayout s;
                 s.type = type;
                 s.depth = depth;
                 s.topDown = topDown;
@@ -71,7 +71,7 @@ TEST(TScTgaLoader, ColourMappedTypesAndEntrySizes) {
     ImageFiles files;
     for (uint8_t type : {1, 9}) {
         for (uint8_t entry : {16, 24, 32}) {
-            TgaSpec s;
+            TgaFileLayout s;
             s.type = type;
             s.depth = 8;
             s.mapEntrySize = entry;
@@ -106,7 +106,7 @@ TEST(TScTgaLoader, ColourMappedTypesAndEntrySizes) {
 TEST(TScTgaLoader, SmallCasesFromTheFormat) {
     ImageFiles files;
     // 2 x 2, 24-bit, bottom-up: the last stored row comes out first.
-    TgaSpec s;
+    TgaFileLayout s;
     s.width = 2;
     s.height = 2;
     s.stored = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004};
@@ -121,7 +121,7 @@ TEST(TScTgaLoader, SmallCasesFromTheFormat) {
     EXPECT_EQ(p.at(0), 0xFF000001u);
 
     // Width 3, first packet a run of 5: row 0 and two pixels of the next row in row order.
-    TgaSpec r;
+    TgaFileLayout r;
     r.type = 10;
     r.width = 3;
     r.height = 2;
@@ -137,7 +137,7 @@ TEST(TScTgaLoader, SmallCasesFromTheFormat) {
     EXPECT_EQ(p.at(2), 0xFF445566u);
 
     // 16-bit values written raw.
-    TgaSpec sixteen;
+    TgaFileLayout sixteen;
     sixteen.depth = 16;
     sixteen.topDown = true;
     sixteen.width = 2;
@@ -153,7 +153,7 @@ TEST(TScTgaLoader, SmallCasesFromTheFormat) {
 
 TEST(TScTgaLoader, InfoAndAcceptance) {
     ImageFiles files;
-    TgaSpec s;
+    TgaFileLayout s;
     s.width = 3;
     s.height = 2;
     s.stored.assign(6, 0xFF000000);
@@ -182,7 +182,7 @@ TEST(TScTgaLoader, InfoAndAcceptance) {
 
 TEST(TScTgaLoader, RefusesUnsupportedAndDamagedFiles) {
     ImageFiles files;
-    TgaSpec good;
+    TgaFileLayout good;
     good.width = 4;
     good.height = 4;
     good.stored.assign(16, 0xFF102030);
@@ -209,7 +209,7 @@ TEST(TScTgaLoader, RefusesUnsupportedAndDamagedFiles) {
         EXPECT_EQ(tscLoadImage("bad.tga", 0), nullptr) << c.what;
     }
     // Colour-mapped images need 8-bit indices and a stored map.
-    TgaSpec mapped;
+    TgaFileLayout mapped;
     mapped.type = 1;
     mapped.depth = 8;
     mapped.colourMap = {0xFFFFFFFF};
@@ -234,7 +234,7 @@ TEST(TScTgaLoader, RefusesUnsupportedAndDamagedFiles) {
         files.put("cut.tga", Bytes(base.begin(), base.begin() + long(n)));
         EXPECT_EQ(tscLoadImagePixels("cut.tga"), nullptr) << "length " << n;
     }
-    TgaSpec rle = good;
+    TgaFileLayout rle = good;
     rle.type = 10;
     Bytes packed = makeTga(rle);
     for (size_t n = 18; n < packed.size(); n += 7) {
