@@ -39,6 +39,16 @@ private:
     int32_t m_format;
 };
 
+// Allocates `count` indices that cycle through vertices 0-3, written as callers do: under a lock.
+bool fourVertexIndices(TScIndexBuffer& ib, int32_t count) {
+    if (!ib.allocate(count))
+        return false;
+    ib.lock(0);
+    for (int32_t i = 0; i < count; ++i) ib.indices[i] = static_cast<uint16_t>(i % 4);
+    ib.unlock();
+    return true;
+}
+
 class TScGLDeviceFake : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -472,10 +482,7 @@ TEST_F(TScGLDeviceFake, DrawAppliesStageSamplingAndGuardsRanges) {
                            "glTexParameterx(0xde1,0x2802,0x2901)", "glTexParameterx(0xde1,0x2803,0x2901)",
                            "glActiveTexture(0x84c1)", "glDrawArrays(6,0,4)"}));
     TScIndexBuffer ib;
-    ASSERT_TRUE(ib.allocate(6));
-    ib.lock(0);
-    for (int i = 0; i < 6; ++i) ib.indices[i] = static_cast<uint16_t>(i % 4);
-    ib.unlock();
+    ASSERT_TRUE(fourVertexIndices(ib, 6));
     device->setIndexBuffer(&ib);
     fake.clear();
     device->drawPrimitive(PRIM_LINES, 2, 4, 0, 0);
@@ -529,10 +536,7 @@ TEST_F(TScGLDeviceFake, IndexedDrawsStayInsideTheVertexBuffer) {
 
     // Indices rewritten under a lock count from the next unlock; while locked nothing is drawn.
     TScIndexBuffer ib;
-    ASSERT_TRUE(ib.allocate(6));
-    ib.lock(0);
-    for (int i = 0; i < 6; ++i) ib.indices[i] = static_cast<uint16_t>(i % 4);
-    ib.unlock();
+    ASSERT_TRUE(fourVertexIndices(ib, 6));
     device->setIndexBuffer(&ib);
     ib.lock(0);
     ib.indices[5] = 9;
