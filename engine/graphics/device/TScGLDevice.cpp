@@ -259,22 +259,32 @@ bool TScGLDevice::open(int32_t) {
     m_flags = 0;
     if (hasExtension("GL_OES_compressed_paletted_texture"))
         m_flags |= FLAG_PALETTED_TEXTURES;
-    if (hasExtension("ARB_vertex_buffer_object")) {
+    if (hasExtension("ARB_vertex_buffer_object") && resolveBufferEntries())
         m_flags |= FLAG_BUFFER_OBJECTS;
-        for (int id = TSC_GL_glBindBufferARB; id <= TSC_GL_glBufferDataARB; ++id) {
-            void* p = m_lookupBufferEntries ? tscGetGlesProcAddress(tscGlEntryName(id))
-                                            : m_givenBufferEntries[id - TSC_GL_glBindBufferARB];
-            if (p != nullptr) {
-                m_gl.slots()[id] = p;
-            } else {
-                tscSetMissingGlEntry(m_gl, id);
-            }
-        }
-    }
 
     if (!m_listening && TScCore::getContext() != nullptr)
         m_listening = TScCore::addSystemListener(this, 0xFFFFFF);
     return true;
+}
+
+bool TScGLDevice::resolveBufferEntries() {
+    // All four or none: with one missing, the client-array path draws.
+    void* found[4] = {nullptr, nullptr, nullptr, nullptr};
+    bool all = true;
+    for (int i = 0; i < 4 && all; ++i) {
+        const int id = TSC_GL_glBindBufferARB + i;
+        found[i] =
+            m_lookupBufferEntries ? tscGetGlesProcAddress(tscGlEntryName(id)) : m_givenBufferEntries[i];
+        all = found[i] != nullptr;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (all) {
+            m_gl.slots()[TSC_GL_glBindBufferARB + i] = found[i];
+        } else {
+            tscSetMissingGlEntry(m_gl, TSC_GL_glBindBufferARB + i);
+        }
+    }
+    return all;
 }
 
 void TScGLDevice::shutdown() {
@@ -777,9 +787,13 @@ void TScGLDevice::drawPrimitive(TScPrimitiveType type, int32_t first, int32_t co
     if (first < 0 || count < 0)
         return;
     if (m_indexBuffer != nullptr) {
-        if (m_indexBuffer->indices == nullptr || static_cast<int64_t>(first) + count > m_indexBuffer->count)
+        const TScIndexBuffer* ib = m_indexBuffer;
+        if (ib->indices == nullptr || static_cast<int64_t>(first) + count > ib->count)
             return;
-        m_gl.glDrawElements(mode, count, GL_UNSIGNED_SHORT, m_indexBuffer->indices + first);
+        // An index past the vertices would make the driver read beyond the vertex arrays.
+        if (b != nullptr && (ib->largestIndex < 0 || ib->largestIndex >= b->count))
+            return;
+        m_gl.glDrawElements(mode, count, GL_UNSIGNED_SHORT, ib->indices + first);
     } else {
         if (b != nullptr && static_cast<int64_t>(first) + count > b->count)
             return;

@@ -120,6 +120,8 @@ private:
     friend class TScGLTexture;
 
     void construct();
+    // Installs the four buffer-object entries; false (all four stubs) when any is missing.
+    bool resolveBufferEntries();
     void applyAlphaFunc();
     void blendFunc();
     void selectStage();
@@ -152,6 +154,8 @@ private:
     TScGLTexture* m_liveTextures = nullptr;
 
     // Buffer-object entries: looked up by name by init, or taken from the caller's table.
+    static_assert(TSC_GL_glBufferDataARB - TSC_GL_glBindBufferARB == 3,
+                  "four buffer-object entries in a row");
     bool m_lookupBufferEntries = true;
     void* m_givenBufferEntries[4] = {nullptr, nullptr, nullptr, nullptr};
 

@@ -30,9 +30,19 @@ inline uint32_t swapRedBlue(uint32_t c) {
     return (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
 }
 
+// Texels with alpha 0 reach GL as 0: filtering blends a texel's colour into its neighbours, and
+// a transparent texel's own colour (white after un-premultiplying, say) would fringe the edges.
+
+// 0xAARRGGBB becomes the bytes R, G, B, A.
+inline uint32_t toGl8888(uint32_t c) {
+    return (c >> 24) == 0 ? 0 : swapRedBlue(c);
+}
+
 // R 11-15, G 6-10, alpha bit 5, B 0-4 becomes R 11-15, G 6-10, B 1-5, alpha bit 0.
 inline uint16_t toGl5551(uint16_t p) {
-    return static_cast<uint16_t>((p & 0xFFC0u) | ((p & 0x1Fu) << 1) | ((p >> 5) & 1u));
+    if ((p & 0x20u) == 0)
+        return 0;
+    return static_cast<uint16_t>((p & 0xFFC0u) | ((p & 0x1Fu) << 1) | 1u);
 }
 
 inline uint32_t readWord(const uint8_t* p) {
@@ -67,15 +77,35 @@ int32_t pathFormat(Path p) {
     }
 }
 
+// A new level surface whose whole pixel block, a paletted one's palette included, is 0: callers
+// may write only part of a level, and GL is given all of it.
+TScSurface* createCleared(int32_t w, int32_t h, int32_t format) {
+    TScSurface* s = TScSurface::create(w, h, format);
+    if (s == nullptr)
+        return nullptr;
+    const size_t count = static_cast<size_t>(w) * h;
+    const int32_t f = s->getPixelFormat();
+    std::memset(pixelsOf(s), 0, f == PF_PALETTE8 ? count + 512 : count * tscBytesPerPixel(f));
+    return s;
+}
+
 // A new surface of w x h in `format`, cleared to 0, with `source` blitted scaled to sw x sh at 0,0.
 TScSurface* makeLevel(TScSurface* source, int32_t format, int32_t w, int32_t h, int32_t sw, int32_t sh) {
-    TScSurface* level = TScSurface::create(w, h, format);
+    TScSurface* level = createCleared(w, h, format);
     if (level == nullptr)
         return nullptr;
-    level->clear(0);
     if (sw > 0 && sh > 0)
         level->blitScaled(source, 0, 0, sw, sh);
     return level;
+}
+
+// Gives GL one level of w x h tightly packed texels. GL starts each row at its unpack alignment
+// (4 unless set), so an odd-width 16-bit level would be read with rows two bytes too far apart.
+void texImage(TScGLEntries& gl, int32_t levelNumber, GLenum format, GLenum type, int32_t w, int32_t h,
+              const void* texels) {
+    const int32_t pitch = w * (type == GL_UNSIGNED_BYTE ? 4 : 2);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, (pitch & 3) == 0 ? 4 : 2);
+    gl.glTexImage2D(GL_TEXTURE_2D, levelNumber, static_cast<GLint>(format), w, h, 0, format, type, texels);
 }
 
 // Gives GL a level surface in the path's own format (the surface is changed for 5551 and 8888).
@@ -87,15 +117,15 @@ void uploadConverted(TScGLEntries& gl, TScSurface* level, Path path, int32_t lev
         return;
     const size_t n = static_cast<size_t>(w) * h;
     if (path == Path::Rgb565) {
-        gl.glTexImage2D(GL_TEXTURE_2D, levelNumber, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, p);
+        texImage(gl, levelNumber, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, w, h, p);
     } else if (path == Path::Rgba5551) {
         uint16_t* px = static_cast<uint16_t*>(p);
         for (size_t i = 0; i < n; ++i) px[i] = toGl5551(px[i]);
-        gl.glTexImage2D(GL_TEXTURE_2D, levelNumber, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, p);
+        texImage(gl, levelNumber, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, w, h, p);
     } else {
         uint32_t* px = static_cast<uint32_t*>(p);
-        for (size_t i = 0; i < n; ++i) px[i] = swapRedBlue(px[i]);
-        gl.glTexImage2D(GL_TEXTURE_2D, levelNumber, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        for (size_t i = 0; i < n; ++i) px[i] = toGl8888(px[i]);
+        texImage(gl, levelNumber, GL_RGBA, GL_UNSIGNED_BYTE, w, h, p);
     }
     level->unlock();
 }
@@ -173,7 +203,7 @@ bool TScGLTexture::initLevels(uint32_t flags) {
         return false;
     if (flags & TSC_TEXTURE_KEEP_LEVELS) {
         for (int32_t i = 0; i < m_levels; ++i) {
-            m_levelSurfaces[i] = TScSurface::create(m_width >> i, m_height >> i, m_format);
+            m_levelSurfaces[i] = createCleared(m_width >> i, m_height >> i, m_format);
             if (m_levelSurfaces[i] == nullptr)
                 return false;
         }
@@ -194,9 +224,8 @@ TScSurface* TScGLTexture::lockLevel(int32_t level, int32_t lockMode) {
         return nullptr;
     m_lockWords[level] = static_cast<uint32_t>(lockMode) | 0x10000u;
     // Its content is not the texture's current image unless the texture keeps its levels.
-    if (!(m_flags & TSC_TEXTURE_KEEP_LEVELS) && m_levelSurfaces[level] == nullptr) {
-        m_levelSurfaces[level] = TScSurface::create(m_width >> level, m_height >> level, m_format);
-    }
+    if (!(m_flags & TSC_TEXTURE_KEEP_LEVELS) && m_levelSurfaces[level] == nullptr)
+        m_levelSurfaces[level] = createCleared(m_width >> level, m_height >> level, m_format);
     return m_levelSurfaces[level];
 }
 
@@ -346,15 +375,14 @@ void TScGLDevice::uploadTextureLevel(TScTexture* texture, TScSurface* level, int
         void* p = nullptr;
         if (level->lock(&p, PF_RGB555_16, TSC_LOCK_READ_ONLY) == 0)
             return;
-        m_gl.glTexImage2D(GL_TEXTURE_2D, levelNumber, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, p);
+        texImage(m_gl, levelNumber, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, w, h, p);
         level->unlock();
     } else if (path == Path::Rgba5551) {
         const int32_t lw = t->m_width >> levelNumber;
         const int32_t lh = t->m_height >> levelNumber;
-        TScSurface* s = TScSurface::create(lw, lh, PF_RGBA5551_16);
+        TScSurface* s = createCleared(lw, lh, PF_RGBA5551_16);
         if (s == nullptr)
             return;
-        s->clear(0);
         s->blitAt(level, 0, 0);
         uploadConverted(m_gl, s, path, levelNumber);
         delete s;
@@ -372,11 +400,11 @@ void TScGLDevice::uploadTextureLevel(TScTexture* texture, TScSurface* level, int
         uint32_t* copy = new (std::nothrow) uint32_t[n];
         if (copy != nullptr) {
             const uint32_t* src = static_cast<const uint32_t*>(p);
-            for (size_t i = 0; i < n; ++i) copy[i] = swapRedBlue(src[i]);
+            for (size_t i = 0; i < n; ++i) copy[i] = toGl8888(src[i]);
         }
         level->unlock();
         if (copy != nullptr) {
-            m_gl.glTexImage2D(GL_TEXTURE_2D, levelNumber, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, copy);
+            texImage(m_gl, levelNumber, GL_RGBA, GL_UNSIGNED_BYTE, w, h, copy);
             delete[] copy;
         }
     }

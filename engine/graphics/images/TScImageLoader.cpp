@@ -33,14 +33,22 @@ int32_t automaticFormat(int32_t format, bool hasAlpha) {
     return hasAlpha ? PF_RGBA5551_16 : PF_RGB555_16;
 }
 
+// Stores one pixel of the caller's buffer, which need not be aligned to the pixel size (nor
+// its pitch a multiple of it).
+template <typename Out>
+inline void store(uint8_t* at, uint32_t value) {
+    const Out v = static_cast<Out>(value);
+    std::memcpy(at, &v, sizeof v);
+}
+
 // Writes width x height values from a source of per-pixel words through a conversion table or
 // converter into rows `pitch` bytes apart, in 16 or 32 bits.
 template <typename Out, typename Get>
 void writeRows(void* destination, int32_t pitch, int32_t width, int32_t height, Get get) {
     uint8_t* row = static_cast<uint8_t*>(destination);
     for (int32_t y = 0; y < height; ++y, row += pitch) {
-        Out* out = reinterpret_cast<Out*>(row);
-        for (int32_t x = 0; x < width; ++x) out[x] = static_cast<Out>(get(int64_t(y) * width + x));
+        for (int32_t x = 0; x < width; ++x)
+            store<Out>(row + size_t(x) * sizeof(Out), get(int64_t(y) * width + x));
     }
 }
 
@@ -51,13 +59,13 @@ bool convertPaletted(TScImageLoader* loader, const char* path, TScFile* file, in
     loader->loadPaletted(path, file, &palette, &indices);
     bool ok = palette && indices;
     if (ok && format == PF_PALETTE8) {
-        uint16_t* colours = static_cast<uint16_t*>(destination);
+        uint8_t* out = static_cast<uint8_t*>(destination);
         for (int32_t i = 0; i < 256; ++i) {
             const uint8_t* c = palette + 3 * i;
             uint32_t rgb = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
-            colours[i] = static_cast<uint16_t>(tscConvertPixel(rgb, PF_XRGB8888, PF_RGB555_16));
+            store<uint16_t>(out + 2 * i, tscConvertPixel(rgb, PF_XRGB8888, PF_RGB555_16));
         }
-        std::memcpy(colours + 256, indices, size_t(width) * size_t(height));
+        std::memcpy(out + 512, indices, size_t(width) * size_t(height));
     } else if (ok) {
         uint32_t table[256];
         for (int32_t i = 0; i < 256; ++i) {

@@ -67,6 +67,7 @@ TScSurface* tscLoadImage(const char* path, int32_t format);
 void tscGetImageInfo(const char* path, int32_t* width, int32_t* height, bool* hasAlpha, bool* paletted);
 uint32_t* tscLoadImagePixels(const char* path);
 void tscLoadImagePaletted(const char* path, uint8_t** palette, uint8_t** indices);
+// Rows `pitch` bytes apart; neither the buffer nor the pitch need suit the pixel size.
 bool tscLoadImageInto(const char* path, void* destination, int32_t pitch, int32_t format);
 // Converts what the loader reads from the file into the destination; always closes the file.
 bool tscConvertImage(const char* path, TScImageLoader* loader, TScFile* file, int32_t format, int32_t width,

@@ -318,8 +318,9 @@ TScSurface* tscTransformSurface(TScSurface* surface, const TScMatrix3& m, TScVec
 TScSurface* tscTransformSurfaceFiltered(TScSurface* surface, const TScMatrix3& m, TScVector2& offset) {
     if (!surface)
         return nullptr;
-    const TScFixed lx = TScVector2(m[0], m[3]).lengthSquared();
-    const TScFixed ly = TScVector2(m[1], m[4]).lengthSquared();
+    // Points are row vectors (p' = p M): the source x axis maps to row 0, the y axis to row 1.
+    const TScFixed lx = TScVector2(m[0], m[1]).lengthSquared();
+    const TScFixed ly = TScVector2(m[3], m[4]).lengthSquared();
     if (lx.raw() == 0 || ly.raw() == 0)
         return nullptr;
     // A square that wrapped negative is far above 1.0: that axis needs no reduction.
@@ -337,7 +338,8 @@ TScSurface* tscTransformSurfaceFiltered(TScSurface* surface, const TScMatrix3& m
     unscale.setIdentity();
     unscale[0] = TScFixed::fromRaw(static_cast<int32_t>((int64_t{1} << 32) / sx.raw()));
     unscale[4] = TScFixed::fromRaw(static_cast<int32_t>((int64_t{1} << 32) / sy.raw()));
-    TScSurface* result = tscTransformSurface(reduced, m * unscale, offset);
+    // The reduced image is first scaled back up to the source's size, then mapped by M.
+    TScSurface* result = tscTransformSurface(reduced, unscale * m, offset);
     delete reduced;
     return result;
 }

@@ -18,7 +18,7 @@ TScSurface* tscRotateSurface(TScSurface* surface, TScFixed angle);
 // The whole mapped image; offset receives its top-left position (whole numbers). A matrix
 // without inverse gives null.
 TScSurface* tscTransformSurface(TScSurface* surface, const TScMatrix3& matrix, TScVector2& offset);
-// As tscTransformSurface, but axes the matrix shrinks are first box-filtered down to the
-// matrix's scale, so strong reductions do not alias. Null when a column of the matrix has
+// As tscTransformSurface, but source axes the matrix shrinks are first box-filtered down to the
+// matrix's scale, so strong reductions do not alias. Null when the matrix maps a source axis to
 // length 0.
 TScSurface* tscTransformSurfaceFiltered(TScSurface* surface, const TScMatrix3& matrix, TScVector2& offset);

@@ -1,7 +1,7 @@
 #pragma once
 // A graphics device for testing the 2D layer: it shadows every state it is given, answers
-// queries from the shadow, keeps textures as memory surfaces, and records each draw with a copy
-// of the bound vertices (buffers may be freed right after drawing).
+// queries from the shadow, makes the GL device's textures and records what they upload, and
+// records each draw with a copy of the bound vertices (buffers may be freed right after drawing).
 
 #include <cstring>
 #include <memory>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/graphics/device/TScDeviceLink.h"
+#include "engine/graphics/device/TScGLTexture.h"
 #include "engine/graphics/device/TScGraphicsDevice.h"
 #include "engine/graphics/device/TScRenderStateTable.h"
 #include "engine/graphics/device/TScTexture.h"
@@ -17,34 +18,26 @@
 
 namespace tsc_test {
 
-class FakeTexture : public TScTexture {
+// The GL device's own texture without a device: each lock hands out a new level surface, as on
+// the real path, and each unlock that may have written records the level surface into `level`,
+// the image GL would hold.
+class FakeTexture : public TScGLTexture {
 public:
     explicit FakeTexture(TScSurface* from)
-        : level(TScMemorySurface::create(from->getWidth(), from->getHeight(), from->getPixelFormat())) {
-        void* src = nullptr;
-        void* dst = nullptr;
-        const int32_t srcPitch = from->lock(&src, 0, TSC_LOCK_READ_ONLY);
-        const int32_t dstPitch = level->lock(&dst, 0, TSC_LOCK_DISCARD);
-        for (int32_t y = 0; y < from->getHeight(); ++y) {
-            std::memcpy(static_cast<uint8_t*>(dst) + y * dstPitch, static_cast<uint8_t*>(src) + y * srcPitch,
-                        size_t(from->getWidth()) * tscBytesPerPixel(from->getPixelFormat()));
+        : TScGLTexture(nullptr, 1, from->getPixelFormat(), from->getWidth(), from->getHeight()),
+          level(TScMemorySurface::create(from->getWidth(), from->getHeight(), from->getPixelFormat())) {
+        initLevels(0);
+        copyPixels(from, level.get());
+    }
+    void unlockLevel(int32_t index) override {
+        TScSurface* written = levelSurface(index);
+        if (index == 0 && written != nullptr && !(lockWord(index) & TSC_LOCK_READ_ONLY)) {
+            copyPixels(written, level.get());
+            ++uploads;
         }
-        level->unlock();
-        from->unlock();
+        TScGLTexture::unlockLevel(index);
     }
-    void getInfo(int32_t* levels, int32_t* format, int32_t* w, int32_t* h) override {
-        if (levels)
-            *levels = 1;
-        if (format)
-            *format = level->getPixelFormat();
-        if (w)
-            *w = level->getWidth();
-        if (h)
-            *h = level->getHeight();
-    }
-    TScSurface* lockLevel(int32_t index, int32_t) override { return index == 0 ? level.get() : nullptr; }
-    void unlockLevel(int32_t) override { ++uploads; }
-    // Pixel (x, y) of the level in its own format.
+    // Pixel (x, y) of the uploaded level in its own format.
     uint32_t pixel(int32_t x, int32_t y) {
         void* p = nullptr;
         int32_t pitch = level->lock(&p, 0, TSC_LOCK_READ_ONLY);
@@ -54,6 +47,18 @@ public:
                          : reinterpret_cast<const uint16_t*>(row)[x];
         level->unlock();
         return v;
+    }
+    static void copyPixels(TScSurface* from, TScSurface* to) {
+        void* src = nullptr;
+        void* dst = nullptr;
+        const int32_t srcPitch = from->lock(&src, 0, TSC_LOCK_READ_ONLY);
+        const int32_t dstPitch = to->lock(&dst, 0, TSC_LOCK_DISCARD);
+        for (int32_t y = 0; y < from->getHeight(); ++y) {
+            std::memcpy(static_cast<uint8_t*>(dst) + y * dstPitch, static_cast<uint8_t*>(src) + y * srcPitch,
+                        size_t(from->getWidth()) * tscBytesPerPixel(from->getPixelFormat()));
+        }
+        to->unlock();
+        from->unlock();
     }
     std::unique_ptr<TScMemorySurface> level;
     int32_t uploads = 0;

@@ -13,7 +13,8 @@
 
 namespace tsc_test {
 
-struct TgaSpec {
+// What makeTga writes: the header fields, the pixels in stored order and how they are packed.
+struct TgaFileLayout {
     uint8_t type = 2;
     uint8_t depth = 24;
     bool topDown = false;
@@ -52,7 +53,7 @@ inline void putTgaPixel(Bytes& out, uint32_t argb, int32_t depth) {
     }
 }
 
-inline Bytes makeTga(const TgaSpec& s) {
+inline Bytes makeTga(const TgaFileLayout& s) {
     Bytes out;
     bool mapped = !s.colourMap.empty();
     out.push_back(s.idLength);
@@ -96,7 +97,8 @@ inline Bytes makeTga(const TgaSpec& s) {
     return out;
 }
 
-struct PcxSpec {
+// What makePcx writes: the header fields, the index lines and the trailing palette.
+struct PcxFileLayout {
     int32_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     int32_t bytesPerLine = 0;  // 0: the width
     uint8_t version = 5;
@@ -108,7 +110,7 @@ struct PcxSpec {
     bool useRuns = true;
 };
 
-inline Bytes makePcx(const PcxSpec& s) {
+inline Bytes makePcx(const PcxFileLayout& s) {
     Bytes out(128, 0);
     out[0] = 10;
     out[1] = s.version;

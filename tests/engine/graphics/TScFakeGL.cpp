@@ -198,14 +198,23 @@ TScFakeGL::TScFakeGL() {
         current->record(TSC_GL_glFogxv, {p});
         keepValues(v, 4);
     };
+    table.glPixelStorei = [](GLenum p, GLint v) {
+        current->record(TSC_GL_glPixelStorei, {p, v});
+        if (p == GL_UNPACK_ALIGNMENT)
+            current->unpackAlignment = v;
+    };
     table.glTexImage2D = [](GLenum t, GLint l, GLint f, GLsizei w, GLsizei h, GLint b, GLenum pf, GLenum ty,
                             const void* p) {
         current->record(TSC_GL_glTexImage2D, {t, l, f, w, h, b, pf, ty});
-        size_t bytes = static_cast<size_t>(w) * h * (ty == GL_UNSIGNED_BYTE ? 4 : 2);
-        if (p != nullptr) {
-            const uint8_t* b8 = static_cast<const uint8_t*>(p);
-            last().bytes.assign(b8, b8 + bytes);
-        }
+        if (p == nullptr || w <= 0 || h <= 0)
+            return;
+        // Rows are read as a driver reads them: each starts at the unpack alignment.
+        const size_t row = static_cast<size_t>(w) * (ty == GL_UNSIGNED_BYTE ? 4 : 2);
+        const size_t align = static_cast<size_t>(current->unpackAlignment);
+        const size_t stride = (row + align - 1) / align * align;
+        const uint8_t* b8 = static_cast<const uint8_t*>(p);
+        for (GLsizei y = 0; y < h; ++y)
+            last().bytes.insert(last().bytes.end(), b8 + y * stride, b8 + y * stride + row);
     };
     table.glCompressedTexImage2D = [](GLenum t, GLint l, GLenum f, GLsizei w, GLsizei h, GLint b,
                                       GLsizei size, const void* p) {

@@ -30,6 +30,7 @@ public:
     std::vector<TScEglConfigAttribs> configs{
         {10, 10, 10, 2, 24, 8}, {5, 6, 5, 0, 16, 0}, {8, 8, 8, 0, 16, 0}};
     uint32_t nextName = 1;
+    int32_t unpackAlignment = 4;  // GL's start value; texture rows are read at it
 
     static TScFakeGL* current;
     TScFakeGL* previous = nullptr;  // fakes nest: the newest records

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/graphics/device/TScDeviceLink.h"
 #include "engine/graphics/device/TScGLDevice.h"
@@ -36,6 +38,16 @@ public:
 private:
     int32_t m_format;
 };
+
+// Allocates `count` indices that cycle through vertices 0-3, written as callers do: under a lock.
+bool fourVertexIndices(TScIndexBuffer& ib, int32_t count) {
+    if (!ib.allocate(count))
+        return false;
+    ib.lock(0);
+    for (int32_t i = 0; i < count; ++i) ib.indices[i] = static_cast<uint16_t>(i % 4);
+    ib.unlock();
+    return true;
+}
 
 class TScGLDeviceFake : public ::testing::Test {
 protected:
@@ -470,7 +482,7 @@ TEST_F(TScGLDeviceFake, DrawAppliesStageSamplingAndGuardsRanges) {
                            "glTexParameterx(0xde1,0x2802,0x2901)", "glTexParameterx(0xde1,0x2803,0x2901)",
                            "glActiveTexture(0x84c1)", "glDrawArrays(6,0,4)"}));
     TScIndexBuffer ib;
-    ASSERT_TRUE(ib.allocate(6));
+    ASSERT_TRUE(fourVertexIndices(ib, 6));
     device->setIndexBuffer(&ib);
     fake.clear();
     device->drawPrimitive(PRIM_LINES, 2, 4, 0, 0);
@@ -485,6 +497,59 @@ TEST_F(TScGLDeviceFake, DrawAppliesStageSamplingAndGuardsRanges) {
     fake.clear();
     device->drawPrimitive(PRIM_TRIANGLES, 2, 3, 0, 0);  // 5 > 4 vertices: dropped
     EXPECT_EQ(fake.count(TSC_GL_glDrawArrays), 0u);
+    tscSetGraphicsDevice(device);
+    vb.release();
+    tscSetGraphicsDevice(nullptr);
+}
+
+TEST_F(TScGLDeviceFake, IndexedDrawsStayInsideTheVertexBuffer) {
+    TScVertexBuffer vb;
+    vb.clear();
+    ASSERT_TRUE(vb.allocate(4, VF_POSITION));
+    device->setVertexBuffer(&vb);
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> indices;
+        bool unlock;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"every index names a vertex", {0, 1, 2, 2, 3, 0}, true, true},
+        {"index 65535", {0, 1, 2, 2, 3, 65535}, true, false},
+        {"one past the last vertex", {4, 1, 2}, true, false},
+        {"written but never unlocked", {0, 1, 2}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScIndexBuffer ib;
+        ASSERT_TRUE(ib.allocate(static_cast<int32_t>(c.indices.size())));
+        ib.lock(0);
+        std::copy(c.indices.begin(), c.indices.end(), ib.indices);
+        if (c.unlock)
+            ib.unlock();
+        device->setIndexBuffer(&ib);
+        fake.clear();
+        device->drawPrimitive(PRIM_TRIANGLES, 0, ib.count, 0, 0);
+        EXPECT_EQ(fake.count(TSC_GL_glDrawElements), c.drawn ? 1u : 0u);
+        device->setIndexBuffer(nullptr);
+    }
+
+    // Indices rewritten under a lock count from the next unlock; while locked nothing is drawn.
+    TScIndexBuffer ib;
+    ASSERT_TRUE(fourVertexIndices(ib, 6));
+    device->setIndexBuffer(&ib);
+    ib.lock(0);
+    ib.indices[5] = 9;
+    fake.clear();
+    device->drawPrimitive(PRIM_TRIANGLES, 0, 6, 0, 0);
+    ib.unlock();
+    device->drawPrimitive(PRIM_TRIANGLES, 0, 6, 0, 0);
+    ib.lock(0);
+    ib.indices[5] = 3;
+    ib.unlock();
+    device->drawPrimitive(PRIM_TRIANGLES, 0, 6, 0, 0);
+    EXPECT_EQ(fake.count(TSC_GL_glDrawElements), 1u);
+    device->setIndexBuffer(nullptr);
     tscSetGraphicsDevice(device);
     vb.release();
     tscSetGraphicsDevice(nullptr);
@@ -521,6 +586,35 @@ TEST(TScGLDevice, BufferObjectPathWhenTheDriverOffersIt) {
     ASSERT_EQ(del.size(), 1u);
     EXPECT_EQ(del[0].values, gen[0].values);
     vb.release();
+}
+
+TEST(TScGLDevice, ClientArraysWhenABufferObjectEntryIsMissing) {
+    // The driver names the extension but one entry does not resolve: drawing from buffer objects
+    // would bind nothing and hand GL offsets as pointers.
+    for (int missing = TSC_GL_glBindBufferARB; missing <= TSC_GL_glBufferDataARB; ++missing) {
+        SCOPED_TRACE(tscGlEntryName(missing));
+        TScFakeGL fake;
+        fake.extensions = "GL_OES_fixed_point GL_ARB_vertex_buffer_object";
+        fake.table.slots()[missing] = nullptr;
+        TScGLDevice device(fake.table);
+        ASSERT_TRUE(device.open(0));
+        EXPECT_EQ(device.getFlags(), 0u);
+        TScVertexBuffer vb;
+        vb.clear();
+        ASSERT_TRUE(vb.allocate(3, VF_POSITION));
+        fake.clear();
+        device.uploadVertexBuffer(&vb);
+        device.setVertexBuffer(&vb);
+        EXPECT_EQ(fake.count(TSC_GL_glGenBuffersARB) + fake.count(TSC_GL_glBindBufferARB) +
+                      fake.count(TSC_GL_glBufferDataARB),
+                  0u);
+        auto ptr = fake.of(TSC_GL_glVertexPointer);
+        ASSERT_EQ(ptr.size(), 1u);
+        EXPECT_EQ(ptr[0].args[3], reinterpret_cast<intptr_t>(vb.position));
+        device.setVertexBuffer(nullptr);
+        device.releaseVertexBuffer(&vb);
+        vb.release();
+    }
 }
 
 TEST(TScGLDevice, ResetRebuildsAndReappliesBindings) {

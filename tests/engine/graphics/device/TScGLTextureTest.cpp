@@ -5,6 +5,7 @@
 #include "engine/graphics/device/TScGLDevice.h"
 #include "engine/graphics/device/TScGLTexture.h"
 #include "engine/graphics/pixels/TScMemorySurface.h"
+#include "engine/graphics/pixels/TScPixelFormat.h"
 #include "tests/engine/graphics/TScFakeGL.h"
 
 namespace {
@@ -153,6 +154,109 @@ TEST_F(TScGLTextureFake, SixteenBitPathsRearrangeBits) {
     delete s8;
 }
 
+TEST_F(TScGLTextureFake, TransparentTexelsReachGlAsZero) {
+    // Filtering blends a transparent texel's colour into its neighbours: it must be black, not the
+    // white or other colour the source format carries. The second texel, opaque blue, is kept.
+    struct Case {
+        const char* what;
+        int32_t format;
+        uint32_t transparent;  // raw pixel of the format with alpha 0
+        uint32_t blue;         // raw opaque blue of the format
+        uint32_t glBlue;       // opaque blue as GL receives it (R, G, B, A bytes or 5-5-5-1)
+    };
+    const Case cases[] = {
+        {"ARGB8888 transparent red", PF_ARGB8888, 0x00FF0000, 0xFF0000FF, 0xFFFF0000},
+        {"premultiplied alpha 0", PF_ARGB8888_PREMULTIPLIED, 0x00000000, 0xFF0000FF, 0xFFFF0000},
+        {"ARGB1555 transparent red", PF_ARGB1555, 0x7C00, 0x801F, 0xFFFF0000},
+        {"RGBA5551 transparent white", PF_RGBA5551_16, 0xFFDF, 0x003F, 0x003F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool wide = tscBytesPerPixel(c.format) == 4;  // of the source, not of GL's copy
+        TScSurface* s = TScSurface::create(8, 8, c.format);
+        ASSERT_NE(s, nullptr);
+        // Through creation, then through a level lock: the two ways pixels reach GL.
+        for (bool locked : {false, true}) {
+            SCOPED_TRACE(locked ? "level lock" : "creation");
+            TScSurface* target = s;
+            TScTexture* t = nullptr;
+            if (locked) {
+                t = device->createTexture(s, TSC_TEXTURE_SINGLE_LEVEL);
+                ASSERT_NE(t, nullptr);
+                target = t->lockLevel(0, TSC_LOCK_DISCARD);
+                ASSERT_NE(target, nullptr);
+            }
+            void* p = nullptr;
+            ASSERT_GT(target->lock(&p, c.format, 0), 0);
+            for (int i = 0; i < 64; ++i) {
+                const uint32_t v = i == 1 ? c.blue : c.transparent;
+                if (wide)
+                    static_cast<uint32_t*>(p)[i] = v;
+                else
+                    static_cast<uint16_t*>(p)[i] = static_cast<uint16_t>(v);
+            }
+            target->unlock();
+            fake.clear();
+            if (locked)
+                t->unlockLevel(0);
+            else
+                t = device->createTexture(s, TSC_TEXTURE_SINGLE_LEVEL);
+            auto up = fake.of(TSC_GL_glTexImage2D);
+            ASSERT_EQ(up.size(), 1u);
+            const bool bytes = up[0].args[7] == GL_UNSIGNED_BYTE;
+            auto texel = [&](size_t i) {
+                return bytes ? word(up[0].bytes, i)
+                             : uint32_t(up[0].bytes[2 * i] | up[0].bytes[2 * i + 1] << 8);
+            };
+            EXPECT_EQ(texel(0), 0u);
+            EXPECT_EQ(texel(1), c.glBlue);
+            EXPECT_EQ(texel(63), 0u);
+            delete t;
+        }
+        delete s;
+    }
+}
+
+TEST_F(TScGLTextureFake, LevelUploadsSetTheUnpackAlignmentToTheRowPitch) {
+    // A level of the caller's own size: 5 x 3 at 16 bits has rows of 10 bytes, which GL reads at
+    // its default alignment of 4 as 12 bytes apart, past the end of the last row.
+    TScSurface* s = solid(8, 8, 0xFFFFFFFF, PF_RGB555_16);
+    TScTexture* t = device->createTexture(s, TSC_TEXTURE_SINGLE_LEVEL);
+    ASSERT_NE(t, nullptr);
+    struct Case {
+        int32_t format, width;
+        int64_t alignment;
+    };
+    const Case cases[] = {{PF_RGB555_16, 5, 2}, {PF_RGB555_16, 6, 4}, {PF_ARGB8888, 5, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " width " << c.width);
+        const int32_t bpp = static_cast<int32_t>(tscBytesPerPixel(c.format));
+        TScSurface* level = TScSurface::create(c.width, 3, c.format);
+        ASSERT_NE(level, nullptr);
+        void* p = nullptr;
+        ASSERT_GT(level->lock(&p, c.format, 0), 0);
+        // Distinct texels; the 32-bit ones grey and opaque, so that GL's byte order is their own.
+        std::vector<uint8_t> expected;
+        for (int32_t i = 0; i < c.width * 3; ++i) {
+            const uint32_t v = bpp == 2 ? 0x0841u * uint32_t(i) : 0xFF000000u | 0x010101u * uint32_t(i + 1);
+            std::memcpy(static_cast<uint8_t*>(p) + i * bpp, &v, size_t(bpp));
+            for (int32_t k = 0; k < bpp; ++k) expected.push_back(static_cast<uint8_t>(v >> (8 * k)));
+        }
+        level->unlock();
+        fake.clear();
+        device->uploadTextureLevel(t, level, 0);
+        const int at = fake.find(TSC_GL_glTexImage2D);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(fake.calls[size_t(at)].bytes, expected);
+        const int store = fake.find(TSC_GL_glPixelStorei);
+        ASSERT_TRUE(store >= 0 && store < at);
+        EXPECT_EQ(fake.calls[size_t(store)].args, (std::vector<int64_t>{GL_UNPACK_ALIGNMENT, c.alignment}));
+        delete level;
+    }
+    delete t;
+    delete s;
+}
+
 TEST_F(TScGLTextureFake, PalettedUploadIsPaddedToTheRoundedSize) {
     TScMemorySurface* s = TScMemorySurface::create(3, 2, PF_PALETTE8);
     uint8_t* px = s->getPixels();
@@ -264,6 +368,34 @@ TEST_F(TScGLTextureFake, LevelLocksUploadUnlessReadOnly) {
     EXPECT_EQ(word(up[0].bytes, 0), 0xFFFF0000u);  // blue as R, G, B, A bytes
     EXPECT_EQ(t->lockLevel(2, 0), nullptr);        // 16 x 16 has levels 0 and 1 only
     t->unlockLevel(5);
+    delete t;
+    delete s;
+}
+
+TEST_F(TScGLTextureFake, LockedLevelsStartCleared) {
+    // A caller that writes only part of a level (the 2D layer writes its tile, not the padding)
+    // uploads zeros for the rest, whatever the heap held before.
+    TScSurface* s = solid(16, 16, 0xFF00FF00);
+    TScGLTexture* t = static_cast<TScGLTexture*>(device->createTexture(s, TSC_TEXTURE_SINGLE_LEVEL));
+    ASSERT_NE(t, nullptr);
+    for (uint32_t first : {0xFFFFFFFFu, 0xFF0000FFu}) {
+        TScSurface* level = t->lockLevel(0, TSC_LOCK_DISCARD);
+        ASSERT_NE(level, nullptr);
+        fake.clear();
+        level->fillRect(0, 0, 1, 1, first);
+        t->unlockLevel(0);
+        auto up = fake.of(TSC_GL_glTexImage2D);
+        ASSERT_EQ(up.size(), 1u);
+        ASSERT_EQ(up[0].bytes.size(), 16u * 16u * 4u);
+        EXPECT_EQ(word(up[0].bytes, 0), first == 0xFFFFFFFFu ? first : 0xFFFF0000u);
+        size_t dirty = 0;
+        for (size_t i = 1; i < 16 * 16; ++i) dirty += word(up[0].bytes, i) != 0;
+        EXPECT_EQ(dirty, 0u) << "texels left over from the heap";
+        // Leave the freed block full of ones for the next lock to find.
+        level = t->lockLevel(0, TSC_LOCK_READ_ONLY);
+        level->clear(0xFFFFFFFF);
+        t->unlockLevel(0);
+    }
     delete t;
     delete s;
 }

@@ -75,7 +75,7 @@ TEST(TScImageLoaderCrossCheck, TgaAndPcxAgreeWithImageMagick) {
             (type == 1 || type == 9) ? std::vector<uint8_t>{8} : std::vector<uint8_t>{16, 24, 32};
         for (uint8_t depth : depths) {
             for (bool topDown : {false, true}) {
-                TgaSpec s;
+                TgaFileLayout s;
                 s.type = type;
                 s.depth = depth;
                 s.topDown = topDown;
@@ -111,7 +111,7 @@ TEST(TScImageLoaderCrossCheck, TgaAndPcxAgreeWithImageMagick) {
             }
         }
     }
-    PcxSpec p;
+    PcxFileLayout p;
     p.xmin = 3;
     p.xmax = 3 + w - 1;
     p.ymax = h - 1;

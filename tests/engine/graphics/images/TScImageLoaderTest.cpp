@@ -25,8 +25,8 @@ public:
     std::vector<std::string> asked;
 };
 
-PcxSpec twoByTwo() {
-    PcxSpec s;
+PcxFileLayout twoByTwo() {
+    PcxFileLayout s;
     s.xmax = 1;
     s.ymax = 1;
     s.lines = {0, 1, 2, 3};
@@ -34,8 +34,8 @@ PcxSpec twoByTwo() {
     return s;
 }
 
-TgaSpec alphaTga() {
-    TgaSpec s;
+TgaFileLayout alphaTga() {
+    TgaFileLayout s;
     s.depth = 32;
     s.topDown = true;
     s.width = 2;
@@ -118,6 +118,26 @@ TEST(TScImageLoader, LoadIntoBuffers) {
     EXPECT_EQ(rows[1], 0x000000FFu);
     EXPECT_FALSE(tscLoadImageInto("a.tga", nullptr, 8, PF_ARGB8888));
     EXPECT_FALSE(tscLoadImageInto("a.tga", rows.data(), 4, PF_ARGB8888));  // pitch shorter than a row
+}
+
+TEST(TScImageLoader, LoadIntoAnyPitchAndAddress) {
+    // A caller's buffer need not be aligned to the pixel size, nor its pitch a multiple of it.
+    ImageFiles files;
+    files.put("p.pcx", makePcx(twoByTwo()));
+    files.put("a.tga", makeTga(alphaTga()));
+    std::vector<uint8_t> buffer(1 + 10, 0xAB);
+    // Reds 0, 80, 160, 240 keep their top five bits in the native 16-bit format, little-endian.
+    ASSERT_TRUE(tscLoadImageInto("p.pcx", buffer.data() + 1, 5, PF_RGB555_16));
+    EXPECT_EQ(buffer,
+              (std::vector<uint8_t>{0xAB, 0x00, 0x00, 0x00, 0x50, 0xAB, 0x00, 0xA0, 0x00, 0xF0, 0xAB}));
+    std::vector<uint8_t> wide(1 + 8, 0xAB);
+    ASSERT_TRUE(tscLoadImageInto("a.tga", wide.data() + 1, 9, PF_ARGB8888));
+    EXPECT_EQ(wide, (std::vector<uint8_t>{0xAB, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00}));
+    std::vector<uint8_t> palette(1 + 512 + 4, 0xAB);
+    ASSERT_TRUE(tscLoadImageInto("p.pcx", palette.data() + 1, 0, PF_PALETTE8));
+    EXPECT_EQ(palette[7], 0x00);  // colour 3, red 240: 0xF000
+    EXPECT_EQ(palette[8], 0xF0);
+    EXPECT_EQ(std::vector<uint8_t>(palette.begin() + 513, palette.end()), (std::vector<uint8_t>{0, 1, 2, 3}));
 }
 
 // Files named by data never leave the data root.

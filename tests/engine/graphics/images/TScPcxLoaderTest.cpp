@@ -18,8 +18,8 @@ struct Paletted {
     }
 };
 
-PcxSpec sample() {
-    PcxSpec s;
+PcxFileLayout sample() {
+    PcxFileLayout s;
     s.xmin = 10;
     s.xmax = 13;  // width 4
     s.ymin = 20;
@@ -38,7 +38,7 @@ PcxSpec sample() {
 TEST(TScPcxLoader, DecodesLinesDroppingPaddingAndPalette) {
     ImageFiles files;
     for (bool runs : {true, false}) {
-        PcxSpec s = sample();
+        PcxFileLayout s = sample();
         s.useRuns = runs;
         files.put("p.pcx", makePcx(s));
         Paletted p;
@@ -57,7 +57,7 @@ TEST(TScPcxLoader, DecodesLinesDroppingPaddingAndPalette) {
 
 TEST(TScPcxLoader, RunPastTheLineEndEndsTheLine) {
     ImageFiles files;
-    PcxSpec s;
+    PcxFileLayout s;
     s.xmax = 2;
     s.ymax = 1;  // 3 x 2
     Bytes b = makePcx(s);
@@ -74,7 +74,7 @@ TEST(TScPcxLoader, RunPastTheLineEndEndsTheLine) {
 
 TEST(TScPcxLoader, HeaderChecks) {
     ImageFiles files;
-    PcxSpec s = sample();
+    PcxFileLayout s = sample();
     s.trailerMark = 11;
     files.put("mark.pcx", makePcx(s));
     // Recognised by its header, but without the palette mark nothing decodes.

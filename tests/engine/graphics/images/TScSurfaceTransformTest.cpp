@@ -138,6 +138,34 @@ TEST(tscTransformSurfaceFiltered, ShrinksByBoxFilterBeforeTransforming) {
     EXPECT_EQ(pixelsOf(same.get()), pixelsOf(plain.get()));
 }
 
+TEST(tscTransformSurfaceFiltered, MeasuresTheShrinkPerSourceAxis) {
+    // 16 x 4, shrunk to a quarter in x, then turned a quarter (x' = 4 - y, y' = x / 4): the 4 x 4
+    // result of the plain transform, whose pixels are the averages of four source pixels in a row.
+    // Channel values make every average exact.
+    std::vector<uint32_t> v;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 16; ++x) v.push_back(uint32_t(4 * (x % 4) + 30 * (x / 4) + 40 * y) * 0x010101u);
+    Surface s = makeSurface(16, 4, PF_XRGB8888, v);
+    const TScMatrix3 m = affine(0, 0.25, -1, 0, 4, 0);
+    TScVector2 plainOffset, offset;
+    Surface plain(tscTransformSurface(s.get(), m, plainOffset));
+    Surface r(tscTransformSurfaceFiltered(s.get(), m, offset));
+    ASSERT_TRUE(plain && r);
+    ASSERT_EQ(plain->getWidth(), 5);
+    ASSERT_EQ(plain->getHeight(), 5);
+    ASSERT_EQ(r->getWidth(), 5);
+    ASSERT_EQ(r->getHeight(), 5);
+    EXPECT_EQ(offset, plainOffset);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            // Output (x, y) shows reduced pixel (y, 4 - x): source row 4 - x, columns 4y to 4y + 3.
+            const bool inside = x >= 1 && y <= 3;
+            const uint32_t average = uint32_t(6 + 30 * y + 40 * (4 - x));
+            EXPECT_EQ(pixelAt(r.get(), x, y), inside ? average * 0x010101u : 0u) << x << "," << y;
+        }
+    }
+}
+
 TEST(tscShearSurface, HorizontalShearShiftsRowsByFractions) {
     const uint32_t row[4] = {40, 80, 120, 200};
     std::vector<uint32_t> v;

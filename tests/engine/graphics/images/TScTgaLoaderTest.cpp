@@ -34,7 +34,7 @@ TEST(TScTgaLoader, TrueColourTypesDepthsAndRowOrders) {
     for (uint8_t type : {2, 10}) {
         for (uint8_t depth : {16, 24, 32}) {
             for (bool topDown : {false, true}) {
-                TgaSpec s;
+                TgaFileLayout s;
                 s.type = type;
                 s.depth = depth;
                 s.topDown = topDown;
@@ -71,7 +71,7 @@ TEST(TScTgaLoader, ColourMappedTypesAndEntrySizes) {
     ImageFiles files;
     for (uint8_t type : {1, 9}) {
         for (uint8_t entry : {16, 24, 32}) {
-            TgaSpec s;
+            TgaFileLayout s;
             s.type = type;
             s.depth = 8;
             s.mapEntrySize = entry;
@@ -106,7 +106,7 @@ TEST(TScTgaLoader, ColourMappedTypesAndEntrySizes) {
 TEST(TScTgaLoader, SmallCasesFromTheFormat) {
     ImageFiles files;
     // 2 x 2, 24-bit, bottom-up: the last stored row comes out first.
-    TgaSpec s;
+    TgaFileLayout s;
     s.width = 2;
     s.height = 2;
     s.stored = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004};
@@ -121,7 +121,7 @@ TEST(TScTgaLoader, SmallCasesFromTheFormat) {
     EXPECT_EQ(p.at(0), 0xFF000001u);
 
     // Width 3, first packet a run of 5: row 0 and two pixels of the next row in row order.
-    TgaSpec r;
+    TgaFileLayout r;
     r.type = 10;
     r.width = 3;
     r.height = 2;
@@ -137,7 +137,7 @@ TEST(TScTgaLoader, SmallCasesFromTheFormat) {
     EXPECT_EQ(p.at(2), 0xFF445566u);
 
     // 16-bit values written raw.
-    TgaSpec sixteen;
+    TgaFileLayout sixteen;
     sixteen.depth = 16;
     sixteen.topDown = true;
     sixteen.width = 2;
@@ -153,7 +153,7 @@ TEST(TScTgaLoader, SmallCasesFromTheFormat) {
 
 TEST(TScTgaLoader, InfoAndAcceptance) {
     ImageFiles files;
-    TgaSpec s;
+    TgaFileLayout s;
     s.width = 3;
     s.height = 2;
     s.stored.assign(6, 0xFF000000);
@@ -182,7 +182,7 @@ TEST(TScTgaLoader, InfoAndAcceptance) {
 
 TEST(TScTgaLoader, RefusesUnsupportedAndDamagedFiles) {
     ImageFiles files;
-    TgaSpec good;
+    TgaFileLayout good;
     good.width = 4;
     good.height = 4;
     good.stored.assign(16, 0xFF102030);
@@ -209,7 +209,7 @@ TEST(TScTgaLoader, RefusesUnsupportedAndDamagedFiles) {
         EXPECT_EQ(tscLoadImage("bad.tga", 0), nullptr) << c.what;
     }
     // Colour-mapped images need 8-bit indices and a stored map.
-    TgaSpec mapped;
+    TgaFileLayout mapped;
     mapped.type = 1;
     mapped.depth = 8;
     mapped.colourMap = {0xFFFFFFFF};
@@ -234,11 +234,97 @@ TEST(TScTgaLoader, RefusesUnsupportedAndDamagedFiles) {
         files.put("cut.tga", Bytes(base.begin(), base.begin() + long(n)));
         EXPECT_EQ(tscLoadImagePixels("cut.tga"), nullptr) << "length " << n;
     }
-    TgaSpec rle = good;
+    TgaFileLayout rle = good;
     rle.type = 10;
     Bytes packed = makeTga(rle);
     for (size_t n = 18; n < packed.size(); n += 7) {
         files.put("cut.tga", Bytes(packed.begin(), packed.begin() + long(n)));
         EXPECT_EQ(tscLoadImagePixels("cut.tga"), nullptr) << "length " << n;
     }
+}
+
+TEST(TScTgaLoader, ColourMapPastIndex255KeepsTheEntriesThatFit) {
+    // Entries 250 to 265: the six up to 255 land in the palette, the other ten are dropped, and
+    // the pixels still start after all sixteen.
+    ImageFiles files;
+    TgaFileLayout s;
+    s.type = 1;
+    s.depth = 8;
+    s.mapFirst = 250;
+    for (uint32_t i = 0; i < 16; ++i) s.colourMap.push_back(0xFF000000u | (i + 1) * 0x0A0B0Cu);
+    s.width = 3;
+    s.height = 1;
+    s.stored = {250, 255, 7};
+    files.put("m.tga", makeTga(s));
+    uint8_t* palette = nullptr;
+    uint8_t* indices = nullptr;
+    tscLoadImagePaletted("m.tga", &palette, &indices);
+    ASSERT_TRUE(palette && indices);
+    std::vector<uint8_t> expected(768, 0);
+    for (uint32_t i = 0; i < 6; ++i) {
+        expected[3 * (250 + i)] = uint8_t((i + 1) * 0x0A);
+        expected[3 * (250 + i) + 1] = uint8_t((i + 1) * 0x0B);
+        expected[3 * (250 + i) + 2] = uint8_t((i + 1) * 0x0C);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(palette, palette + 768), expected);
+    EXPECT_EQ(std::vector<uint8_t>(indices, indices + 3), (std::vector<uint8_t>{250, 255, 7}));
+    delete[] palette;
+    delete[] indices;
+}
+
+TEST(TScTgaLoader, PacketsLongerThanTheImageStopAtItsLastPixel) {
+    // A 2 x 2 image whose first packet covers 128 (or 8) pixels: exactly four come out, and the
+    // sanitizer leg shows that nothing is written past them.
+    struct Case {
+        const char* what;
+        uint8_t type;
+        int32_t count;
+        bool run;
+    };
+    const Case cases[] = {
+        {"true-colour run of 128", 10, 128, true},
+        {"true-colour raw packet of 8", 10, 8, false},
+        {"colour-mapped run of 128", 9, 128, true},
+        {"colour-mapped raw packet of 8", 9, 8, false},
+    };
+    ImageFiles files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TgaFileLayout s;
+        s.type = c.type;
+        s.width = 2;
+        s.height = 2;
+        s.packets = {{c.count, c.run}};
+        if (c.type == 9) {
+            s.depth = 8;
+            s.colourMap = {0xFF000000, 0xFF102030};
+            s.stored.assign(size_t(c.count), 1);
+        } else {
+            s.stored.assign(size_t(c.count), 0xFF102030);
+        }
+        files.put("r.tga", makeTga(s));
+        Pixels p = load("r.tga");
+        ASSERT_TRUE(p.data);
+        for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(p.at(i), 0xFF102030u) << "pixel " << i;
+    }
+}
+
+TEST(TScTgaLoader, ImageIdAndARunEndingAtTheEndOfTheFile) {
+    // The image ID is skipped, not read as packets; the last run's value is the file's last bytes.
+    ImageFiles files;
+    TgaFileLayout s;
+    s.type = 10;
+    s.idLength = 7;
+    s.width = 3;
+    s.height = 2;
+    s.topDown = true;
+    s.stored = {0xFF010203, 0xFF040506, 0xFF0A0B0C, 0xFF0A0B0C, 0xFF0A0B0C, 0xFF0A0B0C};
+    s.packets = {{2, false}, {4, true}};
+    const Bytes file = makeTga(s);
+    ASSERT_EQ(file.size(), size_t(18 + 7 + 1 + 2 * 3 + 1 + 3));
+    ASSERT_EQ(file.back(), 0x0A);  // red of the run value, stored B, G, R
+    files.put("id.tga", file);
+    Pixels p = load("id.tga");
+    ASSERT_TRUE(p.data);
+    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(p.at(i), s.stored[size_t(i)]) << "pixel " << i;
 }

@@ -26,7 +26,7 @@ constexpr int32_t H = 64;
 
 // A font image 8 pixels wide: every cell white in columns 1-5, so each glyph advances 5.
 Bytes blockFont() {
-    TgaSpec s;
+    TgaFileLayout s;
     s.depth = 24;
     s.topDown = true;
     s.width = 8;
@@ -68,7 +68,7 @@ TEST(TScDevice2DImageManagerMesa, DrawsAnImageAndALineOfText) {
     std::vector<uint32_t> frame(size_t(W) * H);
     ASSERT_TRUE(device.readBack(frame.data()));
     {
-        TgaSpec out;
+        TgaFileLayout out;
         out.depth = 32;
         out.topDown = true;
         out.width = W;

@@ -25,7 +25,7 @@ std::string bytes(const char (&text)[N]) {
 // (none when from > to) on every row, the rest `background`.
 Bytes fontImage(int32_t w, int32_t cells, uint8_t depth, const std::vector<std::pair<int, int>>& columns,
                 uint32_t background, int32_t extraRows = 0) {
-    TgaSpec s;
+    TgaFileLayout s;
     s.depth = depth;
     s.topDown = true;
     s.width = w;

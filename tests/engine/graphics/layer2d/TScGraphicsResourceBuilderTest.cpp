@@ -14,7 +14,7 @@ using namespace tsc_test;
 namespace {
 
 Bytes opaqueTga(int32_t w, int32_t h) {
-    TgaSpec s;
+    TgaFileLayout s;
     s.depth = 32;
     s.topDown = true;
     s.width = w;
