@@ -55,11 +55,6 @@ int fail(const char* format, const std::string& a = "", const std::string& b = "
     return kFailed;
 }
 
-// Paths from the command line are host paths: "//" tells the file layer to use them as written.
-std::string hostName(const std::string& path) {
-    return "//" + path;
-}
-
 bool parseWord(const std::string& text, uint32_t* word) {
     if (text.empty())
         return false;
@@ -167,9 +162,13 @@ struct Tool {
         return (word & 0xFF000000u) && !haveKey ? " (enciphered: give --key-file)" : "";
     }
 
+    // Paths from the command line are host paths, opened as written.
     TScCflSet* mount(const std::string& library) {
-        TScCflSet* set = TScCflSet::create(&filters, hostName(library).c_str());
+        TScFile* file = TScFile::open(library.c_str(), "rb", TSC_FILE_SOURCE_HOST);
+        TScCflSet* set = file ? TScCflSet::createFromStream(&filters, file) : nullptr;
         if (!set) {
+            if (file)
+                file->close();
             fail("%s is not a readable library (bad header, trailer or directory%s)", library,
                  haveKey ? "" : ", or an enciphered directory without --key-file");
         }
@@ -186,7 +185,7 @@ struct Tool {
         if ((word | dirWord) & 0xFF000000u && !haveKey)
             return fail("enciphering needs --key-file");
 
-        TScCflWriter* writer = TScCflWriter::create(&filters, hostName(library).c_str());
+        TScCflWriter* writer = TScCflWriter::create(&filters, library.c_str(), TSC_FILE_SOURCE_HOST);
         if (!writer)
             return fail("cannot create %s", library);
         std::vector<Bytes> contents;

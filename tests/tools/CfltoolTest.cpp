@@ -133,7 +133,7 @@ TEST_F(CfltoolTest, BadInputGivesAMessageAndAnExitCode) {
 TEST_F(CfltoolTest, ExtractRefusesNamesThatLeaveTheFolder) {
     GameFilters game;
     for (const char* bad : {"../evil", "/tmp/evil", "a\\..\\evil", "sub/../../evil"}) {
-        ASSERT_TRUE(writeLibrary(game.filters, scratch.explicitName("bad.cfl"),
+        ASSERT_TRUE(writeLibrary(game.filters, "bad.cfl",
                                  {{"fine", bytesOf("ok"), 0}, {bad, bytesOf("evil"), 0}}, 0));
         EXPECT_EQ(cfltool(scratch, "extract bad.cfl out"), 1) << bad;
         EXPECT_NE(log(scratch).find("refusing entry name"), std::string::npos) << bad;

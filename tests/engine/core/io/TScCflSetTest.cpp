@@ -317,7 +317,7 @@ TEST_F(TScCflSetTest, FileSourcesChooseDiskOrLibrary) {
     } cases[] = {
         {0, "rb", "DLL"},  {1, "rb", "DLD"},  {2, "rb", "DLL"},  {3, "rb", "D-D"},
         {4, "rb", "-LL"},  {0, "r+b", "D-D"}, {1, "r+b", "D-D"}, {2, "r+b", "D-D"},
-        {3, "r+b", "D-D"}, {4, "r+b", "---"}, {5, "rb", "---"},
+        {3, "r+b", "D-D"}, {4, "r+b", "---"}, {9, "rb", "---"},
     };
     for (const auto& c : cases) {
         for (int i = 0; i < 3; ++i) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/core/io/TScFile.h"
 #include "engine/core/io/TScSettings.h"
@@ -117,6 +118,26 @@ TEST(TScSettings, LoadsFilesThroughTheFileLayer) {
     delete s;
     EXPECT_EQ(TScSettings::createFromFile("missing.ini"), nullptr);
     EXPECT_EQ(TScSettings::createFromFile(nullptr), nullptr);
+}
+
+TEST(TScSettings, NamesFromDataStayInsideTheDataRoot) {
+    ScratchFileSystem scratch;
+    ASSERT_TRUE(scratch.fs.setDataRoot(scratch.path("data").c_str()));
+    scratch.put("outside.ini", "secret=1\n");
+    std::vector<tsc_test::DataSpelling> spellings =
+        tsc_test::doubleSlashSpellings(scratch.path("outside.ini"));
+    for (const auto& s : tsc_test::doubleSlashSpellings("/etc/hostname")) spellings.push_back(s);
+    for (const tsc_test::DataSpelling& s : spellings) {
+        ASSERT_TRUE(scratch.fs.setWorkingDirectory(s.workingDirectory));
+        const std::string where =
+            std::string(s.workingDirectory ? s.workingDirectory : "(none)") + " + " + s.name;
+        TScSettings* settings = TScSettings::createFromFile(s.name.c_str());
+        EXPECT_EQ(settings, nullptr) << where;
+        delete settings;
+        TScSettings loaded;
+        EXPECT_FALSE(loaded.load(s.name.c_str())) << where;
+        EXPECT_EQ(loaded.getString("secret"), nullptr) << where;
+    }
 }
 
 TEST(TScSettings, TrimAndReadLine) {
