@@ -291,11 +291,17 @@ TEST(TScFileSystem, DefaultsWithoutAnInstalledFileSystem) {
     delete[] resolved;
     TScFileSystem::setCurrent(previous);
 
+    // Every lookup order may be the default, libraries only included; a host path never is.
     TScFileSystem fs;
-    EXPECT_FALSE(fs.setDefaultFileSource(0));
-    EXPECT_FALSE(fs.setDefaultFileSource(5));
-    EXPECT_TRUE(fs.setDefaultFileSource(2));
-    EXPECT_EQ(fs.getDefaultFileSource(), 2);
+    const struct {
+        int32_t source;
+        bool accepted;
+    } sources[] = {{-1, false}, {0, false}, {1, true}, {2, true}, {3, true}, {4, true}, {5, false}};
+    for (const auto& c : sources) {
+        ASSERT_TRUE(fs.setDefaultFileSource(3));
+        EXPECT_EQ(fs.setDefaultFileSource(c.source), c.accepted) << c.source;
+        EXPECT_EQ(fs.getDefaultFileSource(), c.accepted ? c.source : 3) << c.source;
+    }
 }
 
 TEST(TScFile, DirectoryAndFileManagement) {

@@ -120,6 +120,28 @@ TEST(TScSettings, LoadsFilesThroughTheFileLayer) {
     EXPECT_EQ(TScSettings::createFromFile(nullptr), nullptr);
 }
 
+TEST(TScSettings, StreamsAreReadFromTheirPosition) {
+    ScratchFileSystem scratch;
+    const std::string text = "before=1\nshared=old\n[header]\nafter=2\nshared=new\n";
+    const int32_t start = static_cast<int32_t>(text.find("after"));
+    scratch.put("mixed.bin", text);
+    uint8_t* buf = new uint8_t[text.size()];
+    std::memcpy(buf, text.data(), text.size());
+    TScFile* files[] = {TScFile::openMemory("mixed", buf, static_cast<int32_t>(text.size())),
+                        TScFile::open("mixed.bin", "rb", TSC_FILE_SOURCE_DISK)};
+    for (TScFile* f : files) {
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(f->seek(start, 0), 0);
+        TScSettings* s = TScSettings::createFromStream(f);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->getString("before"), nullptr) << f->getName();
+        EXPECT_EQ(s->getInt("after"), 2) << f->getName();
+        EXPECT_STREQ(s->getString("shared"), "new") << f->getName();
+        delete s;
+        f->close();
+    }
+}
+
 TEST(TScSettings, NamesFromDataStayInsideTheDataRoot) {
     ScratchFileSystem scratch;
     ASSERT_TRUE(scratch.fs.setDataRoot(scratch.path("data").c_str()));

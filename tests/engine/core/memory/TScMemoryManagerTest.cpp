@@ -307,6 +307,18 @@ TEST_F(TScMemoryManagerTest, OversizedAndOverflowingRequests) {
     expectConsistent();
 }
 
+TEST_F(TScMemoryManagerTest, OverflowingCallocIsRefusedInsideTheReserve) {
+    // The pool would serve the wrapped 32-bit product (65536 bytes); inside the reserve nothing
+    // but the overflow check stands between the request and a 4 GB clear.
+    make({256 * 1024});
+    heap.useReserve(true);
+    EXPECT_EQ(heap.calloc(65537, 65536), nullptr);
+    EXPECT_EQ(heap.calloc(65536, 65537), nullptr);
+    heap.useReserve(false);
+    EXPECT_EQ(heap.getUsedWords(), 0);
+    expectConsistent();
+}
+
 TEST_F(TScMemoryManagerTest, LargeListIndexAcrossRegions) {
     make({0x40000});  // 256 KB: 8 regions of 32 KB
     std::vector<void*> blocks;
