@@ -13,6 +13,7 @@
 #include "engine/core/io/TScCflSet.h"
 #include "engine/core/io/TScCflWriter.h"
 #include "engine/core/io/TScFile.h"
+#include "engine/core/io/TScFileSystem.h"
 #include "engine/core/io/TScFilter.h"
 #include "engine/core/io/TScZlibCompressor.h"
 
@@ -68,6 +69,7 @@ std::vector<std::pair<std::string, Bytes>> makeContent() {
 }
 
 struct Fixture {
+    TScFileSystem files;  // its data root is the scratch folder that holds the library
     TScFilterRegistry filters;
     std::vector<std::pair<std::string, Bytes>> content = makeContent();
     std::vector<Bytes> streams;  // complete zlib streams of the same content
@@ -83,7 +85,9 @@ struct Fixture {
         if (!mkdtemp(dir))
             std::abort();
         path = std::string(dir) + "/content.cfl";
-        TScCflWriter* w = TScCflWriter::create(&filters, ("//" + path).c_str());
+        files.setDataRoot(dir);
+        TScFileSystem::setCurrent(&files);
+        TScCflWriter* w = TScCflWriter::create(&filters, "content.cfl");
         for (const auto& f : content) {
             w->addFile(f.first.c_str(), f.second.data(), static_cast<uint32_t>(f.second.size()), 1);
             uLongf len = compressBound(f.second.size());
@@ -95,9 +99,9 @@ struct Fixture {
         }
         if (!w->finish(1))
             std::abort();
-        byPath = TScCflSet::create(&filters, ("//" + path).c_str());
+        byPath = TScCflSet::create(&filters, "content.cfl");
         uint32_t size = 0;
-        uint8_t* whole = TScFile::loadFile(("//" + path).c_str(), TSC_FILE_SOURCE_DISK, &size);
+        uint8_t* whole = TScFile::loadFile("content.cfl", TSC_FILE_SOURCE_DISK, &size);
         inMemory = TScCflSet::createFromStream(
             &filters, TScFile::openMemory("content", whole, static_cast<int32_t>(size)));
         if (!byPath || !inMemory)
@@ -106,6 +110,7 @@ struct Fixture {
     ~Fixture() {
         delete byPath;
         delete inMemory;
+        TScFileSystem::setCurrent(nullptr);
         std::remove(path.c_str());
         rmdir(path.substr(0, path.rfind('/')).c_str());
     }

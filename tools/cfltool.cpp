@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,16 +49,19 @@ int usage() {
     return kUsage;
 }
 
-int fail(const char* format, const std::string& a = "", const std::string& b = "") {
+__attribute__((format(printf, 1, 2))) int fail(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
     std::fprintf(stderr, "cfltool: ");
-    std::fprintf(stderr, format, a.c_str(), b.c_str());
+    std::vfprintf(stderr, format, args);
     std::fprintf(stderr, "\n");
+    va_end(args);
     return kFailed;
 }
 
-// Paths from the command line are host paths: "//" tells the file layer to use them as written.
-std::string hostName(const std::string& path) {
-    return "//" + path;
+// The system's reason for the last failed call.
+const char* reason() {
+    return std::strerror(errno);
 }
 
 bool parseWord(const std::string& text, uint32_t* word) {
@@ -93,23 +97,33 @@ bool parseWord(const std::string& text, uint32_t* word) {
     return true;
 }
 
-bool readHostFile(const std::string& path, Bytes* out) {
+// The whole regular file; false with a line for the user in *error.
+bool readHostFile(const std::string& path, Bytes* out, std::string* error) {
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    if (!f) {
+        *error = "cannot open " + path + ": " + reason();
         return false;
+    }
     struct stat st;
-    bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
+    bool ok = fstat(fileno(f), &st) == 0;
+    if (!ok) {
+        *error = "cannot read " + path + ": " + reason();
+    } else if (!S_ISREG(st.st_mode)) {
+        ok = false;
+        *error = path + " is not a regular file";
+    } else {
         out->resize(static_cast<size_t>(st.st_size));
         ok = out->empty() || std::fread(out->data(), 1, out->size(), f) == out->size();
+        if (!ok)
+            *error = "cannot read " + path + ": " + (std::ferror(f) ? reason() : "the file shrank");
     }
     std::fclose(f);
     return ok;
 }
 
-bool readKeyFile(const std::string& path, std::string* key) {
+bool readKeyFile(const std::string& path, std::string* key, std::string* error) {
     Bytes raw;
-    if (!readHostFile(path, &raw))
+    if (!readHostFile(path, &raw, error))
         return false;
     std::string text(raw.begin(), raw.end());
     const size_t eol = text.find_first_of("\r\n");
@@ -167,10 +181,17 @@ struct Tool {
         return (word & 0xFF000000u) && !haveKey ? " (enciphered: give --key-file)" : "";
     }
 
+    // The library opened once: the set reads every entry through that one file.
     TScCflSet* mount(const std::string& library) {
-        TScCflSet* set = TScCflSet::create(&filters, hostName(library).c_str());
+        TScFile* file = TScFile::open(library.c_str(), "rb", TSC_FILE_SOURCE_HOST);
+        if (!file) {
+            fail("cannot open %s: %s", library.c_str(), reason());
+            return nullptr;
+        }
+        TScCflSet* set = TScCflSet::createFromStream(&filters, file);
         if (!set) {
-            fail("%s is not a readable library (bad header, trailer or directory%s)", library,
+            file->close();
+            fail("%s is not a readable library (bad header, trailer or directory%s)", library.c_str(),
                  haveKey ? "" : ", or an enciphered directory without --key-file");
         }
         return set;
@@ -180,40 +201,40 @@ struct Tool {
         std::vector<std::string> names;
         std::string error;
         if (!listFiles(dir, "", &names, &error))
-            return fail("%s", error);
+            return fail("%s", error.c_str());
         if (names.empty())
-            return fail("%s holds no files", dir);
+            return fail("%s holds no files", dir.c_str());
         if ((word | dirWord) & 0xFF000000u && !haveKey)
             return fail("enciphering needs --key-file");
 
-        TScCflWriter* writer = TScCflWriter::create(&filters, hostName(library).c_str());
+        TScCflWriter* writer = TScCflWriter::create(&filters, library.c_str(), TSC_FILE_SOURCE_HOST);
         if (!writer)
-            return fail("cannot create %s", library);
+            return fail("cannot create %s: %s", library.c_str(), reason());
         std::vector<Bytes> contents;
         for (const std::string& name : names) {
             Bytes data;
             const std::string full = dir + "/" + name;
-            if (!readHostFile(full, &data)) {
+            if (!readHostFile(full, &data, &error)) {
                 writer->abort();
-                return fail("cannot read %s", full);
+                return fail("%s", error.c_str());
             }
             // Libraries hold no empty entries: decoding reports an empty output as failure.
             if (data.empty()) {
                 writer->abort();
-                return fail("%s is empty; libraries cannot hold empty files", full);
+                return fail("%s is empty; libraries cannot hold empty files", full.c_str());
             }
             if (data.size() > TScZlibCompressor::kMaxDecodedSize || name.size() > 0xFFFF) {
                 writer->abort();
-                return fail("%s is too large for a library entry", full);
+                return fail("%s is too large for a library entry", full.c_str());
             }
             if (writer->addFile(name.c_str(), data.data(), static_cast<uint32_t>(data.size()), word) == 0) {
                 writer->abort();
-                return fail("cannot store %s in %s", full, library);
+                return fail("cannot store %s in %s", full.c_str(), library.c_str());
             }
             contents.push_back(std::move(data));
         }
         if (!writer->finish(dirWord))
-            return fail("cannot complete %s", library);
+            return fail("cannot complete %s", library.c_str());
 
         // Read everything back before calling the library good.
         TScCflSet* set = mount(library);
@@ -224,7 +245,7 @@ struct Tool {
             uint32_t size = 0;
             uint8_t* data = set->load(names[i].c_str(), &size);
             if (!data || size != contents[i].size() || std::memcmp(data, contents[i].data(), size) != 0)
-                rc = fail("%s does not read back from %s", names[i], library);
+                rc = fail("%s does not read back from %s", names[i].c_str(), library.c_str());
             delete[] data;
         }
         delete set;
@@ -258,7 +279,7 @@ struct Tool {
             return kFailed;
         int rc = 0;
         if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
-            rc = fail("cannot create folder %s", dir);
+            rc = fail("cannot create folder %s: %s", dir.c_str(), reason());
         size_t count = 0;
         for (const TScCflEntry* e = set->getEntries(); e && rc == 0; e = e->next, ++count) {
             rc = extractEntry(*set, *e, dir);
@@ -273,7 +294,8 @@ struct Tool {
         const std::string name = e.name;
         // Names come from the library: they must stay inside the target folder.
         if (!TScFileSystem::isSafeDataName(e.name) || name.back() == '/')
-            return fail("refusing entry name \"%s\": absolute, \"..\", backslash or folder name", name);
+            return fail("refusing entry name \"%s\": absolute, \"..\", backslash or folder name",
+                        name.c_str());
         std::string path = dir;
         for (size_t start = 0, slash; (slash = name.find('/', start)) != std::string::npos;
              start = slash + 1) {
@@ -281,35 +303,42 @@ struct Tool {
             struct stat st;
             if (lstat(path.c_str(), &st) == 0) {
                 if (!S_ISDIR(st.st_mode))
-                    return fail("%s exists and is not a folder", path);
+                    return fail("%s exists and is not a folder", path.c_str());
             } else if (mkdir(path.c_str(), 0755) != 0) {
-                return fail("cannot create folder %s", path);
+                return fail("cannot create folder %s: %s", path.c_str(), reason());
             }
         }
         path = dir + "/" + name;
         uint32_t size = 0;
         uint8_t* data = set.load(e.name, &size);
         if (!data)
-            return fail("cannot decode entry %s%s", name, keyHint(e.filterId));
+            return fail("cannot decode entry %s%s", name.c_str(), keyHint(e.filterId));
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-        bool ok = fd >= 0;
-        for (uint32_t done = 0; ok && done < size;) {
+        if (fd < 0) {
+            delete[] data;
+            return fail("cannot create %s: %s", path.c_str(), reason());
+        }
+        int error = 0;
+        for (uint32_t done = 0; error == 0 && done < size;) {
             const ssize_t n = write(fd, data + done, size - done);
-            if (n <= 0)
-                ok = false;
+            if (n < 0)
+                error = errno;
+            else if (n == 0)
+                error = EIO;
             else
                 done += static_cast<uint32_t>(n);
         }
-        if (fd >= 0 && close(fd) != 0)
-            ok = false;
+        if (close(fd) != 0 && error == 0)
+            error = errno;
         delete[] data;
-        return ok ? 0 : fail("cannot write %s", path);
+        return error == 0 ? 0 : fail("cannot write %s: %s", path.c_str(), std::strerror(error));
     }
 
     int append(const std::string& host, const std::string& library) {
-        Bytes lib, head;
-        if (!readHostFile(library, &lib))
-            return fail("cannot read %s", library);
+        Bytes lib;
+        std::string error;
+        if (!readHostFile(library, &lib, &error))
+            return fail("%s", error.c_str());
         const size_t n = lib.size();
         auto le32 = [&lib](size_t at) {
             return static_cast<uint32_t>(lib[at]) | (static_cast<uint32_t>(lib[at + 1]) << 8) |
@@ -317,7 +346,7 @@ struct Tool {
         };
         if (n < 28 || le32(0) != TSC_CFL_HEADER_MAGIC || le32(n - 4) != TSC_CFL_TRAILER_MAGIC ||
             le32(n - 8) != n)
-            return fail("%s is not a whole library with a trailer", library);
+            return fail("%s is not a whole library with a trailer", library.c_str());
         TScCflSet* check = mount(library);
         if (!check)
             return kFailed;
@@ -326,30 +355,33 @@ struct Tool {
         delete check;
 
         Bytes hostBytes;
-        if (!readHostFile(host, &hostBytes))
-            return fail("cannot read %s", host);
+        if (!readHostFile(host, &hostBytes, &error))
+            return fail("%s", error.c_str());
         // A host that is itself a library mounts from its own header and would hide the appended one.
         if (hostBytes.size() >= 4 && std::memcmp(hostBytes.data(), "CFL3", 4) == 0)
             return fail("%s begins with a library header; the appended library would not mount from its end",
-                        host);
+                        host.c_str());
         FILE* f = std::fopen(host.c_str(), "ab");
         if (!f)
-            return fail("cannot open %s for appending", host);
+            return fail("cannot open %s for appending: %s", host.c_str(), reason());
         const bool written = std::fwrite(lib.data(), 1, n, f) == n;
-        const bool closed = std::fclose(f) == 0;
-        if (!written || !closed) {
+        int writeError = written ? 0 : errno;
+        if (std::fclose(f) != 0 && writeError == 0)
+            writeError = errno;
+        if (!written || writeError != 0) {
             // Put the host back as it was.
             if (truncate(host.c_str(), static_cast<off_t>(hostBytes.size())) != 0) {
-                return fail("appending to %s failed and the file could not be restored", host);
+                return fail("appending to %s failed (%s) and the file could not be restored: %s",
+                            host.c_str(), std::strerror(writeError), reason());
             }
-            return fail("cannot append to %s", host);
+            return fail("cannot append to %s: %s", host.c_str(), std::strerror(writeError));
         }
         TScCflSet* set = mount(host);
         size_t mounted = 0;
         for (const TScCflEntry* e = set ? set->getEntries() : nullptr; e; e = e->next) ++mounted;
         delete set;
         if (mounted != entries)
-            return fail("%s does not mount after appending", host);
+            return fail("%s does not mount after appending", host.c_str());
         std::printf("%s: library appended, %zu entries\n", host.c_str(), entries);
         return 0;
     }
@@ -372,27 +404,27 @@ int main(int argc, char** argv) {
         }
         if (a == "--key-file" || a == "--filter" || a == "--directory-filter") {
             if (i + 1 >= args.size())
-                return usage();
+                return fail("%s needs a value", a.c_str()), usage();
             const std::string& v = args[++i];
             if (a == "--key-file") {
                 keyFile = v;
             } else if (!parseWord(v, a == "--filter" ? &word : &dirWord)) {
-                return fail("bad filter word \"%s\"", v), kUsage;
+                return fail("bad filter word \"%s\"", v.c_str()), usage();
             } else if (a == "--directory-filter") {
                 dirWordGiven = true;
             }
         } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-            return fail("unknown option %s", a), kUsage;
+            return fail("unknown option %s", a.c_str()), usage();
         } else {
             positional.push_back(a);
         }
     }
     if (!keyFile.empty()) {
-        std::string key;
-        if (!readKeyFile(keyFile, &key))
-            return fail("cannot read key file %s", keyFile);
+        std::string key, error;
+        if (!readKeyFile(keyFile, &key, &error))
+            return fail("key file: %s", error.c_str());
         if (!tool.filters.setKey(0x3000000u, key.c_str()))
-            return fail("the key in %s is shorter than four characters", keyFile);
+            return fail("the key in %s is shorter than four characters", keyFile.c_str());
         tool.haveKey = true;
     }
     // The directory is compressed as well as possible and enciphered when the entries are.
@@ -403,25 +435,36 @@ int main(int argc, char** argv) {
         if ((compressor != TSC_FILTER_BEST && !tool.filters.find(compressor)) ||
             ((w & 0x00FF0000u) && !tool.filters.find(w & 0x00FF0000u)) ||
             ((w & 0xFF000000u) && !tool.filters.find(w & 0xFF000000u)))
-            return fail("filter word 0x%s names a filter this tool does not have",
-                        [w] {
-                            char buf[16];
-                            std::snprintf(buf, sizeof(buf), "%08x", w);
-                            return std::string(buf);
-                        }()),
-                   kUsage;
+            return fail("filter word 0x%08x names a filter this tool does not have", w), usage();
     }
 
     if (positional.empty())
         return usage();
+    // Every command and the arguments it takes.
+    static const struct {
+        const char* name;
+        const char* operands;
+        size_t count;
+    } commands[] = {{"create", "LIBRARY DIR", 2},
+                    {"list", "LIBRARY", 1},
+                    {"extract", "LIBRARY DIR", 2},
+                    {"append", "HOST LIBRARY", 2}};
     const std::string& command = positional[0];
-    if (command == "create" && positional.size() == 3)
-        return tool.create(positional[1], positional[2], word, dirWord);
-    if (command == "list" && positional.size() == 2)
-        return tool.list(positional[1]);
-    if (command == "extract" && positional.size() == 3)
-        return tool.extract(positional[1], positional[2]);
-    if (command == "append" && positional.size() == 3)
+    const size_t given = positional.size() - 1;
+    for (const auto& c : commands) {
+        if (command != c.name)
+            continue;
+        if (given < c.count)
+            return fail("%s needs %s", c.name, c.operands), usage();
+        if (given > c.count)
+            return fail("unexpected argument \"%s\"", positional[c.count + 1].c_str()), usage();
+        if (command == "create")
+            return tool.create(positional[1], positional[2], word, dirWord);
+        if (command == "list")
+            return tool.list(positional[1]);
+        if (command == "extract")
+            return tool.extract(positional[1], positional[2]);
         return tool.append(positional[1], positional[2]);
-    return usage();
+    }
+    return fail("unknown command \"%s\"", command.c_str()), usage();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -105,35 +107,74 @@ TEST_F(CfltoolTest, BadInputGivesAMessageAndAnExitCode) {
     const struct {
         const char* args;
         int code;
+        const char* message;  // the first line; the usage text follows for code 2
     } cases[] = {
-        {"", 2},
-        {"list", 2},
-        {"frobnicate lib.cfl", 2},
-        {"create x.cfl src --filter nonsense", 2},
-        {"create x.cfl src --filter 0x42", 2},
-        {"create x.cfl src --bogus", 2},
-        {"create x.cfl missing-folder", 1},
-        {"create x.cfl empty", 1},
-        {"create x.cfl src --filter xor", 1},  // no key
-        {"--key-file missing.txt list lib.cfl", 1},
-        {"list missing.cfl", 1},
-        {"list cut.cfl", 1},
-        {"list key.txt", 1},
-        {"extract cut.cfl out", 1},
-        {"append key.txt cut.cfl", 1},
-        {"append missing.bin lib.cfl", 1},
+        {"", 2, "usage: cfltool"},
+        {"list", 2, "cfltool: list needs LIBRARY"},
+        {"frobnicate lib.cfl", 2, "cfltool: unknown command \"frobnicate\""},
+        {"list lib.cfl stray", 2, "cfltool: unexpected argument \"stray\""},
+        {"append a b c", 2, "cfltool: unexpected argument \"c\""},
+        {"list --filter", 2, "cfltool: --filter needs a value"},
+        {"create x.cfl src --filter nonsense", 2, "cfltool: bad filter word \"nonsense\""},
+        {"create x.cfl src --filter 0x42", 2, "cfltool: filter word 0x00000042 names a filter"},
+        {"create x.cfl src --bogus", 2, "cfltool: unknown option --bogus"},
+        {"create x.cfl missing-folder", 1,
+         "cfltool: cannot open folder missing-folder: No such file or directory"},
+        {"create x.cfl empty", 1, "cfltool: empty/none is empty"},
+        {"create x.cfl src --filter xor", 1, "cfltool: enciphering needs --key-file"},
+        {"create no-folder/x.cfl src", 1,
+         "cfltool: cannot create no-folder/x.cfl: No such file or directory"},
+        {"--key-file missing.txt list lib.cfl", 1,
+         "cfltool: key file: cannot open missing.txt: No such file or directory"},
+        {"list missing.cfl", 1, "cfltool: cannot open missing.cfl: No such file or directory"},
+        {"list src", 1, "cfltool: cannot open src: Is a directory"},
+        {"list cut.cfl", 1, "cfltool: cut.cfl is not a readable library"},
+        {"list key.txt", 1, "cfltool: key.txt is not a readable library"},
+        {"extract cut.cfl out", 1, "cfltool: cut.cfl is not a readable library"},
+        {"extract lib.cfl key.txt/out", 1, "cfltool: cannot create folder key.txt/out: Not a directory"},
+        {"append key.txt cut.cfl", 1, "cfltool: cut.cfl is not a whole library"},
+        {"append missing.bin lib.cfl", 1, "cfltool: cannot open missing.bin: No such file or directory"},
+        {"append src lib.cfl", 1, "cfltool: src is not a regular file"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cfltool(scratch, c.args), c.code) << c.args << "\n" << log(scratch);
-        EXPECT_FALSE(log(scratch).empty()) << c.args;
+        const std::string out = log(scratch);
+        EXPECT_EQ(out.rfind(c.message, 0), 0u) << c.args << "\n" << out;
+        if (c.code == 2) {
+            EXPECT_NE(out.find("usage: cfltool"), std::string::npos) << c.args << "\n" << out;
+        }
     }
     EXPECT_FALSE(scratch.has("x.cfl"));  // nothing half-written is left behind
+}
+
+// Listing reads every entry's stored size through the one open library, not a fresh open each.
+TEST_F(CfltoolTest, ListOpensTheLibraryOnce) {
+    for (int i = 0; i < 300; ++i) scratch.put("many/" + std::to_string(i), std::to_string(i));
+    ASSERT_EQ(cfltool(scratch, "create lib.cfl many"), 0) << log(scratch);
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    // Each open is followed by its close, so the kernel never merges two opens into one event.
+    ASSERT_GE(inotify_add_watch(watcher, scratch.path("lib.cfl").c_str(), IN_OPEN | IN_CLOSE), 0);
+    ASSERT_EQ(cfltool(scratch, "list lib.cfl"), 0) << log(scratch);
+    int opens = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = read(watcher, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            opens += (event->mask & IN_OPEN) ? 1 : 0;
+            EXPECT_FALSE(event->mask & IN_Q_OVERFLOW);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(watcher);
+    EXPECT_EQ(opens, 1);
+    EXPECT_NE(log(scratch).find(" 299\n"), std::string::npos);
 }
 
 TEST_F(CfltoolTest, ExtractRefusesNamesThatLeaveTheFolder) {
     GameFilters game;
     for (const char* bad : {"../evil", "/tmp/evil", "a\\..\\evil", "sub/../../evil"}) {
-        ASSERT_TRUE(writeLibrary(game.filters, scratch.explicitName("bad.cfl"),
+        ASSERT_TRUE(writeLibrary(game.filters, "bad.cfl",
                                  {{"fine", bytesOf("ok"), 0}, {bad, bytesOf("evil"), 0}}, 0));
         EXPECT_EQ(cfltool(scratch, "extract bad.cfl out"), 1) << bad;
         EXPECT_NE(log(scratch).find("refusing entry name"), std::string::npos) << bad;

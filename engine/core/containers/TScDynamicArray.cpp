@@ -55,9 +55,36 @@ void TScDynamicArray::setCapacity(int32_t newCapacity) {
     resize(newCapacity);
 }
 
+bool TScDynamicArray::overlapsStorage(const void* element) const {
+    const uint8_t* p = static_cast<const uint8_t*>(element);
+    // Compared as integers: the pointer may belong to another allocation altogether.
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t end = begin + static_cast<uintptr_t>(bytesFor(capacity, elementSize));
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    return data && at + static_cast<uintptr_t>(elementSize) > begin && at < end;
+}
+
 int32_t TScDynamicArray::insert(int32_t index, const void* element) {
     if (index < 0 || index > count)
         return count;
+    // One of our own elements moves when the tail shifts and is freed when the storage grows.
+    uint8_t local[64];
+    uint8_t* copy = nullptr;
+    if (elementSize > 0 && overlapsStorage(element)) {
+        copy = elementSize <= static_cast<int32_t>(sizeof local) ? local
+                                                                 : new (std::nothrow) uint8_t[elementSize];
+        if (!copy)
+            return count;
+        std::memcpy(copy, element, static_cast<size_t>(elementSize));
+        element = copy;
+    }
+    const int32_t result = insertCopied(index, element);
+    if (copy != local)
+        delete[] copy;
+    return result;
+}
+
+int32_t TScDynamicArray::insertCopied(int32_t index, const void* element) {
     if (count >= capacity) {
         if (growStep <= 0 || capacity > INT32_MAX - growStep || !resize(capacity + growStep))
             return count;
@@ -76,7 +103,8 @@ void TScDynamicArray::set(int32_t index, const void* element) {
     if (index == count) {
         insert(index, element);
     } else if (elementSize > 0) {
-        std::memcpy(get(index), element, static_cast<size_t>(elementSize));
+        // The source may be this very element.
+        std::memmove(get(index), element, static_cast<size_t>(elementSize));
     }
 }
 

@@ -32,11 +32,14 @@ public:
     // The last element, or null when empty.
     void* last() { return count > 0 ? get(count - 1) : nullptr; }
 
-    // Appends; returns the new count, or the old one when the storage cannot grow.
+    // Appends; returns the new count, or the old one when the storage cannot grow. The element
+    // may be one of this array's own.
     int32_t add(const void* element) { return insert(count, element); }
     // Inserts before `index` (0..count); any other index changes nothing and returns count.
+    // The element may be one of this array's own.
     int32_t insert(int32_t index, const void* element);
-    // Overwrites element `index`; index == count appends; anything else changes nothing.
+    // Overwrites element `index`; index == count appends; anything else changes nothing. The
+    // element may be one of this array's own.
     void set(int32_t index, const void* element);
     // Removes element `index` and returns the old count; an index out of range returns count.
     int32_t remove(int32_t index);
@@ -46,6 +49,9 @@ public:
 
 private:
     bool resize(int32_t newCapacity);
+    bool overlapsStorage(const void* element) const;
+    // insert, for an element that lies outside the storage.
+    int32_t insertCopied(int32_t index, const void* element);
 
     int32_t count = 0;
     int32_t elementSize;

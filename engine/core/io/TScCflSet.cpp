@@ -205,8 +205,11 @@ bool TScCflSet::mountFile(TScFile* file, const char* path, bool keep) {
     }
     delete[] dir;
 
+    // Everything that can fail comes before the library is linked in: a refused mount leaves the
+    // set as it was and a streamed file with its caller.
     TScCflLibrary* library = ok ? new (std::nothrow) TScCflLibrary() : nullptr;
-    if (library && !keep && !(library->path = tscStrdup(path))) {
+    if (library && ((!keep && !(library->path = tscStrdup(path))) || !growIndex())) {
+        delete[] library->path;
         delete library;
         library = nullptr;
     }
@@ -245,15 +248,7 @@ bool TScCflSet::mountFile(TScFile* file, const char* path, bool keep) {
             freeEntry(e);
             continue;
         }
-        if (!growIndex()) {
-            freeEntry(e);
-            while (ordered) {
-                TScCflEntry* next = ordered->next;
-                freeEntry(ordered);
-                ordered = next;
-            }
-            return false;
-        }
+        growIndex();  // cannot fail once a table exists: the chains just get longer
         const uint32_t b = bucketOf(e->hash, bucketCount);
         e->hashNext = buckets[b];
         buckets[b] = e;

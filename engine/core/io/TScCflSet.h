@@ -93,6 +93,7 @@ private:
     TScCflSet& operator=(const TScCflSet&) = delete;
 
     bool mountFile(TScFile* file, const char* path, bool keep);
+    // Makes room for one more entry; false only when there is no table at all.
     bool growIndex();
     TScFile* openLibraryFile(const TScCflLibrary* library) const;
     TScFile* seekToBlob(const TScCflEntry* entry, uint32_t* storedSize) const;

@@ -9,7 +9,7 @@
 #include "engine/core/io/TScFilter.h"
 #include "engine/core/text/TScString.h"
 
-TScCflWriter* TScCflWriter::create(const TScFilterRegistry* filters, const char* path) {
+TScCflWriter* TScCflWriter::create(const TScFilterRegistry* filters, const char* path, int32_t source) {
     if (!filters || !path)
         return nullptr;
     TScCflWriter* w = new (std::nothrow) TScCflWriter();
@@ -21,7 +21,8 @@ TScCflWriter* TScCflWriter::create(const TScFilterRegistry* filters, const char*
         delete w;
         return nullptr;
     }
-    w->file = TScFile::open(path, "wb", TSC_FILE_SOURCE_DEFAULT);
+    w->source = source;
+    w->file = TScFile::open(path, "wb", source);
     if (!w->file) {
         delete w;
         return nullptr;
@@ -136,7 +137,7 @@ bool TScCflWriter::finish(uint32_t directoryFilterId) {
         f->close();
     }
     if (!ok)
-        TScFile::remove(path);
+        TScFile::remove(path, source);
     delete this;
     return ok;
 }
@@ -146,6 +147,6 @@ void TScCflWriter::abort() {
         file->close();
         file = nullptr;
     }
-    TScFile::remove(path);
+    TScFile::remove(path, source);
     delete this;
 }

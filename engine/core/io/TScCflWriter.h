@@ -5,13 +5,16 @@
 
 #include <cstdint>
 
-class TScFile;
+#include "engine/core/io/TScFile.h"
+
 class TScFilterRegistry;
 
 class TScCflWriter {
 public:
-    // New writer over a new library file at `path` (opened "wb" through TScFile::open), or null.
-    static TScCflWriter* create(const TScFilterRegistry* filters, const char* path);
+    // New writer over a new library file at `path` (opened "wb" through TScFile::open with
+    // `source`, which also applies when a failed library is removed), or null.
+    static TScCflWriter* create(const TScFilterRegistry* filters, const char* path,
+                                int32_t source = TSC_FILE_SOURCE_DEFAULT);
 
     // Encodes and writes one entry; the stored size, 0 on failure (the entry is then dropped).
     // A best-compressor request records the chosen compressor's id. The data stays the caller's.
@@ -41,6 +44,7 @@ private:
     const TScFilterRegistry* filters = nullptr;
     TScFile* file = nullptr;
     char* path = nullptr;
+    int32_t source = TSC_FILE_SOURCE_DEFAULT;
     Record* records = nullptr;  // most recent first
     bool failed = false;        // a write came up short: the file is unusable
 };

@@ -73,10 +73,17 @@ T* readUnitString(TScFile& file) {
     return text;
 }
 
+// The host path a disk operation works on (new text), or null when the name is refused.
+char* diskPath(const char* name, int32_t source) {
+    if (source != TSC_FILE_SOURCE_HOST)
+        return TScFileSystem::resolveDiskPath(name);
+    return name && *name ? tscStrdup(name) : nullptr;
+}
+
 // The disk file's whole content; null when it does not open or does not read completely.
-uint8_t* loadDisk(const char* name, uint32_t* outSize, bool* opened) {
+uint8_t* loadDisk(const char* name, int32_t source, uint32_t* outSize, bool* opened) {
     *opened = false;
-    TScFile* file = TScFile::openDisk(name, "rb");
+    TScFile* file = TScFile::openDisk(name, "rb", source);
     if (!file)
         return nullptr;
     *opened = true;
@@ -118,9 +125,9 @@ uint8_t* loadLibrary(const char* name, uint32_t* outSize) {
     return terminated;
 }
 
-int32_t diskSize(const char* name, bool* opened) {
+int32_t diskSize(const char* name, int32_t source, bool* opened) {
     *opened = false;
-    TScFile* file = TScFile::openDisk(name, "rb");
+    TScFile* file = TScFile::openDisk(name, "rb", source);
     if (!file)
         return 0;
     *opened = true;
@@ -308,10 +315,10 @@ void TScMemoryFile::close() {
 
 // ---- opening ----------------------------------------------------------------------------------
 
-TScFile* TScFile::openDisk(const char* name, const char* mode) {
+TScFile* TScFile::openDisk(const char* name, const char* mode, int32_t source) {
     if (!name || !mode)
         return nullptr;
-    char* path = TScFileSystem::resolveDiskPath(name);
+    char* path = diskPath(name, source);
     if (!path)
         return nullptr;
     FILE* fp = openStream(path, mode);
@@ -322,6 +329,7 @@ TScFile* TScFile::openDisk(const char* name, const char* mode) {
     struct stat st;
     if (fstat(fileno(fp), &st) != 0 || S_ISDIR(st.st_mode)) {
         std::fclose(fp);
+        errno = EISDIR;  // the reason a caller reports
         return nullptr;
     }
     return adoptStream(name, fp);
@@ -361,6 +369,8 @@ TScFile* TScFile::open(const char* name, const char* mode, int32_t source) {
             return openDisk(name, mode);
         case TSC_FILE_SOURCE_LIBRARY:
             return openFromLibraries(name, mode);
+        case TSC_FILE_SOURCE_HOST:
+            return openDisk(name, mode, source);
         default:
             return nullptr;
     }
@@ -376,7 +386,7 @@ uint8_t* TScFile::loadFile(const char* name, int32_t source, uint32_t* outSize) 
         outSize = &dummy;
     *outSize = 0;
     source = TScFileSystem::resolveSource(source);
-    if (!name || source < 1 || source > 4)
+    if (!name || source < 1 || source > TSC_FILE_SOURCE_HOST)
         return nullptr;
     if (source == TSC_FILE_SOURCE_LIBRARY_FIRST || source == TSC_FILE_SOURCE_LIBRARY) {
         if (uint8_t* data = loadLibrary(name, outSize))
@@ -385,15 +395,15 @@ uint8_t* TScFile::loadFile(const char* name, int32_t source, uint32_t* outSize) 
             return nullptr;
     }
     bool opened = false;
-    uint8_t* data = loadDisk(name, outSize, &opened);
-    if (opened || source == TSC_FILE_SOURCE_LIBRARY_FIRST || source == TSC_FILE_SOURCE_DISK)
+    uint8_t* data = loadDisk(name, source, outSize, &opened);
+    if (opened || source != TSC_FILE_SOURCE_DISK_FIRST)
         return data;
     return loadLibrary(name, outSize);
 }
 
 uint32_t TScFile::getSize(const char* name, int32_t source) {
     source = TScFileSystem::resolveSource(source);
-    if (!name || source < 1 || source > 4)
+    if (!name || source < 1 || source > TSC_FILE_SOURCE_HOST)
         return 0;
     TScCflSet* set = TScFileSystem::currentLibraries();
     if (source == TSC_FILE_SOURCE_LIBRARY_FIRST || source == TSC_FILE_SOURCE_LIBRARY) {
@@ -403,10 +413,10 @@ uint32_t TScFile::getSize(const char* name, int32_t source) {
             return 0;
     }
     bool opened = false;
-    const int32_t size = diskSize(name, &opened);
+    const int32_t size = diskSize(name, source, &opened);
     if (opened)
         return static_cast<uint32_t>(size);
-    if (source != TSC_FILE_SOURCE_DISK && set)
+    if (source == TSC_FILE_SOURCE_DISK_FIRST && set)
         return set->getSize(name);
     return 0;
 }
@@ -425,8 +435,8 @@ int32_t TScFile::exists(const char* name) {
     return bits;
 }
 
-bool TScFile::makeDirectory(const char* name) {
-    char* path = TScFileSystem::resolveDiskPath(name);
+bool TScFile::makeDirectory(const char* name, int32_t source) {
+    char* path = diskPath(name, source);
     if (!path)
         return false;
     const bool ok = ::mkdir(path, creationMode(path, true)) == 0;
@@ -434,8 +444,8 @@ bool TScFile::makeDirectory(const char* name) {
     return ok;
 }
 
-bool TScFile::removeDirectory(const char* name) {
-    char* path = TScFileSystem::resolveDiskPath(name);
+bool TScFile::removeDirectory(const char* name, int32_t source) {
+    char* path = diskPath(name, source);
     if (!path)
         return false;
     const bool ok = ::rmdir(path) == 0;
@@ -443,8 +453,8 @@ bool TScFile::removeDirectory(const char* name) {
     return ok;
 }
 
-bool TScFile::remove(const char* name) {
-    char* path = TScFileSystem::resolveDiskPath(name);
+bool TScFile::remove(const char* name, int32_t source) {
+    char* path = diskPath(name, source);
     if (!path)
         return false;
     const bool ok = ::unlink(path) == 0;
@@ -452,9 +462,9 @@ bool TScFile::remove(const char* name) {
     return ok;
 }
 
-bool TScFile::rename(const char* oldName, const char* newName) {
-    char* from = TScFileSystem::resolveDiskPath(oldName);
-    char* to = TScFileSystem::resolveDiskPath(newName);
+bool TScFile::rename(const char* oldName, const char* newName, int32_t source) {
+    char* from = diskPath(oldName, source);
+    char* to = diskPath(newName, source);
     bool ok = false;
     if (from && to) {
         // Moving never replaces an existing target.
@@ -470,9 +480,9 @@ bool TScFile::rename(const char* oldName, const char* newName) {
     return ok;
 }
 
-bool TScFile::replace(const char* oldName, const char* newName) {
-    char* from = TScFileSystem::resolveDiskPath(oldName);
-    char* to = TScFileSystem::resolveDiskPath(newName);
+bool TScFile::replace(const char* oldName, const char* newName, int32_t source) {
+    char* from = diskPath(oldName, source);
+    char* to = diskPath(newName, source);
     const bool ok = from && to && ::rename(from, to) == 0;
     delete[] from;
     delete[] to;

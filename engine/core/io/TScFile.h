@@ -7,7 +7,9 @@
 //
 // Name lookup (disk, libraries, or both in some order) is chosen by a TScFileSource; the default
 // source, the working directory, the data root and the library set come from the current
-// TScFileSystem (see TScFileSystem.h).
+// TScFileSystem (see TScFileSystem.h). Names are data names and stay inside the data root; the
+// program's own host paths (a tool's arguments, the per-user folder) are reached only with
+// TSC_FILE_SOURCE_HOST, which no name can express.
 
 #include <cstdint>
 
@@ -17,6 +19,9 @@ enum TScFileSource : int32_t {
     TSC_FILE_SOURCE_LIBRARY_FIRST = 2,
     TSC_FILE_SOURCE_DISK = 3,
     TSC_FILE_SOURCE_LIBRARY = 4,
+    // A host path of the program's own, used as written on disk. Never a default source, and
+    // never the source for a name that comes from data.
+    TSC_FILE_SOURCE_HOST = 5,
 };
 
 class TScFile {
@@ -47,9 +52,10 @@ public:
     // Opens `name` from the places `source` allows; null when none has it, a writing mode is asked
     // of the libraries, or a name is refused.
     static TScFile* open(const char* name, const char* mode, int32_t source = TSC_FILE_SOURCE_DEFAULT);
-    // Disk only, after name resolution; the file keeps the caller's name. Writing modes do not
-    // follow a symbolic link at the file itself.
-    static TScFile* openDisk(const char* name, const char* mode);
+    // Disk only, after name resolution (a host path as written with TSC_FILE_SOURCE_HOST, a data
+    // name otherwise); the file keeps the caller's name. Writing modes do not follow a symbolic
+    // link at the file itself.
+    static TScFile* openDisk(const char* name, const char* mode, int32_t source = TSC_FILE_SOURCE_DEFAULT);
     // Takes over `buffer` (a new[] array) on success; on failure the buffer stays the caller's.
     static TScFile* openMemory(const char* name, uint8_t* buffer, int32_t size);
     // Working directory joined with the name; new text, or null.
@@ -61,13 +67,15 @@ public:
     static uint32_t getSize(const char* name, int32_t source);
     // Bit 0: a library entry of that name exists; bit 1: the disk file opens for reading.
     static int32_t exists(const char* name);
-    static bool makeDirectory(const char* name);
-    static bool removeDirectory(const char* name);
-    static bool remove(const char* name);
+    // Disk management. The names are host paths with TSC_FILE_SOURCE_HOST, data names with any
+    // other source.
+    static bool makeDirectory(const char* name, int32_t source = TSC_FILE_SOURCE_DEFAULT);
+    static bool removeDirectory(const char* name, int32_t source = TSC_FILE_SOURCE_DEFAULT);
+    static bool remove(const char* name, int32_t source = TSC_FILE_SOURCE_DEFAULT);
     // Refuses an existing target.
-    static bool rename(const char* oldName, const char* newName);
+    static bool rename(const char* oldName, const char* newName, int32_t source = TSC_FILE_SOURCE_DEFAULT);
     // Moves the file over the target in one step (the last step of writing a save safely).
-    static bool replace(const char* oldName, const char* newName);
+    static bool replace(const char* oldName, const char* newName, int32_t source = TSC_FILE_SOURCE_DEFAULT);
 
     // Fills the file (without closing it); false abandons the write.
     using Writer = bool (*)(TScFile* file, void* context);

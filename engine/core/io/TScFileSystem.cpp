@@ -118,12 +118,6 @@ char* TScFileSystem::resolveDiskPath(const char* name) {
     char* joined = joinWorkingDirectory(name);
     if (!joined)
         return nullptr;
-    if (joined[0] == '/' && joined[1] == '/') {
-        // A path passed on purpose: used as written after the two slashes.
-        char* path = tscStrdup(joined + 2);
-        delete[] joined;
-        return path;
-    }
     if (!isSafeDataName(joined)) {
         delete[] joined;
         return nullptr;
@@ -181,9 +175,7 @@ char* TScFileSystem::userDataName(const char* name) {
     }
     char* full = joinPaths(path, name);
     delete[] path;
-    char* prefixed = full ? tscConcat("//", full, 0) : nullptr;
-    delete[] full;
-    return prefixed;
+    return full;
 }
 
 char* tscWinceGetExePath(const char* relativePath) {

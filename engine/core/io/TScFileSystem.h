@@ -4,10 +4,11 @@
 // one and installs it with setCurrent(); without one, lookups use source 1, no working
 // directory, the executable's folder as data root, and no libraries.
 //
-// Names resolve as follows: the working directory (when set) is joined in front; a joined path
-// that begins with "//" is a path passed on purpose and is used as written after those two
-// characters; anything else is a name that may come from data and resolves inside the data root,
-// so absolute names, drive letters, ".." components and backslashes are refused.
+// Names resolve as follows: the working directory (when set) is joined in front, and the joined
+// name resolves inside the data root; absolute names (a leading "//" included), drive letters,
+// ".." components and backslashes are refused, since any name may come from data. The program's
+// own host paths never pass through here: they go to the file operations with
+// TSC_FILE_SOURCE_HOST.
 
 #include <cstdint>
 
@@ -43,15 +44,15 @@ public:
     static TScCflSet* currentLibraries();
     // Working directory joined with the name (new text), or null.
     static char* joinWorkingDirectory(const char* name);
-    // The host path a name opens on disk (new text), or null when the name is refused.
+    // The host path a data name opens on disk (new text), or null when the name is refused.
     static char* resolveDiskPath(const char* name);
     // The folder relative names resolve in (new text, ends with '/'), or null.
     static char* currentDataRoot();
     // $XDG_DATA_HOME/<appName>, else $HOME/.local/share/<appName> (new text), or null.
     static char* defaultUserDataFolder(const char* appName);
-    // The "//" name of `name` inside the current per-user folder, ready for the file operations,
-    // after creating the folder (mode 0700) when it is missing. Null without a folder, for a name
-    // that is not a safe relative name, or when the folder cannot be made.
+    // The host path of `name` inside the current per-user folder, for the file operations with
+    // TSC_FILE_SOURCE_HOST, after creating the folder (mode 0700) when it is missing. Null without
+    // a folder, for a name that is not a safe relative name, or when the folder cannot be made.
     static char* userDataName(const char* name);
     // True for a relative name without ".." components, backslashes or a drive letter.
     static bool isSafeDataName(const char* name);

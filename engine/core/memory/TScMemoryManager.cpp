@@ -210,8 +210,16 @@ int32_t TScMemoryManager::getFreeMemory() const {
     return static_cast<int32_t>(words * 4);
 }
 
-bool TScMemoryManager::reserveRefuses(int64_t available, int64_t bytes) const {
+bool TScMemoryManager::refusesRequest(int64_t available, int64_t bytes) const {
+    if (bytes > available && m_outOfMemoryFatal)
+        fatalOutOfMemory(bytes);
     return m_reserveNesting <= 0 && available - bytes < m_reserveBytes;
+}
+
+void TScMemoryManager::fatalOutOfMemory(int64_t bytes) {
+    char text[48];
+    std::snprintf(text, sizeof text, "Out of memory - %lldB", static_cast<long long>(bytes));
+    tscFatal(text);
 }
 
 // ---- free lists ----
@@ -324,7 +332,7 @@ void* TScMemoryManager::alloc(int32_t bytes, int32_t flags) {
     TScMutexGuard guard(m_locking.load() ? &m_lock : nullptr);
     if (bytes <= 0 || TScAllocProbe::refuses())
         return nullptr;
-    if (reserveRefuses(getFreeMemory(), bytes))
+    if (refusesRequest(getFreeMemory(), bytes))
         return nullptr;
     return allocate(bytes, flags);
 }
@@ -336,7 +344,7 @@ void* TScMemoryManager::calloc(int32_t count, int32_t size) {
     int64_t bytes = static_cast<int64_t>(count) * size;
     if (bytes > INT32_MAX)
         return nullptr;
-    if (reserveRefuses(getFreeMemory(), bytes))
+    if (refusesRequest(getFreeMemory(), bytes))
         return nullptr;
     void* p = allocate(static_cast<int32_t>(bytes), 0);
     if (p)
@@ -350,11 +358,8 @@ void* TScMemoryManager::allocate(int32_t bytes, int32_t flags) {
     if (wanted > 0 && wanted <= kMaxBlockWords)
         b = find(static_cast<uint32_t>(wanted), flags);
     if (!b) {
-        if (m_outOfMemoryFatal) {
-            char text[48];
-            std::snprintf(text, sizeof text, "Out of memory - %dB", bytes);
-            tscFatal(text);
-        }
+        if (m_outOfMemoryFatal)
+            fatalOutOfMemory(bytes);
         return nullptr;
     }
     uint32_t n = static_cast<uint32_t>(wanted);
@@ -430,7 +435,7 @@ void* TScMemoryManager::realloc(void* pointer, int32_t bytes) {
     if (bytes < 0 || (bytes > 0 && TScAllocProbe::refuses()))
         return nullptr;
     if (!pointer) {
-        if (bytes == 0 || reserveRefuses(getFreeMemory(), bytes))
+        if (bytes == 0 || refusesRequest(getFreeMemory(), bytes))
             return nullptr;
         return allocate(bytes, 0);
     }
@@ -441,7 +446,7 @@ void* TScMemoryManager::realloc(void* pointer, int32_t bytes) {
         release(b);
         return nullptr;
     }
-    if (reserveRefuses(static_cast<int64_t>(sizeOf(b)) * 4 + getFreeMemory(), bytes))
+    if (refusesRequest(static_cast<int64_t>(sizeOf(b)) * 4 + getFreeMemory(), bytes))
         return nullptr;
     return reallocate(pointer, b, bytes);
 }

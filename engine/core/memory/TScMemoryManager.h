@@ -80,6 +80,8 @@ public:
 
     // Block words (header included) a request of bytes takes; 0 for bytes <= 0.
     static int64_t blockWordsFor(int64_t bytes);
+    // The fatal stop of an exhausted heap: "Out of memory - <bytes>B".
+    [[noreturn]] static void fatalOutOfMemory(int64_t bytes);
 
 private:
     struct Pool {
@@ -115,7 +117,10 @@ private:
     void compactLocked();
     void addUsed(int32_t words);
     void addBlocks(int32_t blocks);
-    bool reserveRefuses(int64_t available, int64_t bytes) const;
+    // True when a request of `bytes` with `available` bytes free must give null because it would
+    // eat into the reserve. A request above everything available is fatal instead when
+    // out-of-memory is fatal.
+    bool refusesRequest(int64_t available, int64_t bytes) const;
 
     uint8_t* m_base = nullptr;
     uint32_t* m_words = nullptr;  // m_base seen as words

@@ -36,8 +36,6 @@ public:
 
     // Host path of a name inside the scratch folder.
     std::string path(const std::string& name) const { return root + "/" + name; }
-    // A name that the file layer opens as written ("//" + host path).
-    std::string explicitName(const std::string& name) const { return "//" + path(name); }
 
     void put(const std::string& name, const Bytes& data) const {
         std::filesystem::create_directories(std::filesystem::path(path(name)).parent_path());
@@ -69,5 +67,18 @@ public:
 private:
     TScFileSystem* previous = nullptr;
 };
+
+// A name from data, with the working directory in force while it is used.
+struct DataSpelling {
+    const char* workingDirectory;
+    std::string name;
+};
+
+// The ways data could reach the absolute host path `hostPath` if a leading "//" still meant "a
+// host path follows": "//" before it, on its own or once a working directory is joined in front,
+// and the bare "//" spelling of it.
+inline std::vector<DataSpelling> doubleSlashSpellings(const std::string& hostPath) {
+    return {{nullptr, "//" + hostPath}, {"/", "/" + hostPath}, {"//", hostPath}, {nullptr, "/" + hostPath}};
+}
 
 }  // namespace tsc_test

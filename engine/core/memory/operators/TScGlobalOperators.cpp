@@ -1,12 +1,14 @@
 // The global allocation operators of the game executable: every new and delete of the game's own
 // code goes to the engine heap. Linked only into the game, with heap_operators.map keeping these
 // symbols out of the dynamic symbol table, so shared libraries (the C++ runtime, Mesa and its
-// LLVM) keep the system allocator. Compiled with -fcheck-new: operator new returns null when the
-// heap is exhausted and no constructor may run on it.
+// LLVM) keep the system allocator. The nothrow forms give null when the heap is exhausted; the
+// throwing forms take the fatal path instead, since their callers (the C++ library's containers
+// among them) construct on whatever they get.
 #include <cstdlib>
 #include <new>
 
 #include "engine/core/memory/TScAlloc.h"
+#include "engine/core/memory/TScMemoryManager.h"
 
 #if !defined(TESSERA_SANITIZE)
 
@@ -27,13 +29,20 @@ void* alignedNew(size_t size, std::align_val_t alignment) {
     return std::aligned_alloc(align, (size + align - 1) / align * align);
 }
 
+// The block, or the fatal stop with the heap's out-of-memory text.
+void* orFatal(void* block, size_t size) {
+    if (!block)
+        TScMemoryManager::fatalOutOfMemory(size > INT64_MAX ? INT64_MAX : static_cast<int64_t>(size));
+    return block;
+}
+
 }  // namespace
 
 void* operator new(size_t size) {
-    return tscHeapNew(size, 0);
+    return orFatal(tscHeapNew(size, 0), size);
 }
 void* operator new[](size_t size) {
-    return tscHeapNew(size, 0);
+    return orFatal(tscHeapNew(size, 0), size);
 }
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
     return tscHeapNew(size, 0);
@@ -42,10 +51,10 @@ void* operator new[](size_t size, const std::nothrow_t&) noexcept {
     return tscHeapNew(size, 0);
 }
 void* operator new(size_t size, std::align_val_t alignment) {
-    return alignedNew(size, alignment);
+    return orFatal(alignedNew(size, alignment), size);
 }
 void* operator new[](size_t size, std::align_val_t alignment) {
-    return alignedNew(size, alignment);
+    return orFatal(alignedNew(size, alignment), size);
 }
 void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
     return alignedNew(size, alignment);

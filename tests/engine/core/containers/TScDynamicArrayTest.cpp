@@ -79,6 +79,52 @@ TEST(TScDynamicArray, InsertSetRemove) {
     EXPECT_EQ(a.getCapacity(), 2);
 }
 
+// An element of the array itself, passed by pointer: the copy must be the value it had before the
+// call, whether the array grows (freeing the old storage) or only shifts its tail.
+TEST(TScDynamicArray, ElementsOfTheArrayItselfAreCopiedFirst) {
+    struct Record {
+        int32_t id;
+        int32_t pad[7];  // larger than the allocator's free-list links, so a stale read shows
+    };
+    const struct {
+        const char* what;
+        int32_t capacity;  // 3 elements are present; 3 means the call grows the array
+        int32_t op;        // 0 add, 1 insert at `at`, 2 set at `at`
+        int32_t at;
+        int32_t source;
+        Ints expected;
+    } cases[] = {
+        {"add while growing", 3, 0, 0, 0, {1, 2, 3, 1}},
+        {"insert at the front while growing", 3, 1, 0, 2, {3, 1, 2, 3}},
+        {"insert before the source while growing", 3, 1, 1, 1, {1, 2, 2, 3}},
+        {"set at the end while growing", 3, 2, 3, 1, {1, 2, 3, 2}},
+        {"insert before the source in place", 8, 1, 0, 1, {2, 1, 2, 3}},
+        {"insert after the source in place", 8, 1, 2, 0, {1, 2, 1, 3}},
+        {"insert at the source in place", 8, 1, 1, 1, {1, 2, 2, 3}},
+        {"set over itself", 8, 2, 1, 1, {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        TScDynamicArray a(sizeof(Record));
+        ASSERT_TRUE(a.allocate(c.capacity));
+        a.setGrowStep(4);
+        for (int32_t id = 1; id <= 3; ++id) {
+            Record r{};
+            r.id = id;
+            a.add(&r);
+        }
+        const void* source = a.get(c.source);
+        if (c.op == 0)
+            a.add(source);
+        else if (c.op == 1)
+            a.insert(c.at, source);
+        else
+            a.set(c.at, source);
+        Ints ids;
+        for (int32_t i = 0; i < a.size(); ++i) ids.push_back(static_cast<const Record*>(a.get(i))->id);
+        EXPECT_EQ(ids, c.expected) << c.what;
+    }
+}
+
 TEST(TScDynamicArray, ComparesWholeElementsByteForByte) {
     struct Pair {
         int16_t a;

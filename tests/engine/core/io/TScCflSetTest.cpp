@@ -160,6 +160,35 @@ TEST_F(TScCflSetTest, AppendedLibraryMountsFromItsTrailer) {
     EXPECT_EQ(loadEntry(set, "y"), bytesOf("why"));
 }
 
+TEST_F(TScCflSetTest, ManyEntriesAreAllFound) {
+    // 200 entries: the lookup table starts at 64 buckets and doubles twice on the way.
+    std::vector<CflInput> inputs;
+    for (int i = 0; i < 200; ++i)
+        inputs.push_back({"levels/" + std::to_string(i) + ".lvl", sample(20 + i, 100 + i), i % 2 ? 1u : 0u});
+    ASSERT_TRUE(writeLibrary(game.filters, "many.cfl", inputs, 1));
+    ASSERT_TRUE(set.mount("many.cfl"));
+    for (const CflInput& in : inputs) {
+        ASSERT_TRUE(set.exists(in.name.c_str())) << in.name;
+        EXPECT_EQ(loadEntry(set, in.name.c_str()), in.data) << in.name;
+    }
+    EXPECT_FALSE(set.exists("levels/200.lvl"));
+}
+
+TEST_F(TScCflSetTest, NamesWithEqualHashesAreToldApart) {
+    // A pair found by brute force with an independent model of the hash.
+    const char* first = "tracks/t1001.grf";
+    const char* second = "tracks/t3000.grf";
+    ASSERT_EQ(static_cast<uint32_t>(tscCflHash(first)), 0xddb3a37cu);
+    ASSERT_EQ(static_cast<uint32_t>(tscCflHash(second)), 0xddb3a37cu);
+    ASSERT_TRUE(
+        writeLibrary(game.filters, "pair.cfl", {{first, bytesOf("one"), 0}, {second, bytesOf("two"), 1}}, 0));
+    ASSERT_TRUE(set.mount("pair.cfl"));
+    EXPECT_EQ(loadEntry(set, first), bytesOf("one"));
+    EXPECT_EQ(loadEntry(set, second), bytesOf("two"));
+    EXPECT_STREQ(set.find(first)->name, first);
+    EXPECT_STREQ(set.find(second)->name, second);
+}
+
 TEST_F(TScCflSetTest, LaterMountOverrides) {
     ASSERT_TRUE(writeLibrary(
         game.filters, "one.cfl",
@@ -279,6 +308,12 @@ TEST_F(TScCflSetTest, CorruptEntriesFailToLoad) {
          })},
         {"unknown entry filter", "e", edit([&](Bytes& b) { putLe32(b, recE + 8, 0x5000001u); })},
         {"plain entry with a wrong size", "f", edit([&](Bytes& b) { putLe32(b, dirOffset + 8, 5); })},
+        // "f" is stored last, right before the directory: four more bytes would read its start,
+        // and the directory agrees on the size, so only the bound on the blob can refuse it.
+        {"plain entry running into the directory", "f", edit([&](Bytes& b) {
+             putLe32(b, dirOffset - 6, 6);
+             putLe32(b, dirOffset + 8, 6);
+         })},
     };
     for (const Case& c : cases) {
         scratch.put("bad.cfl", c.data);
@@ -317,7 +352,7 @@ TEST_F(TScCflSetTest, FileSourcesChooseDiskOrLibrary) {
     } cases[] = {
         {0, "rb", "DLL"},  {1, "rb", "DLD"},  {2, "rb", "DLL"},  {3, "rb", "D-D"},
         {4, "rb", "-LL"},  {0, "r+b", "D-D"}, {1, "r+b", "D-D"}, {2, "r+b", "D-D"},
-        {3, "r+b", "D-D"}, {4, "r+b", "---"}, {5, "rb", "---"},
+        {3, "r+b", "D-D"}, {4, "r+b", "---"}, {9, "rb", "---"},
     };
     for (const auto& c : cases) {
         for (int i = 0; i < 3; ++i) {

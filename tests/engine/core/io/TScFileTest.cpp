@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/io/TScFile.h"
 #include "engine/core/io/TScFileSystem.h"
@@ -52,7 +54,7 @@ TEST(TScMemoryFile, ClampsPositionAndRefusesWrites) {
 
 TEST(TScFile, TypedValuesAreLittleEndianOnDisk) {
     ScratchFileSystem scratch;
-    const std::string name = scratch.explicitName("typed.bin");
+    const std::string name = "typed.bin";
     TScFile* w = TScFile::open(name.c_str(), "wb", TSC_FILE_SOURCE_DISK);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->getKind(), TScFile::KIND_DISK);
@@ -108,7 +110,7 @@ TEST(TScFile, SignAndZeroExtensionOfShortValues) {
 
 TEST(TScFile, StringsAndTheirTerminators) {
     ScratchFileSystem scratch;
-    const std::string name = scratch.explicitName("strings.bin");
+    const std::string name = "strings.bin";
     TScFile* w = TScFile::open(name.c_str(), "wb", TSC_FILE_SOURCE_DISK);
     ASSERT_NE(w, nullptr);
     const uint16_t unicode[] = {0x263A, 0x41, 0};
@@ -192,11 +194,17 @@ TEST(TScFileSystem, ResolvesNamesInsideTheDataRoot) {
     }
     EXPECT_TRUE(TScFileSystem::isSafeDataName("a/..b/c..d/.hidden"));
 
-    // "//" passes a host path on purpose, used as written.
-    TScFile* f = TScFile::open(scratch.explicitName("top.txt").c_str(), "rb", TSC_FILE_SOURCE_DISK);
+    // The program's own host paths go through their own source, used as written.
+    const std::string host = scratch.path("top.txt");
+    TScFile* f = TScFile::open(host.c_str(), "rb", TSC_FILE_SOURCE_HOST);
     ASSERT_NE(f, nullptr);
-    EXPECT_STREQ(f->getName(), scratch.explicitName("top.txt").c_str());
+    EXPECT_STREQ(f->getName(), host.c_str());
     f->close();
+    EXPECT_EQ(TScFile::getSize(host.c_str(), TSC_FILE_SOURCE_HOST), 3u);
+    data = TScFile::loadFile(host.c_str(), TSC_FILE_SOURCE_HOST, &size);
+    EXPECT_STREQ(reinterpret_cast<char*>(data), "top");
+    delete[] data;
+    EXPECT_EQ(TScFile::open("top.txt", "rb", TSC_FILE_SOURCE_HOST), nullptr) << "relative to the data root";
 
     // A working directory is joined in front of the name.
     ASSERT_TRUE(scratch.fs.setWorkingDirectory("data"));
@@ -216,6 +224,58 @@ TEST(TScFileSystem, ResolvesNamesInsideTheDataRoot) {
     EXPECT_EQ(TScFile::open("top.txt", "rb", 9), nullptr);
 }
 
+// A leading "//" once meant a host path; a name from data must not reach outside the data root
+// that way, through any operation, alone or after the working directory is joined.
+TEST(TScFileSystem, DoubleSlashNamesStayInsideTheDataRoot) {
+    ScratchFileSystem scratch;
+    ASSERT_TRUE(scratch.fs.setDataRoot(scratch.path("data").c_str()));
+    scratch.put("data/inside.txt", "in");
+    scratch.put("outside.txt", "out");
+    // Only the scratch file is offered to the operations that change files.
+    std::vector<std::pair<tsc_test::DataSpelling, bool>> cases;
+    for (const auto& s : tsc_test::doubleSlashSpellings(scratch.path("outside.txt")))
+        cases.push_back({s, true});
+    for (const auto& s : tsc_test::doubleSlashSpellings("/etc/hostname")) cases.push_back({s, false});
+    for (const auto& [s, changing] : cases) {
+        ASSERT_TRUE(scratch.fs.setWorkingDirectory(s.workingDirectory));
+        const char* name = s.name.c_str();
+        const std::string where =
+            std::string(s.workingDirectory ? s.workingDirectory : "(none)") + " + " + name;
+        for (int32_t source = 0; source <= 4; ++source) {
+            TScFile* f = TScFile::open(name, "rb", source);
+            EXPECT_EQ(f, nullptr) << where << " source " << source;
+            if (f)
+                f->close();
+            uint32_t size = 0;
+            uint8_t* data = TScFile::loadFile(name, source, &size);
+            EXPECT_EQ(data, nullptr) << where << " source " << source;
+            delete[] data;
+            EXPECT_EQ(TScFile::getSize(name, source), 0u) << where << " source " << source;
+        }
+        EXPECT_EQ(TScFile::openDisk(name, "rb"), nullptr) << where;
+        EXPECT_EQ(TScFile::exists(name), 0) << where;
+        char* path = TScFileSystem::resolveDiskPath(name);
+        EXPECT_EQ(path, nullptr) << where << " -> " << (path ? path : "");
+        delete[] path;
+        if (!changing)
+            continue;
+        for (const char* mode : {"r+b", "ab", "wb"}) {
+            TScFile* f = TScFile::open(name, mode, TSC_FILE_SOURCE_DISK);
+            EXPECT_EQ(f, nullptr) << where << " " << mode;
+            if (f)
+                f->close();
+        }
+        EXPECT_FALSE(TScFile::remove(name)) << where;
+        EXPECT_FALSE(TScFile::rename(name, "moved.txt")) << where;
+        EXPECT_FALSE(TScFile::replace(name, "moved.txt")) << where;
+        EXPECT_FALSE(TScFile::replace("inside.txt", name)) << where;
+        EXPECT_FALSE(TScFile::makeDirectory((s.name + "-made").c_str())) << where;
+    }
+    EXPECT_EQ(scratch.get("outside.txt"), Bytes({'o', 'u', 't'}));
+    EXPECT_EQ(scratch.get("data/inside.txt"), Bytes({'i', 'n'}));
+    EXPECT_FALSE(scratch.has("outside.txt-made"));
+}
+
 TEST(TScFileSystem, DefaultsWithoutAnInstalledFileSystem) {
     TScFileSystem* previous = TScFileSystem::getCurrent();
     TScFileSystem::setCurrent(nullptr);
@@ -231,11 +291,17 @@ TEST(TScFileSystem, DefaultsWithoutAnInstalledFileSystem) {
     delete[] resolved;
     TScFileSystem::setCurrent(previous);
 
+    // Every lookup order may be the default, libraries only included; a host path never is.
     TScFileSystem fs;
-    EXPECT_FALSE(fs.setDefaultFileSource(0));
-    EXPECT_FALSE(fs.setDefaultFileSource(5));
-    EXPECT_TRUE(fs.setDefaultFileSource(2));
-    EXPECT_EQ(fs.getDefaultFileSource(), 2);
+    const struct {
+        int32_t source;
+        bool accepted;
+    } sources[] = {{-1, false}, {0, false}, {1, true}, {2, true}, {3, true}, {4, true}, {5, false}};
+    for (const auto& c : sources) {
+        ASSERT_TRUE(fs.setDefaultFileSource(3));
+        EXPECT_EQ(fs.setDefaultFileSource(c.source), c.accepted) << c.source;
+        EXPECT_EQ(fs.getDefaultFileSource(), c.accepted ? c.source : 3) << c.source;
+    }
 }
 
 TEST(TScFile, DirectoryAndFileManagement) {
@@ -262,6 +328,19 @@ TEST(TScFile, DirectoryAndFileManagement) {
     EXPECT_TRUE(TScFile::removeDirectory("saves"));
     EXPECT_FALSE(scratch.has("saves"));
     EXPECT_FALSE(TScFile::remove("../x"));
+
+    // Host paths, with their own source: as written, whatever the data root.
+    const std::string dir = scratch.path("host"), a = dir + "/a", b = dir + "/b";
+    EXPECT_TRUE(TScFile::makeDirectory(dir.c_str(), TSC_FILE_SOURCE_HOST));
+    scratch.put("host/a", "A");
+    EXPECT_TRUE(TScFile::rename(a.c_str(), b.c_str(), TSC_FILE_SOURCE_HOST));
+    scratch.put("host/a", "new");
+    EXPECT_FALSE(TScFile::rename(a.c_str(), b.c_str(), TSC_FILE_SOURCE_HOST));
+    EXPECT_TRUE(TScFile::replace(a.c_str(), b.c_str(), TSC_FILE_SOURCE_HOST));
+    EXPECT_EQ(scratch.get("host/b"), Bytes({'n', 'e', 'w'}));
+    EXPECT_TRUE(TScFile::remove(b.c_str(), TSC_FILE_SOURCE_HOST));
+    EXPECT_TRUE(TScFile::removeDirectory(dir.c_str(), TSC_FILE_SOURCE_HOST));
+    EXPECT_FALSE(scratch.has("host"));
 }
 
 }  // namespace
@@ -294,7 +373,8 @@ TEST(TScFileSystem, PerUserFolderAndSafeSaving) {
     EXPECT_EQ(TScFileSystem::userDataName("../save.dat"), nullptr);
     char* save = TScFileSystem::userDataName("save.dat");
     ASSERT_NE(save, nullptr);
-    EXPECT_EQ(std::string(save), "//" + scratch.path("xdg/boltrun-derby/save.dat"));
+    EXPECT_EQ(std::string(save), scratch.path("xdg/boltrun-derby/save.dat"));
+    EXPECT_EQ(TScFile::open(save, "wb", TSC_FILE_SOURCE_DISK), nullptr) << "a host path, not a data name";
     struct stat st;
     ASSERT_EQ(stat(scratch.path("xdg/boltrun-derby").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -302,12 +382,12 @@ TEST(TScFileSystem, PerUserFolderAndSafeSaving) {
     // Written to a temporary file, then moved over the old save in one step.
     char* temp = TScFileSystem::userDataName("save.tmp");
     for (const char* content : {"first", "second"}) {
-        TScFile* f = TScFile::open(temp, "wb", TSC_FILE_SOURCE_DISK);
+        TScFile* f = TScFile::open(temp, "wb", TSC_FILE_SOURCE_HOST);
         ASSERT_NE(f, nullptr);
         f->writeString(content);
         f->close();
-        EXPECT_TRUE(TScFile::replace(temp, save));
-        char* text = reinterpret_cast<char*>(TScFile::loadFile(save, TSC_FILE_SOURCE_DISK, nullptr));
+        EXPECT_TRUE(TScFile::replace(temp, save, TSC_FILE_SOURCE_HOST));
+        char* text = reinterpret_cast<char*>(TScFile::loadFile(save, TSC_FILE_SOURCE_HOST, nullptr));
         EXPECT_STREQ(text, content);
         delete[] text;
     }
@@ -317,8 +397,8 @@ TEST(TScFileSystem, PerUserFolderAndSafeSaving) {
     scratch.put("victim.txt", "keep");
     ASSERT_EQ(symlink(scratch.path("victim.txt").c_str(), scratch.path("xdg/boltrun-derby/save.tmp").c_str()),
               0);
-    EXPECT_EQ(TScFile::open(temp, "wb", TSC_FILE_SOURCE_DISK), nullptr);
-    EXPECT_EQ(TScFile::open(temp, "ab", TSC_FILE_SOURCE_DISK), nullptr);
+    EXPECT_EQ(TScFile::open(temp, "wb", TSC_FILE_SOURCE_HOST), nullptr);
+    EXPECT_EQ(TScFile::open(temp, "ab", TSC_FILE_SOURCE_HOST), nullptr);
     EXPECT_EQ(scratch.get("victim.txt"), Bytes({'k', 'e', 'e', 'p'}));
     delete[] temp;
     delete[] save;

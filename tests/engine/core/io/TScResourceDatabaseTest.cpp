@@ -124,6 +124,45 @@ TEST_F(TScResourceDatabaseTest, NamesFromDataStayInsideTheDataRoot) {
     EXPECT_EQ(db->getImage("b", 0), nullptr);
 }
 
+// A builder that reads the named file through the file layer, as the graphics builder does; it
+// keeps no check of its own, so the file layer alone decides.
+class OpeningBuilder : public RecordingBuilder {
+public:
+    TScFontPrinter* buildPrinter(const char* font, int32_t spacing, uint32_t key) override {
+        if (TScFile* f = TScFile::open(font, "rb")) {
+            opened.push_back(font);
+            f->close();
+        }
+        return RecordingBuilder::buildPrinter(font, spacing, key);
+    }
+    std::vector<std::string> opened;
+};
+
+TEST_F(TScResourceDatabaseTest, ResourceKeysCannotNameHostFiles) {
+    ASSERT_TRUE(files.fs.setDataRoot(files.path("data").c_str()));
+    files.put("data/font.tga", "font");
+    files.put("outside.tga", "secret");
+    std::vector<DataSpelling> spellings = doubleSlashSpellings(files.path("outside.tga"));
+    for (const auto& s : doubleSlashSpellings("/etc/hostname")) spellings.push_back(s);
+    for (const DataSpelling& s : spellings) {
+        const std::string where =
+            std::string(s.workingDirectory ? s.workingDirectory : "(none)") + " + " + s.name;
+        files.put("data/keys.ini", "p:host=" + s.name + ",1\np:fine=font.tga,1\n");
+        OpeningBuilder opening;
+        std::unique_ptr<TScResourceDatabase> db(TScResourceDatabase::create());
+        ASSERT_TRUE(db);
+        db->setBuilder(&opening);
+        db->setLazyLoading(true);
+        ASSERT_TRUE(db->load("keys.ini"));
+        ASSERT_TRUE(files.fs.setWorkingDirectory(s.workingDirectory));
+        db->getPrinter("host");
+        EXPECT_TRUE(opening.opened.empty()) << where;
+        ASSERT_TRUE(files.fs.setWorkingDirectory(nullptr));
+        db->getPrinter("fine");
+        EXPECT_EQ(opening.opened, std::vector<std::string>{"font.tga"}) << where;
+    }
+}
+
 TEST_F(TScResourceDatabaseTest, SoundRecords) {
     auto db = load(
         "s:vol=file.wav,-1,0.5\n"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/core/io/TScFile.h"
 #include "engine/core/io/TScSettings.h"
@@ -117,6 +118,48 @@ TEST(TScSettings, LoadsFilesThroughTheFileLayer) {
     delete s;
     EXPECT_EQ(TScSettings::createFromFile("missing.ini"), nullptr);
     EXPECT_EQ(TScSettings::createFromFile(nullptr), nullptr);
+}
+
+TEST(TScSettings, StreamsAreReadFromTheirPosition) {
+    ScratchFileSystem scratch;
+    const std::string text = "before=1\nshared=old\n[header]\nafter=2\nshared=new\n";
+    const int32_t start = static_cast<int32_t>(text.find("after"));
+    scratch.put("mixed.bin", text);
+    uint8_t* buf = new uint8_t[text.size()];
+    std::memcpy(buf, text.data(), text.size());
+    TScFile* files[] = {TScFile::openMemory("mixed", buf, static_cast<int32_t>(text.size())),
+                        TScFile::open("mixed.bin", "rb", TSC_FILE_SOURCE_DISK)};
+    for (TScFile* f : files) {
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(f->seek(start, 0), 0);
+        TScSettings* s = TScSettings::createFromStream(f);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->getString("before"), nullptr) << f->getName();
+        EXPECT_EQ(s->getInt("after"), 2) << f->getName();
+        EXPECT_STREQ(s->getString("shared"), "new") << f->getName();
+        delete s;
+        f->close();
+    }
+}
+
+TEST(TScSettings, NamesFromDataStayInsideTheDataRoot) {
+    ScratchFileSystem scratch;
+    ASSERT_TRUE(scratch.fs.setDataRoot(scratch.path("data").c_str()));
+    scratch.put("outside.ini", "secret=1\n");
+    std::vector<tsc_test::DataSpelling> spellings =
+        tsc_test::doubleSlashSpellings(scratch.path("outside.ini"));
+    for (const auto& s : tsc_test::doubleSlashSpellings("/etc/hostname")) spellings.push_back(s);
+    for (const tsc_test::DataSpelling& s : spellings) {
+        ASSERT_TRUE(scratch.fs.setWorkingDirectory(s.workingDirectory));
+        const std::string where =
+            std::string(s.workingDirectory ? s.workingDirectory : "(none)") + " + " + s.name;
+        TScSettings* settings = TScSettings::createFromFile(s.name.c_str());
+        EXPECT_EQ(settings, nullptr) << where;
+        delete settings;
+        TScSettings loaded;
+        EXPECT_FALSE(loaded.load(s.name.c_str())) << where;
+        EXPECT_EQ(loaded.getString("secret"), nullptr) << where;
+    }
 }
 
 TEST(TScSettings, TrimAndReadLine) {

@@ -307,6 +307,18 @@ TEST_F(TScMemoryManagerTest, OversizedAndOverflowingRequests) {
     expectConsistent();
 }
 
+TEST_F(TScMemoryManagerTest, OverflowingCallocIsRefusedInsideTheReserve) {
+    // The pool would serve the wrapped 32-bit product (65536 bytes); inside the reserve nothing
+    // but the overflow check stands between the request and a 4 GB clear.
+    make({256 * 1024});
+    heap.useReserve(true);
+    EXPECT_EQ(heap.calloc(65537, 65536), nullptr);
+    EXPECT_EQ(heap.calloc(65536, 65537), nullptr);
+    heap.useReserve(false);
+    EXPECT_EQ(heap.getUsedWords(), 0);
+    expectConsistent();
+}
+
 TEST_F(TScMemoryManagerTest, LargeListIndexAcrossRegions) {
     make({0x40000});  // 256 KB: 8 regions of 32 KB
     std::vector<void*> blocks;
@@ -481,12 +493,49 @@ TEST(TScMemoryManagerDeathTest, OutOfMemoryIsFatalWhenAsked) {
         testing::ExitedWithCode(1), "^Out of memory - 5000B\n$");
 }
 
-TEST(TScMemoryManagerDeathTest, RequestAboveAllFreeMemoryIsOnlyRefused) {
-    TScMemoryManager heap;
+TEST(TScMemoryManagerDeathTest, RequestAboveAllFreeMemoryIsFatalWhenAsked) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     uint32_t pools[] = {16384, 0};
-    heap.init(pools);
-    heap.setOutOfMemoryFatal(true);
-    EXPECT_EQ(heap.alloc(20000), nullptr);
+    {
+        TScMemoryManager heap;
+        heap.init(pools);
+        EXPECT_EQ(heap.alloc(20000), nullptr) << "not fatal unless asked";
+        // Eating into the reserve is only refused, fatal flag or not.
+        heap.setOutOfMemoryFatal(true);
+        heap.setReserveBytes(1000);
+        EXPECT_EQ(heap.alloc(heap.getFreeMemory() - 500), nullptr);
+        EXPECT_EQ(heap.calloc(1, heap.getFreeMemory() - 500), nullptr);
+    }
+    const struct {
+        const char* what;
+        void (*request)(TScMemoryManager& heap);
+    } cases[] = {
+        {"alloc", [](TScMemoryManager& heap) { heap.alloc(20000); }},
+        {"calloc", [](TScMemoryManager& heap) { heap.calloc(4, 5000); }},
+        {"growing realloc", [](TScMemoryManager& heap) { heap.realloc(heap.alloc(100), 20000); }},
+        {"alloc with a reserve",
+         [](TScMemoryManager& heap) {
+             heap.setReserveBytes(1000);
+             heap.alloc(20000);
+         }},
+        {"alloc inside the reserve",
+         [](TScMemoryManager& heap) {
+             heap.useReserve(true);
+             heap.alloc(20000);
+         }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                TScMemoryManager heap;
+                heap.init(pools);
+                heap.setOutOfMemoryFatal(true);
+                c.request(heap);
+                std::_Exit(3);
+            },
+            testing::ExitedWithCode(1), "^Out of memory - 20000B\n$")
+            << c.what;
+    }
 }
 
 TEST(TScMemoryManagerDeathTest, PoolsThatCannotBeHadAreFatal) {
