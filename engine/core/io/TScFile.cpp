@@ -510,10 +510,10 @@ void syncFolderOf(const char* path) {
 
 }  // namespace
 
-bool TScFile::writeSafely(const char* name, Writer writer, void* context) {
+bool TScFile::writeSafely(const char* name, Writer writer, void* context, int32_t source) {
     if (!name || !writer)
         return false;
-    char* path = TScFileSystem::resolveDiskPath(name);
+    char* path = diskPath(name, source);
     char* temp = path ? tscConcat(path, ".tmp", 0) : nullptr;
     bool ok = false;
     if (temp) {

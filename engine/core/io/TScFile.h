@@ -83,13 +83,15 @@ public:
     // file "<name>.tmp" beside it, which is flushed, synced to the disk and then moved over the
     // old one in one step. True only when the new content is in place; otherwise the old file is
     // untouched and the temporary one removed. Files in the per-user folder come out private.
-    static bool writeSafely(const char* name, Writer writer, void* context);
+    // The name is a host path with TSC_FILE_SOURCE_HOST, a data name otherwise.
+    static bool writeSafely(const char* name, Writer writer, void* context,
+                            int32_t source = TSC_FILE_SOURCE_DEFAULT);
     // The same with any callable taking the file and returning bool.
     template <class Write>
-    static bool writeSafely(const char* name, Write write) {
+    static bool writeSafely(const char* name, Write write, int32_t source = TSC_FILE_SOURCE_DEFAULT) {
         return writeSafely(
             name, [](TScFile* file, void* context) -> bool { return (*static_cast<Write*>(context))(file); },
-            &write);
+            &write, source);
     }
 
     // Writers return what write() returns. Value readers return 0 when the data ends early;

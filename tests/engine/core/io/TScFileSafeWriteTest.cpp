@@ -90,19 +90,18 @@ TEST(TScFile, CheckedCloseReportsWhatWouldBeLost) {
         size_t bytes;  // written before the close
         bool closes;
     };
-    // "//" passes the host path as written.
     const std::vector<Case> cases = {
-        {"a file written whole", scratch.explicitName("out.txt"), "wb", 100, true},
-        {"a file only read", scratch.explicitName("read.txt"), "rb", 0, true},
-        {"a full disk, found by the final flush", "///dev/full", "wb", 100, false},
-        {"a full disk, found by an earlier write", "///dev/full", "wb", 1 << 16, false},
+        {"a file written whole", scratch.path("out.txt"), "wb", 100, true},
+        {"a file only read", scratch.path("read.txt"), "rb", 0, true},
+        {"a full disk, found by the final flush", "/dev/full", "wb", 100, false},
+        {"a full disk, found by an earlier write", "/dev/full", "wb", 1 << 16, false},
     };
     const std::vector<uint8_t> data(1 << 16, 'x');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.name == "///dev/full" && !haveDevFull)
+        if (c.name == "/dev/full" && !haveDevFull)
             continue;
-        TScFile* file = TScFile::open(c.name.c_str(), c.mode, TSC_FILE_SOURCE_DISK);
+        TScFile* file = TScFile::open(c.name.c_str(), c.mode, TSC_FILE_SOURCE_HOST);
         ASSERT_NE(file, nullptr);
         if (c.bytes > 0)
             file->write(data.data(), static_cast<uint32_t>(c.bytes), 1);
@@ -123,12 +122,12 @@ TEST(TScFileSystem, FilesMadeInThePerUserFolderArePrivate) {
     UserFolder user(scratch);
     const std::string save = user.name("save.dat");
     ASSERT_FALSE(save.empty());
-    TScFile* file = TScFile::open(save.c_str(), "wb", TSC_FILE_SOURCE_DISK);
+    TScFile* file = TScFile::open(save.c_str(), "wb", TSC_FILE_SOURCE_HOST);
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->closeChecked());
     EXPECT_EQ(permissionsOf(user.path("save.dat")), 0600u);
     const std::string logs = user.name("logs");
-    EXPECT_TRUE(TScFile::makeDirectory(logs.c_str()));
+    EXPECT_TRUE(TScFile::makeDirectory(logs.c_str(), TSC_FILE_SOURCE_HOST));
     EXPECT_EQ(permissionsOf(user.path("logs")), 0700u);
 
     // Elsewhere files are created as before.
@@ -148,9 +147,12 @@ TEST(TScFile, WriteSafelyPutsTheNewContentInPlace) {
     ASSERT_EQ(symlink(scratch.path("victim.txt").c_str(), user.path("save.dat.tmp").c_str()), 0);
 
     for (const std::string content : {"first", "second, longer"}) {
-        EXPECT_TRUE(TScFile::writeSafely(save.c_str(), [&](TScFile* file) {
-            return file->write(content.data(), static_cast<uint32_t>(content.size()), 1) == 1;
-        }));
+        EXPECT_TRUE(TScFile::writeSafely(
+            save.c_str(),
+            [&](TScFile* file) {
+                return file->write(content.data(), static_cast<uint32_t>(content.size()), 1) == 1;
+            },
+            TSC_FILE_SOURCE_HOST));
         EXPECT_EQ(scratch.get("user/save.dat"), Bytes(content.begin(), content.end()));
         EXPECT_FALSE(scratch.has("user/save.dat.tmp"));
         EXPECT_EQ(permissionsOf(user.path("save.dat")), 0600u);
@@ -187,19 +189,22 @@ TEST(TScFile, WriteSafelyKeepsTheOldFileWhenTheWriteFails) {
         bool written = true;
         if (failure == WRITER_GIVES_UP) {
             scratch.put("user/save.dat", kOld);
-            written = TScFile::writeSafely(save.c_str(), [&](TScFile* file) {
-                file->write(data.data(), 5000, 1);
-                return false;  // half way through
-            });
+            written = TScFile::writeSafely(
+                save.c_str(),
+                [&](TScFile* file) {
+                    file->write(data.data(), 5000, 1);
+                    return false;  // half way through
+                },
+                TSC_FILE_SOURCE_HOST);
         } else if (failure == FILE_SIZE_LIMIT) {
             scratch.put("user/save.dat", kOld);
             FileSizeLimit limit(20000);
             ASSERT_TRUE(limit.applied());
-            written = TScFile::writeSafely(save.c_str(), writeAll);
+            written = TScFile::writeSafely(save.c_str(), writeAll, TSC_FILE_SOURCE_HOST);
         } else {
             std::filesystem::create_directories(user.path("save.dat"));
             scratch.put("user/save.dat/inside", kOld);
-            written = TScFile::writeSafely(save.c_str(), writeAll);
+            written = TScFile::writeSafely(save.c_str(), writeAll, TSC_FILE_SOURCE_HOST);
         }
         EXPECT_FALSE(written);
         const char* survivor = failure == TARGET_IS_A_FOLDER ? "user/save.dat/inside" : "user/save.dat";
