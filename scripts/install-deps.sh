@@ -4,8 +4,9 @@
 set -euo pipefail
 
 packages=(
-  # toolchain and test frameworks
-  build-essential cmake g++ clang libclang-rt-14-dev
+  # toolchain and test frameworks; clang and its runtime build the fuzz targets, llvm symbolizes
+  # their stacks
+  build-essential cmake g++ clang libclang-rt-14-dev llvm
   libgtest-dev libgmock-dev libbenchmark-dev
   # engine dependencies
   zlib1g-dev libsdl2-dev
