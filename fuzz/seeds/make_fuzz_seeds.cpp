@@ -123,8 +123,8 @@ std::vector<uint32_t> gradient(int32_t count, bool indices) {
 }
 
 // A colour-mapped image over four map entries, its indices cycling through them.
-TgaSpec mappedTga(uint8_t type, int32_t width, int32_t height, uint8_t entrySize) {
-    TgaSpec s;
+TgaFileLayout mappedTga(uint8_t type, int32_t width, int32_t height, uint8_t entrySize) {
+    TgaFileLayout s;
     s.type = type;
     s.depth = 8;
     s.width = width;
@@ -137,7 +137,7 @@ TgaSpec mappedTga(uint8_t type, int32_t width, int32_t height, uint8_t entrySize
 
 void writeTgas() {
     for (uint8_t depth : {16, 24, 32}) {
-        TgaSpec s;
+        TgaFileLayout s;
         s.depth = depth;
         s.width = 3;
         s.height = 2;
@@ -154,17 +154,17 @@ void writeTgas() {
     }
     for (uint8_t entrySize : {16, 24, 32})
         image("tga/mapped" + std::to_string(entrySize) + ".tga", makeTga(mappedTga(1, 4, 2, entrySize)));
-    TgaSpec mappedRle = mappedTga(9, 4, 4, 24);
+    TgaFileLayout mappedRle = mappedTga(9, 4, 4, 24);
     mappedRle.idLength = 5;
     mappedRle.packets = {{4, false}, {4, false}, {8, false}};
     image("tga/mapped-rle-id.tga", makeTga(mappedRle));
     // A colour map past index 255 and a run longer than the pixels left.
-    TgaSpec edge = mappedTga(1, 4, 4, 24);
+    TgaFileLayout edge = mappedTga(1, 4, 4, 24);
     edge.mapFirst = 250;
     edge.colourMap.assign(16, 0xFF445566);
     edge.stored.assign(16, 252);
     image("tga/map-past-255.tga", makeTga(edge));
-    TgaSpec longRun;
+    TgaFileLayout longRun;
     longRun.type = 10;
     longRun.width = 2;
     longRun.height = 2;
@@ -182,17 +182,17 @@ void writeTgas() {
 void writePcxs() {
     std::vector<uint8_t> palette(768);
     for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 5);
-    PcxSpec runs;
+    PcxFileLayout runs;
     runs.xmax = 5;
     runs.ymax = 2;
     runs.lines = {1, 1, 1, 1, 2, 3, 7, 7, 7, 7, 7, 7, 0xC5, 0xC5, 0xFF, 9, 9, 0};
     runs.palette = palette;
     image("pcx/runs.pcx", makePcx(runs));
-    PcxSpec literal = runs;
+    PcxFileLayout literal = runs;
     literal.useRuns = false;
     image("pcx/literal.pcx", makePcx(literal));
     // An odd width with a padded line, from an origin other than (0, 0).
-    PcxSpec padded;
+    PcxFileLayout padded;
     padded.xmin = 2;
     padded.ymin = 1;
     padded.xmax = 4;
