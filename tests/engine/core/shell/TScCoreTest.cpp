@@ -137,7 +137,7 @@ TEST_F(TScCoreTest, DestroyDeletesOwnedObjectsButNeverListeners) {
     tscWinceFreeSystem(c);
 }
 
-TEST_F(TScCoreTest, InitSetsTheSpecifiedDefaults) {
+TEST_F(TScCoreTest, InitLocksTheHeapMakesTheListsAndIdentityHooksAndReadsDiskFirst) {
     TScContext* c = TScCore::getContext();
     EXPECT_TRUE(c->heapLocking);
     EXPECT_EQ(c->defaultFileSource, 1);

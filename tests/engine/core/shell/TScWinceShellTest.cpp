@@ -42,7 +42,9 @@ const Calls kRecorded = {"GetVersionEx",
 const Calls kFrame = {"InvalidateRect", "UpdateWindow", "BeginPaint",   "SystemIdleTimerReset",
                       "app:onTick",     "app:onRender", "ValidateRect", "EndPaint"};
 
-// Start-up on a CE 4 Smartphone with a portrait 240 x 320 screen, as specified step by step.
+// Start-up on a CE 4 Smartphone with a portrait 240 x 320 screen, one platform call at a time: the
+// display is turned to landscape before the context exists, the window gets the turned size, and
+// GAPI input opens last, just before the init hook.
 Calls expectedSmartphoneStartup() {
     return {
         "GetVersionEx",
@@ -110,7 +112,7 @@ Calls concat(std::initializer_list<Calls> parts) {
 }
 }  // namespace
 
-TEST_F(TScWinceShell, StartupFramesAndOrderlyExitFollowTheSpecifiedOrder) {
+TEST_F(TScWinceShell, StartupFramesAndOrderlyExitRunInTheirFixedOrder) {
     makeSmartphone();
     fake->screenWidth = 240;
     fake->screenHeight = 320;
