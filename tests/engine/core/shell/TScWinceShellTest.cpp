@@ -128,6 +128,27 @@ TEST_F(TScWinceShell, StartupFramesAndOrderlyExitRunInTheirFixedOrder) {
     EXPECT_EQ(fake->screenWidth, 240) << "the display is turned back";
 }
 
+// An exit from inside onDeinit must not cut the stop short: the window, the display and the
+// device settings are still put back and the context released.
+TEST_F(TScWinceShell, ExitCalledAgainFromDeinitReturnsAndTheFirstCallFinishes) {
+    makeSmartphone();
+    fake->screenWidth = 240;
+    fake->screenHeight = 320;
+    testAppConfig().exitInOnDeinit = true;
+    fake->postAtFrame(2, TSC_WM_CLOSE);
+
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(exited);
+    Calls all = fake->filtered(kRecorded);
+    auto at = std::find(all.begin(), all.end(), "app:onSystemEvent(4,2,0)");
+    ASSERT_NE(at, all.end());
+    Calls expected = expectedOrderlyExit();
+    expected.insert(expected.begin() + 1, "app:exit returned");
+    EXPECT_EQ(Calls(at + 1, all.end()), expected);
+    EXPECT_EQ(TScCore::getContext(), nullptr);
+    EXPECT_EQ(fake->screenWidth, 240) << "the display is turned back";
+}
+
 TEST_F(TScWinceShell, FatalErrorRestoresDeviceSettingsAndSkipsDeinit) {
     makeSmartphone();
     fake->screenWidth = 240;
