@@ -35,6 +35,10 @@ bool TScScriptedPlatform::peekMessage(TScMessage* message) {
     return true;
 }
 
+void TScScriptedPlatform::onAppRunning() {
+    m_frames = 0;
+}
+
 void TScScriptedPlatform::onFrameEnd() {
     ++m_frames;
 }
@@ -43,7 +47,8 @@ void TScScriptedPlatform::captureFrame(const uint32_t* pixels, int32_t width, in
     if (m_captureFolder.empty())
         return;
     char name[64];
-    std::snprintf(name, sizeof name, "/frame_%06d.tga", m_frames);
+    // Named after the frame being presented, counted from 1 like the frame limit.
+    std::snprintf(name, sizeof name, "/frame_%06d.tga", m_frames + 1);
     std::string path = m_captureFolder + name;
     if (!tscWriteTga(path.c_str(), pixels, width, height))
         std::fprintf(stderr, "boltrun: cannot write %s\n", path.c_str());

@@ -13,9 +13,11 @@ public:
     void setScript(std::vector<TScScriptEvent> events);
     void setFrameLimit(int32_t frames) { m_frameLimit = frames; }
     void setCaptureFolder(const std::string& folder) { m_captureFolder = folder; }
+    // Frames the application has run; the frame limit and the script count these.
     int32_t frames() const { return m_frames; }
 
     bool peekMessage(TScMessage* message) override;
+    void onAppRunning() override;
     void onFrameEnd() override;
     bool wantsFrameCapture() override { return !m_captureFolder.empty(); }
     void captureFrame(const uint32_t* pixels, int32_t width, int32_t height) override;

@@ -121,6 +121,9 @@ public:
     // Ends the process. Must not return (a test fake unwinds instead).
     virtual void exitProcess(int32_t code);
 
+    // Called once by the shell when the application runs (after its onInit), before the message
+    // loop's first frame: ticks before it (the window's first paint) are not the application's.
+    virtual void onAppRunning() {}
     // Called once per frame tick by the shell, after presenting; backends count frames here.
     virtual void onFrameEnd() {}
 

@@ -296,6 +296,7 @@ int32_t tscWinceMain(void* instance, int32_t showCommand, TScInitHook initHook, 
     c = TScCore::getContext();
     if (c && c->app)
         c->app->onInit();
+    p->onAppRunning();
 
     int32_t result = 0;
     TScMessage msg;

@@ -1,8 +1,10 @@
 // End to end: the real executable, headless and (under Xvfb) in a real window.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -48,7 +50,29 @@ TEST(boltrun, HeadlessTwoHundredFramesEndsOrderly) {
     Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun + " --headless --frames 200 --step 16");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("boltrun: system event 4 (2)"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("stopped after"), std::string::npos) << r.output;
+    EXPECT_EQ(count(r.output, "boltrun: stopped after 200 frames\n"), 1) << r.output;
+}
+
+// --frames N runs exactly N frames of the application, and --capture writes every one of them.
+TEST(boltrun, HeadlessRunCapturesExactlyTheFramesItWasAskedFor) {
+    std::string dir = tempDir();
+    Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun +
+                     " --headless --frames 120 --step 16 --capture " + dir);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(count(r.output, "boltrun: stopped after 120 frames\n"), 1) << r.output;
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 120u) << r.output;
+    EXPECT_EQ(names.front(), "frame_000001.tga");
+    EXPECT_EQ(names.back(), "frame_000120.tga");
+    shell("rm -rf " + dir);
 }
 
 TEST(boltrun, ScriptedKeysReachTheApplicationAsEngineKeyCodes) {
