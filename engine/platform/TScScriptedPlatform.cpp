@@ -1,7 +1,11 @@
 #include "engine/platform/TScScriptedPlatform.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
+
+#include "engine/core/shell/TScFatal.h"
 
 void TScScriptedPlatform::setScript(std::vector<TScScriptEvent> events) {
     m_script = std::move(events);
@@ -49,17 +53,22 @@ void TScScriptedPlatform::captureFrame(const uint32_t* pixels, int32_t width, in
     char name[64];
     // Named after the frame being presented, counted from 1 like the frame limit.
     std::snprintf(name, sizeof name, "/frame_%06d.tga", m_frames + 1);
-    std::string path = m_captureFolder + name;
-    if (!tscWriteTga(path.c_str(), pixels, width, height))
-        std::fprintf(stderr, "boltrun: cannot write %s\n", path.c_str());
+    const std::string path = m_captureFolder + name;
+    const int error = tscWriteTga(path.c_str(), pixels, width, height);
+    if (error != 0) {
+        // A run asked to record its frames is worthless without them (a full disk, say): it stops
+        // once, with the reason, instead of reporting every frame and ending as if it succeeded.
+        const std::string text = "Cannot write the frame image " + path + ": " + std::strerror(error);
+        tscFatal(text.c_str());
+    }
 }
 
-bool tscWriteTga(const char* path, const uint32_t* pixels, int32_t width, int32_t height) {
+int tscWriteTga(const char* path, const uint32_t* pixels, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF)
-        return false;
+        return EINVAL;
     FILE* f = std::fopen(path, "wb");
     if (!f)
-        return false;
+        return errno;
     unsigned char header[18] = {0};
     header[2] = 2;  // uncompressed true colour
     header[12] = static_cast<unsigned char>(width & 0xFF);
@@ -68,10 +77,12 @@ bool tscWriteTga(const char* path, const uint32_t* pixels, int32_t width, int32_
     header[15] = static_cast<unsigned char>(height >> 8);
     header[16] = 32;
     header[17] = 0x28;  // top-left origin, 8 alpha bits
-    bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+    int error = 0;
+    if (std::fwrite(header, 1, sizeof header, f) != sizeof header)
+        error = errno;
     // One row at a time: a frame is written on every present while capturing.
     std::vector<unsigned char> row(size_t(width) * 4);
-    for (int32_t y = 0; ok && y < height; ++y) {
+    for (int32_t y = 0; error == 0 && y < height; ++y) {
         const uint32_t* in = pixels + size_t(y) * size_t(width);
         for (int32_t x = 0; x < width; ++x) {
             const uint32_t p = in[x];
@@ -81,8 +92,13 @@ bool tscWriteTga(const char* path, const uint32_t* pixels, int32_t width, int32_
             out[2] = static_cast<unsigned char>(p >> 16);
             out[3] = static_cast<unsigned char>(p >> 24);
         }
-        ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+        if (std::fwrite(row.data(), 1, row.size(), f) != row.size())
+            error = errno;
     }
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
+    // Buffered bytes that cannot be written fail here.
+    if (std::fclose(f) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        std::remove(path);  // no half image left that looks like a frame
+    return error;
 }

@@ -7,7 +7,8 @@
 #include "engine/platform/TScInputScript.h"
 
 // What the headless and SDL backends share: a message queue fed by the input script, the
-// frame count that ends the run with a close message, and frame capture to TGA files.
+// frame count that ends the run with a close message, and frame capture to TGA files (a frame
+// that cannot be written ends the run through the fatal path).
 class TScScriptedPlatform : public TScPlatform {
 public:
     void setScript(std::vector<TScScriptEvent> events);
@@ -39,5 +40,6 @@ private:
     std::string m_captureFolder;
 };
 
-// Writes an uncompressed 32-bit top-down TGA; false on any error.
-bool tscWriteTga(const char* path, const uint32_t* pixels, int32_t width, int32_t height);
+// Writes an uncompressed 32-bit top-down TGA. 0 when written, else the errno value of the
+// failure (EINVAL for a size a TGA cannot hold); a failed file is removed.
+int tscWriteTga(const char* path, const uint32_t* pixels, int32_t width, int32_t height);

@@ -54,8 +54,10 @@ TEST(boltrun, HeadlessTwoHundredFramesEndsOrderly) {
 }
 
 // --frames N runs exactly N frames of the application, and --capture writes every one of them.
+// A capture folder that does not exist yet is made with its parents.
 TEST(boltrun, HeadlessRunCapturesExactlyTheFramesItWasAskedFor) {
-    std::string dir = tempDir();
+    const std::string root = tempDir();
+    const std::string dir = root + "/new/frames";
     Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun +
                      " --headless --frames 120 --step 16 --capture " + dir);
     EXPECT_EQ(r.code, 0) << r.output;
@@ -72,6 +74,22 @@ TEST(boltrun, HeadlessRunCapturesExactlyTheFramesItWasAskedFor) {
     ASSERT_EQ(names.size(), 120u) << r.output;
     EXPECT_EQ(names.front(), "frame_000001.tga");
     EXPECT_EQ(names.back(), "frame_000120.tga");
+    shell("rm -rf " + root);
+}
+
+// A frame that cannot be written later (here a file size limit stands for a full disk) ends the run
+// through the fatal path, once, with the system's reason.
+TEST(boltrun, CaptureWriteFailureIsFatalOnce) {
+    const std::string dir = tempDir();
+    Result r = shell("ulimit -f 100; trap '' XFSZ; env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun +
+                     " --headless --frames 20 --step 16 --capture " + dir);
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_EQ(count(r.output, "Cannot write the frame image " + dir + "/frame_000001.tga: File too large\n"),
+              1)
+        << r.output;
+    EXPECT_EQ(count(r.output, "Cannot write"), 1) << r.output;
+    EXPECT_EQ(r.output.find("stopped after"), std::string::npos) << r.output;
+    EXPECT_FALSE(std::ifstream(dir + "/frame_000001.tga").good()) << "the broken image is removed";
     shell("rm -rf " + dir);
 }
 
@@ -110,17 +128,28 @@ TEST(boltrun, BadOptionsAndScriptsFailWithAMessage) {
     };
     std::string dir = tempDir();
     std::ofstream(dir + "/bad.txt") << "1 key down up\n2 key sideways up\n";
+    const std::string file = dir + "/bad.txt";
     const Case cases[] = {
         {"--frames", "--frames needs a value"},
         {"--frames -3", "whole number"},
         {"--audio tape", "--audio wants"},
         {"--headless --script " + dir + "/missing.txt", "cannot open"},
-        {"--headless --script " + dir + "/bad.txt", "line 2"},
+        {"--headless --script " + file, "line 2"},
+        {"--headless --frames 1 --data " + dir + "/missing",
+         "cannot use the data folder " + dir + "/missing: No such file"},
+        {"--headless --frames 1 --data " + file, "cannot use the data folder " + file + ": Not a directory"},
+        {"--headless --frames 1 --capture " + file,
+         "cannot use the capture folder " + file + ": Not a directory"},
+        {"--headless --frames 1 --capture " + file + "/frames",
+         "cannot create the capture folder " + file + "/frames: Not a directory"},
+        // A folder nobody may create files in, root included.
+        {"--headless --frames 1 --capture /proc/self", "cannot write to the capture folder /proc/self: "},
     };
     for (const Case& c : cases) {
-        Result r = shell(kBoltrun + " " + c.args);
+        Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun + " " + c.args);
         EXPECT_EQ(r.code, 2) << c.args;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
+        EXPECT_EQ(count(r.output, "\n"), 1) << "one line: " << r.output;
     }
     Result help = shell(kBoltrun + " --help");
     EXPECT_EQ(help.code, 0);
