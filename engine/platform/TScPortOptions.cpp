@@ -196,17 +196,24 @@ TScPlatform* tscCreatePlatform(const TScPortOptions& options, std::string* error
         return nullptr;
 
     TScScriptedPlatform* platform = nullptr;
-    bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    std::string why = "no display: DISPLAY and WAYLAND_DISPLAY are not set";
+    const char* display = std::getenv("DISPLAY");
+    if (!display)
+        display = std::getenv("WAYLAND_DISPLAY");
     if (!options.headless && display) {
         auto* sdl = new TScSdlPlatform();
-        if (sdl->open())
+        std::string reason;
+        if (sdl->open(&reason) && sdl->hasUsableDisplay(&reason)) {
             platform = sdl;
-        else
+        } else {
             delete sdl;
+            why = std::string("the display \"") + display + "\" cannot be used: " + reason;
+        }
     }
     if (!platform) {
+        // A window that shows nothing would only spin: say so and run as without a display.
         if (!options.headless)
-            std::fprintf(stderr, "boltrun: no display available, running headless\n");
+            std::fprintf(stderr, "boltrun: %s; running headless (stop it with Ctrl-C)\n", why.c_str());
         g_options.headless = true;
         platform = new TScHeadlessPlatform(options.stepMs);
         TScHeadlessPlatform::closeOnSignals();

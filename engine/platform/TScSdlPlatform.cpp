@@ -1,6 +1,7 @@
 #include "engine/platform/TScSdlPlatform.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -63,13 +64,27 @@ TScSdlPlatform::~TScSdlPlatform() {
         close(m_lockFd);
 }
 
-bool TScSdlPlatform::open() {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+bool TScSdlPlatform::open(std::string* why) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (why)
+            *why = SDL_GetError();
         return false;
+    }
     // Controllers are optional: a failure here leaves the keyboard.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     m_open = true;
     return true;
+}
+
+bool TScSdlPlatform::hasUsableDisplay(std::string* why) const {
+    const char* driver = m_open ? SDL_GetCurrentVideoDriver() : nullptr;
+    // The GL device opens on X11 windows only; on any other driver the window would stay blank.
+    if (driver && std::strcmp(driver, "x11") == 0)
+        return true;
+    if (why)
+        *why =
+            driver ? std::string("SDL chose its \"") + driver + "\" video driver" : "SDL video is not open";
+    return false;
 }
 
 void* TScSdlPlatform::findWindow(const char* title) {
@@ -140,6 +155,23 @@ void TScSdlPlatform::destroyWindow(void* window) {
         m_sdlWindow = nullptr;
     }
     TScScriptedPlatform::destroyWindow(window);
+}
+
+TScWindowTarget TScSdlPlatform::getWindowTarget(void* window) {
+    TScWindowTarget target;
+    if (window == nullptr || window != m_sdlWindow)
+        return target;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(m_sdlWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return target;
+    target.nativeDisplay = info.info.x11.display;
+    target.nativeWindow = static_cast<uintptr_t>(info.info.x11.window);
+    // Frames nobody can see are not drawn: one present per display refresh, where the driver can.
+    target.swapInterval = 1;
+#endif
+    return target;
 }
 
 int32_t TScSdlPlatform::messageBox(const char* text, const char* caption, uint32_t style) {

@@ -14,8 +14,11 @@ public:
     TScSdlPlatform();
     ~TScSdlPlatform() override;
 
-    // False when SDL cannot open the video subsystem (no display).
-    bool open();
+    // False with SDL's reason when it cannot open its video subsystem.
+    bool open(std::string* why = nullptr);
+    // True when SDL shows its windows on a display the GL device can draw on (X11). SDL falls back
+    // to its offscreen or dummy driver when no window system answers: those show nothing.
+    bool hasUsableDisplay(std::string* why) const;
     SDL_Window* sdlWindow() const { return m_sdlWindow; }
 
     void* findWindow(const char* title) override;
@@ -24,6 +27,8 @@ public:
                        int32_t width, int32_t height) override;
     void showWindow(void* window, int32_t showCommand) override;
     void destroyWindow(void* window) override;
+    // The X11 display and window behind the SDL window, presented once per display refresh.
+    TScWindowTarget getWindowTarget(void* window) override;
     int32_t messageBox(const char* text, const char* caption, uint32_t style) override;
     void resetIdleTimer() override;
     void exitProcess(int32_t code) override;

@@ -115,6 +115,30 @@ TEST(TScSdlPlatform, NativeEventsBecomeWindowMessages) {
     }
 }
 
+// SDL falls back to drivers that show nothing when no window system answers; such a display is no
+// window, and there is no native window for the GL device to open on.
+TEST(TScSdlPlatform, OffscreenAndDummyDriversAreNoUsableDisplayAndGiveNoWindowTarget) {
+    for (const char* driver : {"dummy", "offscreen"}) {
+        SCOPED_TRACE(driver);
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        TScSdlPlatform p;
+        std::string why;
+        const bool opened = p.open(&why);
+        unsetenv("SDL_VIDEODRIVER");
+        if (!opened)
+            GTEST_SKIP() << "SDL cannot start its " << driver << " video driver: " << why;
+        EXPECT_FALSE(p.hasUsableDisplay(&why));
+        EXPECT_NE(why.find(std::string("\"") + driver + "\""), std::string::npos) << why;
+        void* w = p.createWindow("t", "t", TSC_WS_VISIBLE, 0, 0, 64, 48);
+        ASSERT_NE(w, nullptr);
+        const TScWindowTarget target = p.getWindowTarget(w);
+        EXPECT_EQ(target.nativeDisplay, nullptr);
+        EXPECT_EQ(target.nativeWindow, 0u);
+    }
+    TScPlatform plain;
+    EXPECT_EQ(plain.getWindowTarget(plain.createWindow("t", "t", 0, 0, 0, 64, 48)).nativeWindow, 0u);
+}
+
 namespace {
 // A private runtime folder for the instance lock, restored on destruction.
 struct LockFolder {

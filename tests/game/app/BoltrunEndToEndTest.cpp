@@ -187,6 +187,24 @@ TEST(boltrun, WindowedUnderXvfbAndASecondInstanceIsRefused) {
     shell("rm -rf " + dir);
 }
 
+// A display variable that leads nowhere (no X server answers, or SDL is told to use a driver that
+// shows nothing) is no window: the run says so and goes headless, with the exact frame count.
+TEST(boltrun, UnusableDisplayRunsHeadlessWithANote) {
+    const std::string dir = tempDir();
+    for (const char* display : {"DISPLAY=:65000", "DISPLAY=:65000 SDL_VIDEODRIVER=dummy"}) {
+        Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=" + dir + " " + display + " " +
+                         kBoltrun + " --frames 30 --step 16");
+        EXPECT_EQ(r.code, 0) << display << "\n" << r.output;
+        EXPECT_EQ(count(r.output, "boltrun: the display \":65000\" cannot be used: SDL chose its \""), 1)
+            << display << "\n"
+            << r.output;
+        EXPECT_EQ(count(r.output, "; running headless (stop it with Ctrl-C)\n"), 1) << display << "\n"
+                                                                                    << r.output;
+        EXPECT_EQ(count(r.output, "boltrun: stopped after 30 frames\n"), 1) << display << "\n" << r.output;
+    }
+    shell("rm -rf " + dir);
+}
+
 // The captured frames show what the stand-in application draws: a triangle through the device,
 // then through the 2D layer a 64x64 chequered badge (half of it yellow), a dark bar and a line.
 TEST(boltrun, CapturedFramesShowTheDeviceAndThe2DLayer) {
