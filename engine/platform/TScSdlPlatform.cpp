@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "engine/core/shell/TScKeys.h"
+#include "engine/core/text/TScUnicode.h"
 
 namespace {
 std::atomic<bool> g_raiseRequested{false};
@@ -273,6 +274,16 @@ uint32_t TScSdlPlatform::virtualKeyFromButton(int32_t b) {
     }
 }
 
+void TScSdlPlatform::postText(const char* utf8) {
+    // The game's text is 8-bit Latin-1: printable ASCII and U+00A0-U+00FF arrive as their byte, so
+    // names with accents can be typed; other characters have no byte and are dropped.
+    uint32_t c = 0;
+    for (int32_t n; *utf8 && (n = tscUtf8Decode(utf8, &c)) > 0; utf8 += n) {
+        if ((c >= 0x20 && c < 0x80) || (c >= 0xA0 && c <= 0xFF))
+            post(TScMessage{m_window, TSC_WM_CHAR, c, 0});
+    }
+}
+
 void TScSdlPlatform::pumpNativeEvents() {
     if (!m_open)
         return;
@@ -307,13 +318,9 @@ void TScSdlPlatform::pumpNativeEvents() {
                     post(TScMessage{m_window, TSC_WM_CHAR, vk, 0});
                 break;
             }
-            case SDL_TEXTINPUT: {
-                unsigned char c = static_cast<unsigned char>(e.text.text[0]);
-                // One 8-bit character per event; multi-byte characters are outside the game's fonts.
-                if (c >= 0x20 && c < 0x80)
-                    post(TScMessage{m_window, TSC_WM_CHAR, c, 0});
+            case SDL_TEXTINPUT:
+                postText(e.text.text);
                 break;
-            }
             case SDL_MOUSEMOTION:
                 post(TScMessage{m_window, TSC_WM_MOUSEMOVE, m_leftHeld ? TSC_MK_LBUTTON : 0u,
                                 tscMakePointParam(e.motion.x, e.motion.y)});

@@ -42,6 +42,9 @@ protected:
     void pumpNativeEvents() override;
 
 private:
+    // Queues the characters of a text-input event (UTF-8) that the game can hold.
+    void postText(const char* utf8);
+
     bool m_open = false;
     SDL_Window* m_sdlWindow = nullptr;
     int m_lockFd = -1;

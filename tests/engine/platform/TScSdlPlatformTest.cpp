@@ -115,6 +115,46 @@ TEST(TScSdlPlatform, NativeEventsBecomeWindowMessages) {
     }
 }
 
+// Typed text arrives as UTF-8; Latin-1 characters reach the game as their byte, others are dropped.
+TEST(TScSdlPlatform, TextInputDeliversLatin1CharactersAsTheirByte) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    TScSdlPlatform p;
+    const bool opened = p.open();
+    unsetenv("SDL_VIDEODRIVER");
+    if (!opened)
+        GTEST_SKIP() << "SDL cannot start its dummy video driver: " << SDL_GetError();
+    ASSERT_NE(p.createWindow("t", "t", TSC_WS_VISIBLE, 0, 0, 640, 480), nullptr);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    struct Case {
+        const char* text;
+        std::vector<uintptr_t> chars;
+    };
+    const Case cases[] = {
+        {"q", {'q'}},
+        {"\xC3\xA9", {0xE9}},                             // e acute
+        {"\xC3\xBF", {0xFF}},                             // y diaeresis, the last Latin-1 character
+        {"\xC2\xA0", {0xA0}},                             // no-break space, the first printable one
+        {"\xC2\x85", {}},                                 // a C1 control character
+        {"\xE2\x82\xAC", {}},                             // the euro sign is not Latin-1
+        {"\xF0\x9F\x98\x80", {}},                         // nor is an emoji
+        {"a\xC3\xA9\xE2\x82\xAC\x62", {'a', 0xE9, 'b'}},  // one event, several characters ("b" last)
+        {"\xC3", {}},                                     // a cut sequence
+    };
+    for (const Case& c : cases) {
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        std::strcpy(text.text.text, c.text);
+        ASSERT_EQ(SDL_PushEvent(&text), 1);
+        std::vector<uintptr_t> got;
+        TScMessage m;
+        while (p.peekMessage(&m)) {
+            EXPECT_EQ(m.message, TSC_WM_CHAR);
+            got.push_back(m.wParam);
+        }
+        EXPECT_EQ(got, c.chars) << c.text;
+    }
+}
+
 // SDL falls back to drivers that show nothing when no window system answers; such a display is no
 // window, and there is no native window for the GL device to open on.
 TEST(TScSdlPlatform, OffscreenAndDummyDriversAreNoUsableDisplayAndGiveNoWindowTarget) {
