@@ -19,7 +19,6 @@ public:
     // True when SDL shows its windows on a display the GL device can draw on (X11). SDL falls back
     // to its offscreen or dummy driver when no window system answers: those show nothing.
     bool hasUsableDisplay(std::string* why) const;
-    SDL_Window* sdlWindow() const { return m_sdlWindow; }
 
     void* findWindow(const char* title) override;
     void setForegroundWindow(void* window) override;

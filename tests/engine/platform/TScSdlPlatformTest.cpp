@@ -36,6 +36,15 @@ TEST(TScSdlPlatform, KeyboardAndControllerMapping) {
 }
 
 namespace {
+// Opens SDL on one of its video drivers that need no display; false with SDL's reason.
+bool openOnDriver(TScSdlPlatform& p, const char* driver, std::string* why) {
+    // Set only while SDL starts: processes spawned by later tests must see the real display.
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    const bool opened = p.open(why);
+    unsetenv("SDL_VIDEODRIVER");
+    return opened;
+}
+
 SDL_Event keyEvent(uint32_t type, SDL_Keycode key) {
     SDL_Event e{};
     e.type = type;
@@ -47,13 +56,10 @@ SDL_Event keyEvent(uint32_t type, SDL_Keycode key) {
 
 // SDL events become the shell's window messages (dummy video driver: no display needed).
 TEST(TScSdlPlatform, NativeEventsBecomeWindowMessages) {
-    // Set only while SDL starts: processes spawned by later tests must see the real display.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
     TScSdlPlatform p;
-    const bool opened = p.open();
-    unsetenv("SDL_VIDEODRIVER");
-    if (!opened)
-        GTEST_SKIP() << "SDL cannot start its dummy video driver: " << SDL_GetError();
+    std::string why;
+    if (!openOnDriver(p, "dummy", &why))
+        GTEST_SKIP() << "SDL cannot start its dummy video driver: " << why;
     void* w = p.createWindow("t", "t", TSC_WS_VISIBLE, 0, 0, 640, 480);
     ASSERT_NE(w, nullptr);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -117,12 +123,10 @@ TEST(TScSdlPlatform, NativeEventsBecomeWindowMessages) {
 
 // Typed text arrives as UTF-8; Latin-1 characters reach the game as their byte, others are dropped.
 TEST(TScSdlPlatform, TextInputDeliversLatin1CharactersAsTheirByte) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
     TScSdlPlatform p;
-    const bool opened = p.open();
-    unsetenv("SDL_VIDEODRIVER");
-    if (!opened)
-        GTEST_SKIP() << "SDL cannot start its dummy video driver: " << SDL_GetError();
+    std::string why;
+    if (!openOnDriver(p, "dummy", &why))
+        GTEST_SKIP() << "SDL cannot start its dummy video driver: " << why;
     ASSERT_NE(p.createWindow("t", "t", TSC_WS_VISIBLE, 0, 0, 640, 480), nullptr);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     struct Case {
@@ -160,12 +164,9 @@ TEST(TScSdlPlatform, TextInputDeliversLatin1CharactersAsTheirByte) {
 TEST(TScSdlPlatform, OffscreenAndDummyDriversAreNoUsableDisplayAndGiveNoWindowTarget) {
     for (const char* driver : {"dummy", "offscreen"}) {
         SCOPED_TRACE(driver);
-        setenv("SDL_VIDEODRIVER", driver, 1);
         TScSdlPlatform p;
         std::string why;
-        const bool opened = p.open(&why);
-        unsetenv("SDL_VIDEODRIVER");
-        if (!opened)
+        if (!openOnDriver(p, driver, &why))
             GTEST_SKIP() << "SDL cannot start its " << driver << " video driver: " << why;
         EXPECT_FALSE(p.hasUsableDisplay(&why));
         EXPECT_NE(why.find(std::string("\"") + driver + "\""), std::string::npos) << why;
