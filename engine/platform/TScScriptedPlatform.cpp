@@ -63,12 +63,20 @@ void TScScriptedPlatform::captureFrame(const uint32_t* pixels, int32_t width, in
     }
 }
 
+namespace {
+// The reason of the stdio call that just failed (stdio need not set errno for every failure).
+int lastFailure() {
+    return errno != 0 ? errno : EIO;
+}
+}  // namespace
+
 int tscWriteTga(const char* path, const uint32_t* pixels, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF)
         return EINVAL;
+    errno = 0;
     FILE* f = std::fopen(path, "wb");
     if (!f)
-        return errno;
+        return lastFailure();
     unsigned char header[18] = {0};
     header[2] = 2;  // uncompressed true colour
     header[12] = static_cast<unsigned char>(width & 0xFF);
@@ -79,7 +87,7 @@ int tscWriteTga(const char* path, const uint32_t* pixels, int32_t width, int32_t
     header[17] = 0x28;  // top-left origin, 8 alpha bits
     int error = 0;
     if (std::fwrite(header, 1, sizeof header, f) != sizeof header)
-        error = errno;
+        error = lastFailure();
     // One row at a time: a frame is written on every present while capturing.
     std::vector<unsigned char> row(size_t(width) * 4);
     for (int32_t y = 0; error == 0 && y < height; ++y) {
@@ -93,11 +101,11 @@ int tscWriteTga(const char* path, const uint32_t* pixels, int32_t width, int32_t
             out[3] = static_cast<unsigned char>(p >> 24);
         }
         if (std::fwrite(row.data(), 1, row.size(), f) != row.size())
-            error = errno;
+            error = lastFailure();
     }
     // Buffered bytes that cannot be written fail here.
     if (std::fclose(f) != 0 && error == 0)
-        error = errno;
+        error = lastFailure();
     if (error != 0)
         std::remove(path);  // no half image left that looks like a frame
     return error;
