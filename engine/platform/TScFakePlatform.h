@@ -17,8 +17,9 @@ struct TScFakeExit {
 };
 
 // The platform for unit tests: configurable answers and an ordered record of every platform
-// call (and of the optional entry points it hands out), so the shell's orders can be compared
-// with the specified ones. Install with tscSetPlatform; only one fake is active at a time.
+// call (and of the optional entry points it hands out), so tests can compare the shell's start-up,
+// frame, exit and fatal-error orders call by call. Install with tscSetPlatform; only one fake is
+// active at a time.
 class TScFakePlatform : public TScPlatform {
 public:
     TScFakePlatform();

@@ -32,5 +32,6 @@ const TScPortOptions& tscPortOptions();
 std::string tscPortDataRoot();
 
 // Creates the backend the options ask for: headless when asked or when no display can be
-// opened. Null with a message when the script cannot be loaded.
+// used. Null with a one-line message when the data folder is missing or not a folder, the script
+// cannot be loaded, or the capture folder cannot be created (with its parents) or written.
 TScPlatform* tscCreatePlatform(const TScPortOptions& options, std::string* error);

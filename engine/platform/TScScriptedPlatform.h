@@ -7,15 +7,18 @@
 #include "engine/platform/TScInputScript.h"
 
 // What the headless and SDL backends share: a message queue fed by the input script, the
-// frame count that ends the run with a close message, and frame capture to TGA files.
+// frame count that ends the run with a close message, and frame capture to TGA files (a frame
+// that cannot be written ends the run through the fatal path).
 class TScScriptedPlatform : public TScPlatform {
 public:
     void setScript(std::vector<TScScriptEvent> events);
     void setFrameLimit(int32_t frames) { m_frameLimit = frames; }
     void setCaptureFolder(const std::string& folder) { m_captureFolder = folder; }
+    // Frames the application has run; the frame limit and the script count these.
     int32_t frames() const { return m_frames; }
 
     bool peekMessage(TScMessage* message) override;
+    void onAppRunning() override;
     void onFrameEnd() override;
     bool wantsFrameCapture() override { return !m_captureFolder.empty(); }
     void captureFrame(const uint32_t* pixels, int32_t width, int32_t height) override;
@@ -37,5 +40,6 @@ private:
     std::string m_captureFolder;
 };
 
-// Writes an uncompressed 32-bit top-down TGA; false on any error.
-bool tscWriteTga(const char* path, const uint32_t* pixels, int32_t width, int32_t height);
+// Writes an uncompressed 32-bit top-down TGA. 0 when written, else the errno value of the
+// failure (EINVAL for a size a TGA cannot hold); a failed file is removed.
+int tscWriteTga(const char* path, const uint32_t* pixels, int32_t width, int32_t height);

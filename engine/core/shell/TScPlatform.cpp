@@ -143,6 +143,10 @@ void TScPlatform::destroyWindow(void* window) {
     }
 }
 
+TScWindowTarget TScPlatform::getWindowTarget(void*) {
+    return TScWindowTarget{};
+}
+
 void TScPlatform::postQuitMessage(int32_t) {}
 
 bool TScPlatform::peekMessage(TScMessage*) {
