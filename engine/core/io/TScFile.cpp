@@ -131,6 +131,25 @@ int32_t diskSize(const char* name, bool* opened) {
     return size < 0 ? 0 : size;
 }
 
+// True for a host path inside the current per-user folder.
+bool isInUserFolder(const char* path) {
+    const TScFileSystem* fs = TScFileSystem::getCurrent();
+    const char* folder = fs ? fs->getUserDataFolder() : nullptr;
+    if (!folder || !*folder)
+        return false;
+    size_t n = std::strlen(folder);
+    while (n > 1 && folder[n - 1] == '/') --n;
+    return std::strncmp(path, folder, n) == 0 && path[n] == '/';
+}
+
+// Saves and logs are the user's own business: what the engine creates in the per-user folder
+// only its owner may read.
+mode_t creationMode(const char* path, bool folder) {
+    if (isInUserFolder(path))
+        return folder ? 0700 : 0600;
+    return folder ? 0755 : 0644;
+}
+
 // fopen, except that a writing mode refuses to follow a symbolic link at the file.
 FILE* openStream(const char* path, const char* mode) {
     if (!std::strpbrk(mode, "wa+"))
@@ -142,7 +161,7 @@ FILE* openStream(const char* path, const char* mode) {
         flags |= O_CREAT | O_APPEND;
     if (std::strchr(mode, 'x'))
         flags |= O_EXCL;
-    const int fd = ::open(path, flags | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(path, flags | O_NOFOLLOW | O_CLOEXEC, creationMode(path, false));
     if (fd < 0)
         return nullptr;
     FILE* fp = fdopen(fd, mode);
@@ -206,6 +225,25 @@ void TScFile::close() {
         std::fclose(asStream(stream));
     stream = nullptr;
     delete this;
+}
+
+bool TScFile::closeChecked() {
+    bool ok = true;
+    if (stream) {
+        FILE* fp = asStream(stream);
+        // The error flag keeps a failed write that a later flush would not repeat.
+        ok = std::ferror(fp) == 0;
+        ok = std::fflush(fp) == 0 && ok;
+        ok = std::fclose(fp) == 0 && ok;
+        stream = nullptr;
+    }
+    close();
+    return ok;
+}
+
+bool TScFile::syncToDisk() {
+    FILE* fp = asStream(stream);
+    return fp && std::ferror(fp) == 0 && std::fflush(fp) == 0 && ::fsync(fileno(fp)) == 0;
 }
 
 bool TScFile::isEof() {
@@ -286,14 +324,18 @@ TScFile* TScFile::openDisk(const char* name, const char* mode) {
         std::fclose(fp);
         return nullptr;
     }
+    return adoptStream(name, fp);
+}
+
+TScFile* TScFile::adoptStream(const char* name, void* stream) {
     char* copy = tscStrdup(name);
     TScFile* file = copy ? new (std::nothrow) TScFile(copy, KIND_DISK) : nullptr;
     if (!file) {
         delete[] copy;
-        std::fclose(fp);
+        std::fclose(asStream(stream));
         return nullptr;
     }
-    file->stream = fp;
+    file->stream = stream;
     return file;
 }
 
@@ -387,7 +429,7 @@ bool TScFile::makeDirectory(const char* name) {
     char* path = TScFileSystem::resolveDiskPath(name);
     if (!path)
         return false;
-    const bool ok = ::mkdir(path, 0755) == 0;
+    const bool ok = ::mkdir(path, creationMode(path, true)) == 0;
     delete[] path;
     return ok;
 }
@@ -434,6 +476,53 @@ bool TScFile::replace(const char* oldName, const char* newName) {
     const bool ok = from && to && ::rename(from, to) == 0;
     delete[] from;
     delete[] to;
+    return ok;
+}
+
+namespace {
+
+// Makes a finished rename durable. Some file systems cannot sync a folder; the new content is
+// in place all the same, so this is only the best that can be done.
+void syncFolderOf(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    char* folder = slash ? tscStrdup(path) : tscStrdup(".");
+    if (!folder)
+        return;
+    if (slash)
+        folder[slash == path ? 1 : slash - path] = '\0';
+    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    delete[] folder;
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+bool TScFile::writeSafely(const char* name, Writer writer, void* context) {
+    if (!name || !writer)
+        return false;
+    char* path = TScFileSystem::resolveDiskPath(name);
+    char* temp = path ? tscConcat(path, ".tmp", 0) : nullptr;
+    bool ok = false;
+    if (temp) {
+        // A leftover of an interrupted write; created anew, never written through.
+        ::unlink(temp);
+        FILE* fp = openStream(temp, "wbx");
+        TScFile* file = fp ? adoptStream(name, fp) : nullptr;
+        if (file) {
+            ok = writer(file, context) && file->syncToDisk();
+            ok = file->closeChecked() && ok;
+            ok = ok && ::rename(temp, path) == 0;
+            if (ok)
+                syncFolderOf(path);
+        }
+        if (!ok)
+            ::unlink(temp);
+    }
+    delete[] temp;
+    delete[] path;
     return ok;
 }
 

@@ -2,7 +2,8 @@
 // Every file the engine reads or writes: a byte stream with stdio-like virtual operations and
 // non-virtual little-endian typed readers and writers. The base class is the disk file (a stdio
 // stream); TScMemoryFile is the read-only file over an owned heap buffer, which is also how a
-// library entry opens. The creator owns a file and ends it with close(), never a bare delete.
+// library entry opens. The creator owns a file and ends it with close(), or closeChecked() where a
+// lost write matters, never a bare delete.
 //
 // Name lookup (disk, libraries, or both in some order) is chosen by a TScFileSource; the default
 // source, the working directory, the data root and the library set come from the current
@@ -35,6 +36,9 @@ public:
     virtual int32_t write(const void* buffer, uint32_t itemSize, uint32_t itemCount);
     // Releases the stream (or buffer), then deletes the object.
     virtual void close();
+    // close() that reports whether everything written reached the system: false when a write,
+    // the final flush or the close failed. The object is gone either way.
+    bool closeChecked();
     virtual bool isEof();
     virtual ~TScFile();
 
@@ -64,6 +68,21 @@ public:
     static bool rename(const char* oldName, const char* newName);
     // Moves the file over the target in one step (the last step of writing a save safely).
     static bool replace(const char* oldName, const char* newName);
+
+    // Fills the file (without closing it); false abandons the write.
+    using Writer = bool (*)(TScFile* file, void* context);
+    // Writes the disk file `name` so that no failure can cost its old content: writer fills a new
+    // file "<name>.tmp" beside it, which is flushed, synced to the disk and then moved over the
+    // old one in one step. True only when the new content is in place; otherwise the old file is
+    // untouched and the temporary one removed. Files in the per-user folder come out private.
+    static bool writeSafely(const char* name, Writer writer, void* context);
+    // The same with any callable taking the file and returning bool.
+    template <class Write>
+    static bool writeSafely(const char* name, Write write) {
+        return writeSafely(
+            name, [](TScFile* file, void* context) -> bool { return (*static_cast<Write*>(context))(file); },
+            &write);
+    }
 
     // Writers return what write() returns. Value readers return 0 when the data ends early;
     // readers into a variable return 1 on success and 0 when the data ended (variable untouched).
@@ -112,6 +131,10 @@ private:
 
     int32_t readBytes(uint8_t* bytes, uint32_t count);
     int32_t writeBytes(const uint8_t* bytes, uint32_t count);
+    // A disk file over the open stream; null (and the stream closed) when out of memory.
+    static TScFile* adoptStream(const char* name, void* stream);
+    // Flushes the stream and waits until its bytes are on the disk; false after any write error.
+    bool syncToDisk();
 
     char* name;
     void* stream = nullptr;  // FILE* of a disk file

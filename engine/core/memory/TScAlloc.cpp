@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/core/memory/TScAllocProbe.h"
 #include "engine/core/memory/TScMemoryManager.h"
 
 namespace {
@@ -58,7 +59,7 @@ void* tscHeapNew(size_t size, int32_t flags) {
         return nullptr;
     if (TScMemoryManager* heap = routedHeap())
         return heap->alloc(static_cast<int32_t>(size), flags);
-    return std::malloc(size);
+    return tscSystemAlloc(size);
 }
 
 void tscHeapDelete(void* pointer) {
@@ -72,7 +73,7 @@ void tscHeapDelete(void* pointer) {
     }
     if (inRetiredPools(pointer))
         return;
-    std::free(pointer);
+    tscSystemFree(pointer);
 }
 
 void* tscMalloc(size_t size) {
@@ -93,7 +94,7 @@ void* tscRealloc(void* pointer, size_t size) {
         return heap->realloc(pointer, static_cast<int32_t>(size));
     if (pointer && inRetiredPools(pointer))
         return nullptr;
-    return std::realloc(pointer, size);
+    return tscSystemRealloc(pointer, size);
 }
 
 void tscFree(void* pointer) {

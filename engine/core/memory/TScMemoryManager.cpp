@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/memory/TScAllocProbe.h"
 #include "engine/core/shell/TScFatal.h"
 
 namespace {
@@ -321,7 +322,7 @@ uint32_t TScMemoryManager::find(uint32_t words, int32_t flags) {
 
 void* TScMemoryManager::alloc(int32_t bytes, int32_t flags) {
     TScMutexGuard guard(m_locking.load() ? &m_lock : nullptr);
-    if (bytes <= 0)
+    if (bytes <= 0 || TScAllocProbe::refuses())
         return nullptr;
     if (reserveRefuses(getFreeMemory(), bytes))
         return nullptr;
@@ -330,7 +331,7 @@ void* TScMemoryManager::alloc(int32_t bytes, int32_t flags) {
 
 void* TScMemoryManager::calloc(int32_t count, int32_t size) {
     TScMutexGuard guard(m_locking.load() ? &m_lock : nullptr);
-    if (count <= 0 || size <= 0)
+    if (count <= 0 || size <= 0 || TScAllocProbe::refuses())
         return nullptr;
     int64_t bytes = static_cast<int64_t>(count) * size;
     if (bytes > INT32_MAX)
@@ -426,7 +427,7 @@ int32_t TScMemoryManager::getBlockSize(const void* pointer) {
 
 void* TScMemoryManager::realloc(void* pointer, int32_t bytes) {
     TScMutexGuard guard(m_locking.load() ? &m_lock : nullptr);
-    if (bytes < 0)
+    if (bytes < 0 || (bytes > 0 && TScAllocProbe::refuses()))
         return nullptr;
     if (!pointer) {
         if (bytes == 0 || reserveRefuses(getFreeMemory(), bytes))

@@ -4,6 +4,7 @@
 
 #include "engine/core/containers/TScDynamicArray.h"
 #include "engine/core/math/TScRectangle.h"
+#include "tests/engine/core/AllocationProbe.h"
 
 namespace {
 
@@ -92,6 +93,33 @@ TEST(TScDynamicArray, ComparesWholeElementsByteForByte) {
     EXPECT_EQ(a.find(&p3), 2);
     const Pair q{3, 1};
     EXPECT_EQ(a.find(&q), -1);
+}
+
+// Growing the storage may fail at any step; the array then keeps its elements and its capacity,
+// and the next add tries again.
+TEST(TScDynamicArray, OutOfMemoryWhileGrowingKeepsTheContents) {
+    TSC_REQUIRE_ALLOCATION_PROBE();
+    const int64_t allocations = tsc_test::forEachAllocationFailure([](tsc_test::AllocationProbe& probe) {
+        {
+            TScDynamicArray a(sizeof(int32_t));
+            a.setGrowStep(2);
+            Ints expected;
+            for (int32_t v = 1; v <= 5; ++v) {
+                const bool failedBefore = probe.failed();
+                const int32_t capacity = a.getCapacity();
+                const int32_t count = a.add(&v);
+                if (probe.failed() && !failedBefore) {
+                    EXPECT_EQ(count, static_cast<int32_t>(expected.size())) << "adding " << v;
+                    EXPECT_EQ(a.getCapacity(), capacity);
+                } else {
+                    expected.push_back(v);
+                }
+                EXPECT_EQ(contents(a), expected);
+            }
+        }
+        EXPECT_EQ(probe.liveBlocks(), 0);
+    });
+    EXPECT_EQ(allocations, 3) << "capacities 2, 4 and 6";
 }
 
 TEST(TScRectangle, SetAndClear) {

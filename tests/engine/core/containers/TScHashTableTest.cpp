@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/core/containers/TScHashString.h"
 #include "engine/core/containers/TScHashTable.h"
 #include "engine/core/containers/TScHashTraits.h"
+#include "tests/engine/core/AllocationProbe.h"
 
 namespace {
 
@@ -175,3 +177,41 @@ TEST(TScHashTable, ValuesArePointersTheOwnerDeletes) {
 }
 
 }  // namespace
+
+// Each insert either completes or leaves the table as it was, whichever allocation runs out; and
+// lookups allocate nothing. The keys are made first: a long key converted from text inside the
+// insert would itself come out empty when memory runs out.
+TEST(TScHashTable, OutOfMemoryAtEveryStepLeavesTheTableWhole) {
+    TSC_REQUIRE_ALLOCATION_PROBE();
+    const std::string longText(80, 'q');
+    const TScHashString keys[] = {"short", longText.c_str(), "other"};  // buckets 60, 64 and 24
+    const int64_t allocations = tsc_test::forEachAllocationFailure([&](tsc_test::AllocationProbe& probe) {
+        {
+            TScHashTable<TScHashString, int32_t> table;
+            Ints kept;
+            for (int32_t i = 0; i < 3; ++i) {
+                const bool failedBefore = probe.failed();
+                table.insert(keys[i], i);
+                const bool refused = probe.failed() && !failedBefore;
+                if (!refused)
+                    kept.push_back(i);
+                EXPECT_EQ(table.find(keys[i]).isEnd(), refused) << "key " << i;
+            }
+            EXPECT_EQ(table.size(), static_cast<int32_t>(kept.size()));
+            Ints values = valuesInOrder(table);
+            std::sort(values.begin(), values.end());
+            EXPECT_EQ(values, kept);
+        }
+        EXPECT_EQ(probe.liveBlocks(), 0);
+    });
+    // A node and a bucket list per key, and the long key's copy.
+    EXPECT_EQ(allocations, 7);
+
+    TScHashTable<TScHashString, int32_t> table;
+    for (int32_t i = 0; i < 3; ++i) table.insert(keys[i], i);
+    tsc_test::AllocationProbe probe;
+    EXPECT_EQ(table.find(keys[1]).value(), 1);
+    EXPECT_EQ(table.insert(keys[2], 9), 2) << "replacing a value";
+    EXPECT_EQ(valuesInOrder(table).size(), 3u);
+    EXPECT_EQ(probe.allocations(), 0);
+}
