@@ -1,5 +1,8 @@
 #include "engine/core/math/TScVector.h"
 
+#include <cstddef>
+#include <utility>
+
 namespace {
 
 // Both vector sizes normalize through these two routines over their component words, so the 2D
@@ -27,31 +30,35 @@ TScFixed prescaleComponents(TScFixed* const (&c)[N]) {
     return TScFixed::fromRaw(TSC_FIXED_ONE >> k);
 }
 
-// Bisection on the scale: the step starts at the prescaled vector and halves every round.
+// Bisection on the scale: the step starts at the prescaled vector and halves every round. The
+// add-or-subtract choice is made with a mask, not a branch (it flips unpredictably), and each round
+// is a fold over the components so that they stay in registers.
+template <size_t... I>
+void bisect(int32_t (&e)[sizeof...(I)], int32_t (&s)[sizeof...(I)], std::index_sequence<I...>) {
+    for (int round = 0; round < 16; ++round) {
+        int32_t l = 0;
+        ((l = tscAdd32(l, tscFixedMulQ16(e[I], e[I]))), ...);
+        if (l == TSC_FIXED_ONE) {
+            return;
+        }
+        const uint32_t subtract = l > TSC_FIXED_ONE ? ~0u : 0u;
+        ((s[I] >>= 1, e[I] = static_cast<int32_t>(static_cast<uint32_t>(e[I]) +
+                                                  ((static_cast<uint32_t>(s[I]) ^ subtract) - subtract))),
+         ...);
+    }
+}
+
 template <int N>
 void normalizeComponents(TScFixed* const (&c)[N]) {
     prescaleComponents(c);
-    TScFixed e[N];
-    TScFixed s[N];
+    int32_t e[N];
+    int32_t s[N];
     for (int i = 0; i < N; ++i) {
-        e[i] = s[i] = *c[i];
+        e[i] = s[i] = c[i]->raw();
     }
-    const TScFixed one = TScFixed::fromRaw(TSC_FIXED_ONE);
-    for (int round = 0; round < 16; ++round) {
-        TScFixed l = e[0] * e[0];
-        for (int i = 1; i < N; ++i) {
-            l += e[i] * e[i];
-        }
-        if (l == one) {
-            break;
-        }
-        for (int i = 0; i < N; ++i) {
-            s[i] = TScFixed::fromRaw(s[i].raw() >> 1);
-            e[i] = l > one ? e[i] - s[i] : e[i] + s[i];
-        }
-    }
+    bisect(e, s, std::make_index_sequence<N>());
     for (int i = 0; i < N; ++i) {
-        *c[i] = e[i];
+        c[i]->setRaw(e[i]);
     }
 }
 
