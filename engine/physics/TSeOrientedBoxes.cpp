@@ -50,31 +50,30 @@ int tseOrientedBoxes(const TSeBox& boxA, const TScMatrix4& boxToWorldA, const TS
     if (!tseInRange(d)) {
         return 0;
     }
+    const TScFixed ha[3] = {a.half.x, a.half.y, a.half.z};
+    const TScFixed hb[3] = {b.half.x, b.half.y, b.half.z};
+
+    // Separation along each axis (positive: apart) and the projection that signs its normal. A's
+    // face axis i needs only row i of R, so a pair apart along A's first axis costs four dots.
     TScFixed pa[3], pb[3], r[3][3], q[3][3];
+    TScFixed sep[kAxisCount];
+    TScFixed proj[kAxisCount];
     for (int i = 0; i < 3; ++i) {
         pa[i] = d.dot(a.axis[i]);
-        pb[i] = d.dot(b.axis[i]);
         for (int j = 0; j < 3; ++j) {
             r[i][j] = a.axis[i].dot(b.axis[j]);
             q[i][j] = TScMath::abs(r[i][j]);
         }
-    }
-    const auto ha = [&](int i) { return tseAxis(a.half, i % 3); };
-    const auto hb = [&](int j) { return tseAxis(b.half, j % 3); };
-
-    // Separation along each axis (positive: apart) and the projection that signs its normal.
-    TScFixed sep[kAxisCount];
-    TScFixed proj[kAxisCount];
-    for (int i = 0; i < 3; ++i) {
         proj[i] = pa[i];
-        sep[i] = TScMath::abs(pa[i]) - (ha(i) + hb(0) * q[i][0] + hb(1) * q[i][1] + hb(2) * q[i][2]);
+        sep[i] = TScMath::abs(pa[i]) - (ha[i] + hb[0] * q[i][0] + hb[1] * q[i][1] + hb[2] * q[i][2]);
         if (sep[i].raw() > 0) {
             return 0;
         }
     }
     for (int j = 0; j < 3; ++j) {
+        pb[j] = d.dot(b.axis[j]);
         proj[3 + j] = pb[j];
-        sep[3 + j] = TScMath::abs(pb[j]) - (ha(0) * q[0][j] + ha(1) * q[1][j] + ha(2) * q[2][j] + hb(j));
+        sep[3 + j] = TScMath::abs(pb[j]) - (ha[0] * q[0][j] + ha[1] * q[1][j] + ha[2] * q[2][j] + hb[j]);
         if (sep[3 + j].raw() > 0) {
             return 0;
         }
@@ -87,7 +86,7 @@ int tseOrientedBoxes(const TSeBox& boxA, const TScMatrix4& boxToWorldA, const TS
             const TScFixed e = pa[i2] * r[i1][j] - pa[i1] * r[i2][j];
             proj[k] = e;
             sep[k] = TScMath::abs(e) -
-                     (ha(i1) * q[i2][j] + ha(i2) * q[i1][j] + hb(j1) * q[i][j2] + hb(j2) * q[i][j1]);
+                     (ha[i1] * q[i2][j] + ha[i2] * q[i1][j] + hb[j1] * q[i][j2] + hb[j2] * q[i][j1]);
             if (sep[k].raw() > 0 && TScMath::abs(e).raw() > kParallelEdgeNoise) {
                 return 0;
             }
