@@ -208,7 +208,11 @@ int tseSpherePointFast(const TSeSphere& s, const TScVector3& p, TSeContact* cont
 
 int tseBoxPlane(const TSeBox& b, const TScVector3& planePoint, const TScVector3& n, TSeContact* contact) {
     const TScVector3 h = (b.max - b.min) * tseFixed(TSC_FIXED_HALF);
-    const TScVector3 c = b.min + h;
+    return tseCentredBoxPlane(b.min + h, h, planePoint, n, contact);
+}
+
+int tseCentredBoxPlane(const TScVector3& c, const TScVector3& h, const TScVector3& planePoint,
+                       const TScVector3& n, TSeContact* contact) {
     const TScFixed v = (c - planePoint).dot(n);
     const TScVector3 nh(n.x * h.x, n.y * h.y, n.z * h.z);
     const TScFixed r = TScMath::abs(nh.x) + TScMath::abs(nh.y) + TScMath::abs(nh.z);

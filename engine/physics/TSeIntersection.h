@@ -29,6 +29,10 @@ int tseSpherePointFast(const TSeSphere& s, const TScVector3& p, TSeContact* cont
 
 // 1 crossing, 0 wholly in front (the side n points to), -1 wholly behind. n need not be unit.
 int tseBoxPlane(const TSeBox& b, const TScVector3& planePoint, const TScVector3& n, TSeContact* contact);
+// The same for a box given by the centre min + h and the half extents h = (max - min) * 0.5, for
+// callers that test one box against several planes.
+int tseCentredBoxPlane(const TScVector3& center, const TScVector3& half, const TScVector3& planePoint,
+                       const TScVector3& n, TSeContact* contact);
 // The contact's normal is unnormalised (its length is the penetration) and its depth 1.0.
 int tseSpherePlane(const TSeSphere& s, const TScVector3& planePoint, const TScVector3& n,
                    TSeContact* contact);

@@ -47,18 +47,25 @@ int tseBoxAgainstCamera(const TSeBox& b, const TSeViewVolume& cam, const TScMatr
     if (worldToBox != nullptr) {
         m.setProduct(cam.cameraMatrix, *worldToBox);
     }
-    // Camera-space planes as (point, outward normal): near, far, right, left, top, bottom.
+    // The six camera-space planes (point, outward normal) carried by m: near ((0, 0, near),
+    // (0, 0, -1)), far ((0, 0, far), (0, 0, 1)), right ((bR, 0, 0), (1, 0, sR)), left ((bL, 0, 0),
+    // (-1, 0, sL)), top ((0, bT, 0), (0, 1, sT)), bottom ((0, bB, 0), (0, -1, sB)). Written out over
+    // the rows of m: the zero terms of a full transform add nothing and a product with +-1.0 is
+    // exact, so these are the same words transformPoint and transformVector would give.
+    const TScVector3 x(m[0], m[1], m[2]), y(m[4], m[5], m[6]), z(m[8], m[9], m[10]), t(m[12], m[13], m[14]);
     const TScVector3 planes[6][2] = {
-        {TScVector3(kZero, kZero, cam.zNear), TScVector3(kZero, kZero, -kOne)},
-        {TScVector3(kZero, kZero, cam.zFar), TScVector3(kZero, kZero, kOne)},
-        {TScVector3(cam.offsetRight, kZero, kZero), TScVector3(kOne, kZero, cam.slopeRight)},
-        {TScVector3(cam.offsetLeft, kZero, kZero), TScVector3(-kOne, kZero, cam.slopeLeft)},
-        {TScVector3(kZero, cam.offsetTop, kZero), TScVector3(kZero, kOne, cam.slopeTop)},
-        {TScVector3(kZero, cam.offsetBottom, kZero), TScVector3(kZero, -kOne, cam.slopeBottom)},
+        {z * cam.zNear + t, -z},
+        {z * cam.zFar + t, z},
+        {x * cam.offsetRight + t, x + z * cam.slopeRight},
+        {x * cam.offsetLeft + t, -x + z * cam.slopeLeft},
+        {y * cam.offsetTop + t, y + z * cam.slopeTop},
+        {y * cam.offsetBottom + t, -y + z * cam.slopeBottom},
     };
+    const TScVector3 h = (b.max - b.min) * tseFixed(TSC_FIXED_HALF);
+    const TScVector3 c = b.min + h;
     bool inside = true;
     for (const auto& plane : planes) {
-        const int side = tseBoxPlane(b, m.transformPoint(plane[0]), m.transformVector(plane[1]), nullptr);
+        const int side = tseCentredBoxPlane(c, h, plane[0], plane[1], nullptr);
         if (side == 0) {
             return 0;
         }
