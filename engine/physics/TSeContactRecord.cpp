@@ -27,21 +27,20 @@ void TSeContactRecord::unlink() {
 }
 
 void TSeContactRecord::insertBefore(TSeContactRecord* r) {
-    if (r == nullptr || m_prev == nullptr) {
-        return;
+    if (r != nullptr && m_prev != nullptr) {
+        linkBetween(m_prev, r, this);
     }
-    r->m_prev = m_prev;
-    r->m_next = this;
-    m_prev->m_next = r;
-    m_prev = r;
 }
 
 void TSeContactRecord::insertAfter(TSeContactRecord* r) {
-    if (r == nullptr || m_next == nullptr) {
-        return;
+    if (r != nullptr && m_next != nullptr) {
+        linkBetween(this, r, m_next);
     }
-    r->m_next = m_next;
-    r->m_prev = this;
-    m_next->m_prev = r;
-    m_next = r;
+}
+
+void TSeContactRecord::linkBetween(TSeContactRecord* prev, TSeContactRecord* r, TSeContactRecord* next) {
+    r->m_prev = prev;
+    r->m_next = next;
+    prev->m_next = r;
+    next->m_prev = r;
 }

@@ -42,6 +42,8 @@ private:
     friend class TSeContactList;
 
     TSeContactRecord() = default;
+    // Links r in between two adjacent records.
+    static void linkBetween(TSeContactRecord* prev, TSeContactRecord* r, TSeContactRecord* next);
 
     TSeContactRecord* m_next = nullptr;
     TSeContactRecord* m_prev = nullptr;

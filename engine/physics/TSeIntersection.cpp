@@ -70,6 +70,21 @@ int spherePlane(const TSeSphere& s, const TScVector3& planePoint, const TScVecto
     return 1;
 }
 
+// The face (0 -x, 1 +x, ... 5 +z) of the smallest of six per-face distances, the lowest on a tie;
+// -1 when any is negative (the shapes are apart).
+int smallestFace(const TScFixed (&distance)[6]) {
+    int best = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (distance[i].raw() < 0) {
+            return -1;
+        }
+        if (distance[i] < distance[best]) {
+            best = i;
+        }
+    }
+    return best;
+}
+
 bool insideInclusive(const TSeBox& b, const TScVector3& p, int skipAxis) {
     for (int i = 0; i < 3; ++i) {
         if (i != skipAxis && (tseAxis(p, i) < tseAxis(b.min, i) || tseAxis(p, i) > tseAxis(b.max, i))) {
@@ -159,14 +174,9 @@ int tseBoxSphere(const TSeBox& b, const TSeSphere& s, TSeContact* contact) {
 int tseBoxBox(const TSeBox& a, const TSeBox& b, TSeContact* contact) {
     const TScFixed overlap[6] = {a.max.x - b.min.x, b.max.x - a.min.x, a.max.y - b.min.y,
                                  b.max.y - a.min.y, a.max.z - b.min.z, b.max.z - a.min.z};
-    int best = 0;
-    for (int i = 0; i < 6; ++i) {
-        if (overlap[i].raw() < 0) {
-            return 0;
-        }
-        if (overlap[i] < overlap[best]) {
-            best = i;
-        }
+    const int best = smallestFace(overlap);
+    if (best < 0) {
+        return 0;
     }
     if (contact != nullptr) {
         const TScVector3 mid(tseOverlapMidpoint(a.min.x, a.max.x, b.min.x, b.max.x),
@@ -182,14 +192,9 @@ int tseBoxBox(const TSeBox& a, const TSeBox& b, TSeContact* contact) {
 int tseBoxPoint(const TSeBox& b, const TScVector3& p, TSeContact* contact) {
     const TScFixed inset[6] = {b.max.x - p.x, p.x - b.min.x, b.max.y - p.y,
                                p.y - b.min.y, b.max.z - p.z, p.z - b.min.z};
-    int best = 0;
-    for (int i = 0; i < 6; ++i) {
-        if (inset[i].raw() < 0) {
-            return 0;
-        }
-        if (inset[i] < inset[best]) {
-            best = i;
-        }
+    const int best = smallestFace(inset);
+    if (best < 0) {
+        return 0;
     }
     if (contact != nullptr) {
         const TScVector3 n = tseBoxFaceNormal(best);

@@ -2,7 +2,8 @@
 // Separating-axis test of two oriented boxes over their 15 candidate axes, with one contact. Each
 // box comes with its box-to-world matrix (rows 0-2 the box axes in world space; an axis-aligned
 // box passes the identity). All separations are found before any square root or division, so a
-// separated pair costs only dot products.
+// separated pair costs only dot products. Quotients are TScFixed::operator/ (low 32 bits kept; a
+// zero divisor saturates).
 
 #include "engine/physics/TSeContact.h"
 #include "engine/physics/TSeShapes.h"

@@ -373,3 +373,29 @@ TEST(tseBoxSegment, EnteringFace) {
         }
     }
 }
+
+// Point boxes, zero radii and zero lengths take the plain fall-backs and never trap.
+TEST(tseBoxBox, DegenerateShapes) {
+    const TSeBox point = box({O, O, O}, {O, O, O});
+    TSeContact c;
+    // Two equal point boxes touch: depth 0 on the first face.
+    ASSERT_EQ(tseBoxBox(point, point, &c), 1);
+    expectContact(c, {{O, O, O}, {-O, 0, 0}, 0});
+    ASSERT_EQ(tseOrientedBoxes(point, identityMatrix(), point, identityMatrix(), &c), 1);
+    expectContact(c, {{O, O, O}, {O, 0, 0}, 0});
+    // A sphere of radius 0 touches nothing round, but sits inside a box.
+    const TSeSphere dot = sphere({O, O, O}, 0);
+    EXPECT_EQ(tseSphereSphere(dot, dot, nullptr), 0);
+    EXPECT_EQ(tseSpherePoint(dot, V(O, O, O), nullptr), 0);
+    EXPECT_EQ(tseSphereSegment(dot, V(0, O, O), V(2 * O, O, O), nullptr), 0);
+    ASSERT_EQ(tseSphereBox(dot, kCube, &c), 1);
+    expectContact(c, {{O, O, O}, {O, 0, 0}, O});
+    TSeSphere s;
+    tseSphereOfBox(point, s);
+    EXPECT_EQ(s.radius.raw(), 0);
+    // Zero-length edges stay where they are.
+    TScVector3 pa = V(0, 0, 0), pb = V(O, O, O);
+    tseEdgeClosestPoints(pa, V(0, 0, 0), F(0), pb, V(0, O, 0), F(0));
+    expectVec(pa, {0, 0, 0});
+    expectVec(pb, {O, O, O});
+}
