@@ -3,8 +3,9 @@
 // four kinds and may keep representations of further kinds derived from it, refreshed after every
 // change. Its node, body or collider creates and owns it.
 //
-// Every representation lives inside the volume (one block), so only create can fail: no operation allocates.
-// Representations of absent kinds are scratch space that reading operations derive into on demand.
+// Every representation lives inside the volume (one block), so only create can fail and no
+// operation allocates. Representations of absent kinds are scratch space that reading operations
+// derive into on demand.
 
 #include <cstdint>
 

@@ -96,6 +96,14 @@ def prescale(v):
     return [c >> (h - 16) for c in v]
 
 
+def prescale_factor(v):  # 1.0 moved as far as the components were, 0 once it passes bit 31
+    m = 0
+    for c in v:
+        m |= abs(c) & 0xFFFFFFFF
+    h = m.bit_length() - 1 if m else 0
+    return w(ONE << (16 - h)) if h < 16 else ONE >> (h - 16)
+
+
 def normalize(v):
     e = prescale(v)
     s = list(e)
@@ -702,6 +710,13 @@ def main():
     print(fmt(box_transform([0, 0, 0], [O, 2 * O, O], ob2w)))
     print("// sphere of box (0,0,0)-(2,4,6) and of (0,0,0)-(4,4,6)")
     print(fmt(sphere_of_box([0, 0, 0], [2 * O, 4 * O, 6 * O])), fmt(sphere_of_box([0, 0, 0], [4 * O, 4 * O, 6 * O])))
+    print("// sphere of the box (0,0,0)-(0,6849269,0), just inside the range limit",
+          fmt(sphere_of_box([0, 0, 0], [0, RANGE, 0])))
+    print("// 2D and 3D unit vectors")
+    for x, y in ((3 * O, 4 * O), (16384, 0), (-5 * O, 12 * O), (5 * O, -12 * O), (1, 2), (0, 0), (INT_MIN, 0),
+                 (12345, -67890), (1000 * O, -3000 * O)):
+        print(f"    ({x}, {y}): prescaled {fmt(prescale([x, y]))} factor {prescale_factor([x, y])} unit {fmt(normalize([x, y]))}",
+              f"3D {fmt(normalize([x, y, 0]))}")
     print("// transform by scaled_turned((1,2,3))")
     M = scaled_turned([O, 2 * O, 3 * O])
     print("sphere", fmt(sphere_transform([O, 0, 0], O, M)))
