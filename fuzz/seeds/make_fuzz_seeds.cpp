@@ -173,7 +173,7 @@ void writeTgas() {
     image("tga/run-past-end.tga", makeTga(longRun));
     // A frame as the capture writer stores it.
     const std::vector<uint32_t> frame = gradient(8 * 3, false);
-    if (tscWriteTga((gRoot + "/tga/capture.tga").c_str(), frame.data(), 8, 3))
+    if (tscWriteTga((gRoot + "/tga/capture.tga").c_str(), frame.data(), 8, 3) == 0)
         checkImage("tga/capture.tga");
     else
         fail("tga/capture.tga", "the capture writer failed");
