@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/platform/TScSdlAudioSink.h"
+
 void TScScriptedPlatform::setScript(std::vector<TScScriptEvent> events) {
     m_script = std::move(events);
     m_scriptPos = 0;
@@ -37,6 +39,21 @@ bool TScScriptedPlatform::peekMessage(TScMessage* message) {
 
 void TScScriptedPlatform::onFrameEnd() {
     ++m_frames;
+}
+
+TScAudioSink* TScScriptedPlatform::createAudioSink() {
+    if (m_audio == "sdl")
+        return new TScSdlAudioSink();
+    TScNullAudioSink* sink = nullptr;
+    if (m_audio.compare(0, 4, "wav:") == 0) {
+        sink = new TScWavAudioSink(m_audio.c_str() + 4, audioPacing(), m_wavStarted);
+        m_wavStarted = true;
+    } else {
+        sink = new TScNullAudioSink(audioPacing());
+    }
+    sink->setOwnerSlot(&m_nullSink);
+    m_nullSink = sink;
+    return sink;
 }
 
 void TScScriptedPlatform::captureFrame(const uint32_t* pixels, int32_t width, int32_t height) {
