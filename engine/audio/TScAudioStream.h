@@ -20,9 +20,6 @@ public:
     // frames, from frame `position` on, wrapping to frame 0 at `length`.
     virtual int32_t render(void* data, int32_t length, int32_t position, int32_t count) = 0;
 
-protected:
-    TScAudioStream() = default;
-
     // Length 0, bytes per sample and channels from the flags; false when out of memory.
     bool init(float frequency, uint32_t flags, TScFixed volume, TScFixed pan, uint16_t priority);
     // The length is ignored: a stream has no frames of its own.
