@@ -44,12 +44,14 @@ void TScScriptedPlatform::onFrameEnd() {
 TScAudioSink* TScScriptedPlatform::createAudioSink() {
     if (m_audio == "sdl")
         return new TScSdlAudioSink();
+    const TScNullAudioSink::Pacing pacing =
+        m_audioPacing >= 0 ? TScNullAudioSink::Pacing(m_audioPacing) : audioPacing();
     TScNullAudioSink* sink = nullptr;
     if (m_audio.compare(0, 4, "wav:") == 0) {
-        sink = new TScWavAudioSink(m_audio.c_str() + 4, audioPacing(), m_wavStarted);
+        sink = new TScWavAudioSink(m_audio.c_str() + 4, pacing, m_wavStarted);
         m_wavStarted = true;
     } else {
-        sink = new TScNullAudioSink(audioPacing());
+        sink = new TScNullAudioSink(pacing);
     }
     sink->setOwnerSlot(&m_nullSink);
     m_nullSink = sink;

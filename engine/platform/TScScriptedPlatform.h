@@ -16,6 +16,9 @@ public:
     void setCaptureFolder(const std::string& folder) { m_captureFolder = folder; }
     // Sound output: "sdl", "null" or "wav:FILE".
     void setAudioOutput(const std::string& audio) { m_audio = audio; }
+    // Paces the null and WAV sinks made from now on another way than the backend would (tests
+    // run them offline).
+    void setAudioPacing(TScNullAudioSink::Pacing pacing) { m_audioPacing = pacing; }
     // The live null or WAV sink (null when the output is another or closed).
     TScNullAudioSink* nullAudioSink() const { return m_nullSink; }
     int32_t frames() const { return m_frames; }
@@ -45,7 +48,8 @@ private:
     std::string m_captureFolder;
     std::string m_audio = "null";
     TScNullAudioSink* m_nullSink = nullptr;
-    bool m_wavStarted = false;  // later WAV sinks of this run append to the file
+    int32_t m_audioPacing = -1;  // -1: the backend's own
+    bool m_wavStarted = false;   // later WAV sinks of this run append to the file
 };
 
 // Writes an uncompressed 32-bit top-down TGA; false on any error.

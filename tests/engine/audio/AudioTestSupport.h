@@ -27,7 +27,8 @@ inline TScFixed fx(double v) {
 
 // A sample of `frames` frames filled from `values` (signed sample values, one per channel and
 // frame, stored in the sample's signedness).
-inline std::unique_ptr<TScAudioSample> makeSample(float rate, uint32_t flags, const std::vector<int32_t>& values) {
+inline std::unique_ptr<TScAudioSample> makeSample(float rate, uint32_t flags,
+                                                  const std::vector<int32_t>& values) {
     const int32_t channels = tscAudioChannelCount(flags);
     const int32_t frames = int32_t(values.size()) / channels;
     std::unique_ptr<TScAudioSample> sample(TScAudioSample::create(rate, flags, frames, fx(1.0)));
@@ -73,7 +74,8 @@ protected:
 
     // A device with the output open (signed 16-bit stereo unless `flags` says otherwise).
     TScAudioMixer* start(int32_t channels = 6, int32_t quality = 0, int32_t ringFrames = 64,
-                         uint32_t flags = TSCAUDIO_16BIT | TSCAUDIO_STEREO | TSCAUDIO_SIGNED, float rate = 22050.0f) {
+                         uint32_t flags = TSCAUDIO_16BIT | TSCAUDIO_STEREO | TSCAUDIO_SIGNED,
+                         float rate = 22050.0f) {
         mixer = static_cast<TScAudioMixer*>(TScAudio::createDevice());
         const TScAudioFormat format = TScAudioFormat::make(rate, flags, ringFrames);
         TScAudio::setOutputFormat(&format, channels, quality);

@@ -92,7 +92,8 @@ TEST_F(TScAudioMixerSignal, ALoopAtTwiceTheRateKeepsItsOvershoot) {
 
 TEST_F(TScAudioMixerSignal, AStepLongerThanTheLoopStaysInsideIt) {
     start();
-    std::unique_ptr<TScAudioSample> s = makeSample(22050.0f, kMono16 | TSCAUDIO_LOOP, {1000, 2000, 3000, 4000, 5000});
+    std::unique_ptr<TScAudioSample> s =
+        makeSample(22050.0f, kMono16 | TSCAUDIO_LOOP, {1000, 2000, 3000, 4000, 5000});
     ASSERT_TRUE(TScAudio::setBufferLoopPoints(s.get(), 2, 3));
     // Far beyond what the step can hold: held at 65535 frames per output frame.
     const uint32_t h = TScAudio::playAtFrequency(s.get(), 1.0e12f);
@@ -208,11 +209,12 @@ TEST_F(TScAudioMixerSignal, MixingAllocatesNothingOnceStreamBuffersExist) {
 
 TEST_F(TScAudioMixerSignal, RenderMixAddsTheRingIntoClearedFrames) {
     start();
-    std::unique_ptr<TScAudioSample> s = makeSample(22050.0f, kMono16 | TSCAUDIO_LOOP, std::vector<int32_t>(10, 4000));
+    std::unique_ptr<TScAudioSample> s =
+        makeSample(22050.0f, kMono16 | TSCAUDIO_LOOP, std::vector<int32_t>(10, 4000));
     TScAudio::play(s.get());
     block();  // the sound is in the ring now
-    std::unique_ptr<TScAudioSample> target =
-        makeSample(22050.0f, TSCAUDIO_16BIT | TSCAUDIO_STEREO | TSCAUDIO_SIGNED, std::vector<int32_t>(2 * 40, 777));
+    std::unique_ptr<TScAudioSample> target = makeSample(
+        22050.0f, TSCAUDIO_16BIT | TSCAUDIO_STEREO | TSCAUDIO_SIGNED, std::vector<int32_t>(2 * 40, 777));
     TScAudio::renderMix(target.get(), 8, 16);
     const std::vector<int32_t> v = values16(static_cast<uint8_t*>(target->getData()), 80);
     for (int32_t f = 0; f < 40; ++f) {

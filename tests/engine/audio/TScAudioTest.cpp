@@ -14,7 +14,8 @@ using tsc_test::makeSample;
 namespace {
 const uint32_t k16Stereo = TSCAUDIO_16BIT | TSCAUDIO_STEREO | TSCAUDIO_SIGNED;
 
-std::unique_ptr<TScAudioSample> tone(int32_t frames = 100, uint32_t flags = TSCAUDIO_16BIT | TSCAUDIO_SIGNED) {
+std::unique_ptr<TScAudioSample> tone(int32_t frames = 100,
+                                     uint32_t flags = TSCAUDIO_16BIT | TSCAUDIO_SIGNED) {
     std::vector<int32_t> values(size_t(frames) * tscAudioChannelCount(flags), 1000);
     return makeSample(22050.0f, flags, values);
 }
@@ -203,7 +204,8 @@ TEST_F(TScAudioMixerControl, LoopPointsAreAcceptedOnlyInsideTheSound) {
     const Case cases[] = {{10, 10, false}, {-1, 5, false}, {0, 100, true}, {5, 101, false}, {99, 100, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(TScAudio::setLoopPoints(h, c.start, c.end), c.accepted) << c.start << "," << c.end;
-        EXPECT_EQ(TScAudio::setBufferLoopPoints(s.get(), c.start, c.end), c.accepted) << c.start << "," << c.end;
+        EXPECT_EQ(TScAudio::setBufferLoopPoints(s.get(), c.start, c.end), c.accepted)
+            << c.start << "," << c.end;
     }
     int32_t a = 0, b = 0;
     TScAudio::getLoopPoints(h, &a, &b);
@@ -246,8 +248,8 @@ TEST_F(TScAudioMixerControl, ASuspendedOutputRefusesPlaysUntilResumed) {
 
 TEST_F(TScAudioMixerControl, FormatsReportTheWordsTheFlagsGive) {
     start();
-    std::unique_ptr<TScAudioSample> s(
-        TScAudioSample::create(11025.0f, k16Stereo, 10, 1, 1, fx(1), fx(0.5), 255));  // words disagree with flags
+    std::unique_ptr<TScAudioSample> s(TScAudioSample::create(11025.0f, k16Stereo, 10, 1, 1, fx(1), fx(0.5),
+                                                             255));  // words disagree with flags
     ASSERT_TRUE(s);
     const TScAudioFormat f = TScAudio::getBufferFormat(s.get());
     EXPECT_EQ(f.bytesPerSample, 2);

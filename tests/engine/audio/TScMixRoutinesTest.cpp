@@ -17,11 +17,12 @@ struct Format {
     bool wide;  // 16-bit
     const char* name;
 };
-const Format kFormats[4] = {{true, true, "stereo16"}, {true, false, "stereo8"}, {false, true, "mono16"},
-                            {false, false, "mono8"}};
+const Format kFormats[4] = {
+    {true, true, "stereo16"}, {true, false, "stereo8"}, {false, true, "mono16"}, {false, false, "mono8"}};
 
 uint32_t flagsOf(const Format& f, bool isSigned) {
-    return (f.stereo ? TSCAUDIO_STEREO : 0u) | (f.wide ? TSCAUDIO_16BIT : 0u) | (isSigned ? TSCAUDIO_SIGNED : 0u);
+    return (f.stereo ? TSCAUDIO_STEREO : 0u) | (f.wide ? TSCAUDIO_16BIT : 0u) |
+           (isSigned ? TSCAUDIO_SIGNED : 0u);
 }
 
 // Sample storage: signed values in, stored in the format's signedness.
@@ -73,7 +74,8 @@ void contributionQ0(const Format& t, const Format& s, int64_t v, int64_t p, cons
             out[0] = clampTo(tgt[0] + ((m * (65536 - p)) >> 16), true);
             out[1] = clampTo(tgt[1] + ((p * m) >> 16), true);
         } else {
-            const int64_t add = s.wide ? (v * ((src[0] >> 1) + (src[1] >> 1))) >> 16 : as16((v * (src[0] + src[1])) >> 9);
+            const int64_t add =
+                s.wide ? (v * ((src[0] >> 1) + (src[1] >> 1))) >> 16 : as16((v * (src[0] + src[1])) >> 9);
             out[0] = clampTo(tgt[0] + add, true);
         }
         return;
@@ -97,8 +99,8 @@ void contributionQ0(const Format& t, const Format& s, int64_t v, int64_t p, cons
 }
 
 // Quality 1: the interpolated value i per source side, then the width rules.
-void contributionQ1(const Format& t, const Format& s, int64_t v, int64_t p, const int64_t i[2], const int64_t tgt[2],
-                    int64_t out[2]) {
+void contributionQ1(const Format& t, const Format& s, int64_t v, int64_t p, const int64_t i[2],
+                    const int64_t tgt[2], int64_t out[2]) {
     auto scale = [&](int64_t x, int extra) {
         int64_t r;
         if (t.wide == s.wide)
@@ -109,7 +111,9 @@ void contributionQ1(const Format& t, const Format& s, int64_t v, int64_t p, cons
             r = (v * x) >> (24 + extra);
         return r;
     };
-    auto lowByteCleared = [&](int64_t x) { return (t.wide && !s.wide) ? (clampTo(x, true) & ~int64_t(0xFF)) : x; };
+    auto lowByteCleared = [&](int64_t x) {
+        return (t.wide && !s.wide) ? (clampTo(x, true) & ~int64_t(0xFF)) : x;
+    };
     int64_t add[2] = {0, 0};
     if (s.stereo && !t.stereo) {
         add[0] = lowByteCleared(scale(i[0], 1) + scale(i[1], 1));
@@ -129,9 +133,9 @@ struct Walk {
 };
 
 // The whole model run: `count` target frames from `targetStart`, the source walking and looping.
-bool modelRun(const Format& t, Buffer& target, int32_t targetStart, const Buffer& source, int32_t sourceFrames,
-              Walk& walk, uint32_t step, int64_t v, int64_t p, int32_t loopStart, int32_t loopEnd, bool loops,
-              int32_t count, int quality) {
+bool modelRun(const Format& t, Buffer& target, int32_t targetStart, const Buffer& source,
+              int32_t sourceFrames, Walk& walk, uint32_t step, int64_t v, int64_t p, int32_t loopStart,
+              int32_t loopEnd, bool loops, int32_t count, int quality) {
     const Format& s = source.format;
     const int32_t tc = t.stereo ? 2 : 1, sc = s.stereo ? 2 : 1;
     const int32_t targetFrames = target.count() / tc;
@@ -179,7 +183,7 @@ class TScMixRoutines : public ::testing::TestWithParam<int> {};
 TEST_P(TScMixRoutines, MatchThePerFrameModel) {
     const int quality = GetParam();
     std::mt19937 random(1234 + quality);
-    const Setting settings[] = {{1.0, 0.5, 0x10000}, {0.5, 0.0, 0x5E00}, {1.75, 1.0, 0x28000},
+    const Setting settings[] = {{1.0, 0.5, 0x10000}, {0.5, 0.0, 0x5E00},  {1.75, 1.0, 0x28000},
                                 {1.0, 0.3, 0x10000}, {3.0, 0.8, 0x1C71C}, {0.2, 0.6, 0x3FFFF}};
     for (int ti = 0; ti < 4; ++ti) {
         for (int si = 0; si < 4; ++si) {
@@ -215,13 +219,12 @@ TEST_P(TScMixRoutines, MatchThePerFrameModel) {
                              record.volume.raw(), record.pan.raw(), 7, 45, true, count, quality);
                     int32_t ended;
                     if (quality == 0) {
-                        ended = tscMixAddRoutine(tFlags, sFlags)(count, tscAudioSignMask(tFlags),
-                                                                 tscAudioSignMask(sFlags), target.bytes.data(),
-                                                                 targetStart, &record, sFlags, targetFrames,
-                                                                 record.pan.raw());
+                        ended = tscMixAddRoutine(tFlags, sFlags)(
+                            count, tscAudioSignMask(tFlags), tscAudioSignMask(sFlags), target.bytes.data(),
+                            targetStart, &record, sFlags, targetFrames, record.pan.raw());
                     } else {
-                        ended = tscMixInterpolated(count, tFlags, target.bytes.data(), targetStart, &record, sFlags,
-                                                   targetFrames, record.pan.raw());
+                        ended = tscMixInterpolated(count, tFlags, target.bytes.data(), targetStart, &record,
+                                                   sFlags, targetFrames, record.pan.raw());
                     }
                     EXPECT_EQ(ended, 0);
                     EXPECT_EQ(record.position, walk.position);
@@ -255,8 +258,8 @@ TEST(TScMixRoutinesFamily, TheWriteRoutinesCopyTheRingInTheOutputSignedness) {
             record.length = frames;
             const uint32_t ringFlags = flagsOf(f, ringSigned) | TSCAUDIO_LOOP;
             const int32_t ended = tscMixWriteRoutine(flagsOf(f, outSigned))(
-                30, tscAudioSignMask(flagsOf(f, outSigned)), tscAudioSignMask(ringFlags), block.bytes.data(), &record,
-                ringFlags);
+                30, tscAudioSignMask(flagsOf(f, outSigned)), tscAudioSignMask(ringFlags), block.bytes.data(),
+                &record, ringFlags);
             EXPECT_EQ(ended, 0);
             const int32_t sc = f.stereo ? 2 : 1;
             for (int32_t i = 0; i < 30 * sc; ++i)

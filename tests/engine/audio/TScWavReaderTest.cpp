@@ -60,7 +60,9 @@ TEST(TScAudioWav, ReadsWhatTheWriterMakesAndRefusesTheRest) {
     };
     const Case cases[] = {
         {"8-bit mono kept", WavWriter::pcm8(1, 8000, mono8), 0, {true, 0, 4, mono8, 8000.0f}},
-        {"8-bit mono made signed", WavWriter::pcm8(1, 8000, mono8), TSCAUDIO_SIGNED,
+        {"8-bit mono made signed",
+         WavWriter::pcm8(1, 8000, mono8),
+         TSCAUDIO_SIGNED,
          {true, TSCAUDIO_SIGNED, 4, {0x80, 0x00, 0x7F, 0xFF}, 8000.0f}},
         {"16-bit stereo after LIST, asked signed and looping",
          fileWith([&](WavWriter& w) {
@@ -70,7 +72,9 @@ TEST(TScAudioWav, ReadsWhatTheWriterMakesAndRefusesTheRest) {
          }),
          TSCAUDIO_SIGNED | TSCAUDIO_LOOP,
          {true, 0x600 | TSCAUDIO_SIGNED | TSCAUDIO_LOOP, 3, stereo16, 22050.0f}},
-        {"16-bit made unsigned", WavWriter::pcm(WavWriter::Format{1, 1, 11025, 16}, le16({0, -1}).data(), 4), 0,
+        {"16-bit made unsigned",
+         WavWriter::pcm(WavWriter::Format{1, 1, 11025, 16}, le16({0, -1}).data(), 4),
+         0,
          {true, 0x200, 2, le16({0x8000, 0x7FFF}), 11025.0f}},
         {"odd chunk with its pad byte, then a format chunk of 18 bytes",
          fileWith([&](WavWriter& w) {
@@ -78,30 +82,32 @@ TEST(TScAudioWav, ReadsWhatTheWriterMakesAndRefusesTheRest) {
              w.chunk("junk", "abc", 3);
              w.dataChunk(mono8.data(), 4);
          }),
-         0, {true, 0, 4, mono8, 8000.0f}},
+         0,
+         {true, 0, 4, mono8, 8000.0f}},
         {"empty data", WavWriter::pcm8(1, 8000, {}), 0, {true, 0, 0, {}, 8000.0f}},
         {"data size beyond the file",
          fileWith([&](WavWriter& w) {
              w.formatChunk({1, 1, 8000, 16});
              w.dataChunk(stereo16.data(), 5, 1000);
          }),
-         TSCAUDIO_SIGNED, {true, 0x200 | TSCAUDIO_SIGNED, 2, le16({1, -2}), 8000.0f}},
-        {"fmt not first",
-         fileWith([&](WavWriter& w) {
+         TSCAUDIO_SIGNED,
+         {true, 0x200 | TSCAUDIO_SIGNED, 2, le16({1, -2}), 8000.0f}},
+        {"fmt not first", fileWith([&](WavWriter& w) {
              w.chunk("LIST", "INFO", 4);
              w.formatChunk({1, 1, 8000, 8});
              w.dataChunk(mono8.data(), 4);
          }),
          0, kRefused},
-        {"no data chunk",
-         fileWith([&](WavWriter& w) {
+        {"no data chunk", fileWith([&](WavWriter& w) {
              w.formatChunk({1, 1, 8000, 8});
              w.chunk("LIST", "INFO", 4);
          }),
          0, kRefused},
-        {"float samples (tag 3)", WavWriter::pcm(WavWriter::Format{3, 1, 8000, 16}, stereo16.data(), 4), 0, kRefused},
+        {"float samples (tag 3)", WavWriter::pcm(WavWriter::Format{3, 1, 8000, 16}, stereo16.data(), 4), 0,
+         kRefused},
         {"no channels", WavWriter::pcm(WavWriter::Format{1, 0, 8000, 16}, stereo16.data(), 4), 0, kRefused},
-        {"three channels", WavWriter::pcm(WavWriter::Format{1, 3, 8000, 16}, stereo16.data(), 6), 0, kRefused},
+        {"three channels", WavWriter::pcm(WavWriter::Format{1, 3, 8000, 16}, stereo16.data(), 6), 0,
+         kRefused},
         {"no bits", WavWriter::pcm(WavWriter::Format{1, 1, 8000, 0}, stereo16.data(), 4), 0, kRefused},
         {"24 bits", WavWriter::pcm(WavWriter::Format{1, 1, 8000, 24}, stereo16.data(), 6), 0, kRefused},
         {"cut inside the format chunk", cut(WavWriter::pcm8(1, 8000, mono8), 30), 0, kRefused},
@@ -111,7 +117,8 @@ TEST(TScAudioWav, ReadsWhatTheWriterMakesAndRefusesTheRest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         files.put("t.wav", c.file);
-        std::unique_ptr<TScAudioSample> s(TScAudio::loadWavAs(files.explicitName("t.wav").c_str(), c.askedFlags));
+        std::unique_ptr<TScAudioSample> s(
+            TScAudio::loadWavAs(files.explicitName("t.wav").c_str(), c.askedFlags));
         ASSERT_EQ(s != nullptr, c.expect.loads);
         if (!s)
             continue;
@@ -157,7 +164,8 @@ TEST(TScAudioWav, MatchesWhatSoxDecodes) {
         uint32_t flags;
     };
     const Case cases[] = {
-        {"16-bit stereo", "-r 22050 -c 2 -b 16 -e signed-integer", "-e signed-integer -b 16", TSCAUDIO_SIGNED},
+        {"16-bit stereo", "-r 22050 -c 2 -b 16 -e signed-integer", "-e signed-integer -b 16",
+         TSCAUDIO_SIGNED},
         {"16-bit mono to unsigned", "-r 11025 -c 1 -b 16 -e signed-integer", "-e unsigned-integer -b 16", 0},
         {"8-bit stereo", "-r 8000 -c 2 -b 8 -e unsigned-integer", "-e unsigned-integer -b 8", 0},
         {"8-bit mono to signed", "-r 44100 -c 1 -b 8 -e unsigned-integer", "-e signed-integer -b 8",
@@ -171,7 +179,8 @@ TEST(TScAudioWav, MatchesWhatSoxDecodes) {
                         " synth 0.1 sine 440 sine 660 gain -3"));
         ASSERT_TRUE(run("sox " + wav + " -t raw " + c.rawFormat + " -L " + raw));
         const Bytes expected = readAll(raw);
-        std::unique_ptr<TScAudioSample> s(TScAudio::loadWavAs(files.explicitName("sox.wav").c_str(), c.flags));
+        std::unique_ptr<TScAudioSample> s(
+            TScAudio::loadWavAs(files.explicitName("sox.wav").c_str(), c.flags));
         ASSERT_TRUE(s);
         const TScAudioChannel* r = s->getChannel();
         ASSERT_EQ(size_t(r->length) * r->channels * r->bytesPerSample, expected.size());

@@ -77,7 +77,8 @@ TEST_F(TScWaveOut, ClosingTracesItsStepsInOrderOnceOnly) {
     TScAudio::suspendOutput();
     TScLogger::setCurrent(nullptr);
     TScLogger::destroy(logger);
-    EXPECT_EQ(audioCalls(fake), (std::vector<std::string>{"AudioOpen(22050,2,16)", "AudioReset", "AudioClose"}));
+    EXPECT_EQ(audioCalls(fake),
+              (std::vector<std::string>{"AudioOpen(22050,2,16)", "AudioReset", "AudioClose"}));
 
     char* name = TScLogger::makeFileName(tscWinceGetCurrentThreadId());
     std::ifstream log(files.path(name));
@@ -89,9 +90,9 @@ TEST_F(TScWaveOut, ClosingTracesItsStepsInOrderOnceOnly) {
     for (std::string& t : traces)
         if (!t.empty() && t.back() == '\r')
             t.pop_back();
-    EXPECT_EQ(traces, (std::vector<std::string>{"-tscWinceDeinit:waveoutreset", "-tscWinceDeinit:waveoutclose",
-                                                "-tscWinceDeinit:unprep", "-tscWinceDeinit:unprep",
-                                                "-tscWinceDeinit:unprep"}));
+    EXPECT_EQ(traces, (std::vector<std::string>{"-tscWinceDeinit:waveoutreset",
+                                                "-tscWinceDeinit:waveoutclose", "-tscWinceDeinit:unprep",
+                                                "-tscWinceDeinit:unprep", "-tscWinceDeinit:unprep"}));
 }
 
 TEST_F(TScWaveOut, TwoBlocksFinishedBeforeTheThreadWaitsAreBothRefilled) {
@@ -108,8 +109,8 @@ TEST_F(TScWaveOut, TwoBlocksFinishedBeforeTheThreadWaitsAreBothRefilled) {
 
 TEST_F(TScWaveOut, TheMixReachesTheSink) {
     start(6, 0, 256);
-    std::unique_ptr<TScAudioSample> s =
-        tsc_test::makeSample(22050.0f, TSCAUDIO_16BIT | TSCAUDIO_SIGNED | TSCAUDIO_LOOP, std::vector<int32_t>(8, 8000));
+    std::unique_ptr<TScAudioSample> s = tsc_test::makeSample(
+        22050.0f, TSCAUDIO_16BIT | TSCAUDIO_SIGNED | TSCAUDIO_LOOP, std::vector<int32_t>(8, 8000));
     TScAudio::play(s.get());
     // One block mixes the sound into the ring, the next one carries it out.
     for (int i = 0; i < 2; ++i) {
@@ -131,8 +132,8 @@ TEST_F(TScWaveOut, OpenAndCloseUnderLoadNeverHang) {
         }
     });
     start(6, 0, 64);
-    std::unique_ptr<TScAudioSample> s =
-        tsc_test::makeSample(22050.0f, TSCAUDIO_16BIT | TSCAUDIO_SIGNED | TSCAUDIO_LOOP, std::vector<int32_t>(8, 100));
+    std::unique_ptr<TScAudioSample> s = tsc_test::makeSample(
+        22050.0f, TSCAUDIO_16BIT | TSCAUDIO_SIGNED | TSCAUDIO_LOOP, std::vector<int32_t>(8, 100));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int i = 0; i < 200 && std::chrono::steady_clock::now() < deadline; ++i) {
         TScAudio::play(s.get());
