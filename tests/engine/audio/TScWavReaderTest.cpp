@@ -174,7 +174,7 @@ TEST(TScAudioWav, MatchesWhatSoxDecodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string wav = files.path("sox.wav"), raw = files.path("sox.raw");
-        // A chord with a comment chunk: sox writes "LIST" before "data".
+        // A two-note chord, so left and right and successive samples all differ.
         ASSERT_TRUE(run(std::string("sox -n --comment 'made by sox' ") + c.soxFormat + " " + wav +
                         " synth 0.1 sine 440 sine 660 gain -3"));
         ASSERT_TRUE(run("sox " + wav + " -t raw " + c.rawFormat + " -L " + raw));
