@@ -1,39 +1,16 @@
 // The game's sound output from the command line: a headless run records its mix to a WAV file
 // that sox accepts, the headless default is silent, and a window without a sound device starts.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
-namespace {
-const std::string kBoltrun = std::string(TESSERA_BINARY_DIR) + "/bin/boltrun";
+#include "tests/game/app/ProgramRun.h"
 
-struct Result {
-    int code;
-    std::string output;
-};
-
-Result shell(const std::string& command) {
-    Result r{-1, ""};
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
-
-std::string tempDir() {
-    char pattern[] = "/tmp/boltrun-audio-XXXXXX";
-    const char* d = mkdtemp(pattern);
-    return d ? d : "/tmp";
-}
-}  // namespace
+using tsc_test::kBoltrun;
+using tsc_test::Result;
+using tsc_test::shell;
+using tsc_test::tempDir;
 
 TEST(boltrunAudio, AHeadlessRunRecordsAWavFileThatSoxAccepts) {
     if (shell("command -v sox").code != 0)
