@@ -142,7 +142,7 @@ bool modelRun(const Format& t, Buffer& target, int32_t targetStart, const Buffer
     int32_t at = targetStart;
     for (int32_t n = 0; n < count; ++n) {
         int64_t tgt[2] = {target.get(at * tc), tc == 2 ? target.get(at * tc + 1) : 0};
-        int64_t src[2], out[2] = {0, 0};
+        int64_t src[2] = {0, 0}, out[2] = {0, 0};
         if (quality == 0) {
             for (int c = 0; c < sc; ++c) src[c] = source.get(int32_t(walk.position) * sc + c);
             contributionQ0(t, s, v, p, src, tgt, out);
