@@ -142,7 +142,8 @@ void tscPrintPortHelp(FILE* out, const char* program) {
                  "  --script FILE     play timed input events from FILE\n"
                  "  --capture DIR     write every presented frame to DIR as frame_NNNNNN.tga, numbered\n"
                  "                    from 1 (DIR is made when missing)\n"
-                 "  --audio OUT       sound output: sdl (default), null or wav:FILE\n"
+                 "  --audio OUT       sound output: sdl, null or wav:FILE (default: null when the\n"
+                 "                    run is headless, sdl in a window)\n"
                  "  --data DIR        read the game data from DIR (default: the program's folder)\n"
                  "  --help            show this text\n"
                  "\n"
@@ -219,6 +220,10 @@ TScPlatform* tscCreatePlatform(const TScPortOptions& options, std::string* error
         platform = new TScHeadlessPlatform(options.stepMs);
         TScHeadlessPlatform::closeOnSignals();
     }
+    // An explicit choice wins; a headless run (asked for or fallen back to) is silent by default.
+    if (g_options.audio.empty())
+        g_options.audio = g_options.headless ? "null" : "sdl";
+    platform->setAudioOutput(g_options.audio);
     platform->setScript(std::move(script));
     platform->setFrameLimit(options.frames);
     platform->setCaptureFolder(options.capture);

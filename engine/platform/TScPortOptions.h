@@ -16,7 +16,7 @@ struct TScPortOptions {
     std::string script;             // timed input events
     std::string capture;            // folder for frame images
     std::string data;               // data root; empty = the executable's folder
-    std::string audio = "sdl";      // sdl | null | wav:FILE
+    std::string audio;              // sdl | null | wav:FILE; empty: null when headless, else sdl
     std::vector<std::string> rest;  // what the game gets
 };
 

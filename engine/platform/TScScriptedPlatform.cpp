@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/shell/TScFatal.h"
+#include "engine/platform/TScSdlAudioSink.h"
 
 void TScScriptedPlatform::setScript(std::vector<TScScriptEvent> events) {
     m_script = std::move(events);
@@ -45,6 +46,23 @@ void TScScriptedPlatform::onAppRunning() {
 
 void TScScriptedPlatform::onFrameEnd() {
     ++m_frames;
+}
+
+TScAudioSink* TScScriptedPlatform::createAudioSink() {
+    if (m_audio == "sdl")
+        return new TScSdlAudioSink();
+    const TScNullAudioSink::Pacing pacing =
+        m_audioPacing >= 0 ? TScNullAudioSink::Pacing(m_audioPacing) : audioPacing();
+    TScNullAudioSink* sink = nullptr;
+    if (m_audio.compare(0, 4, "wav:") == 0) {
+        sink = new TScWavAudioSink(m_audio.c_str() + 4, pacing, m_wavStarted);
+        m_wavStarted = true;
+    } else {
+        sink = new TScNullAudioSink(pacing);
+    }
+    sink->setOwnerSlot(&m_nullSink);
+    m_nullSink = sink;
+    return sink;
 }
 
 void TScScriptedPlatform::captureFrame(const uint32_t* pixels, int32_t width, int32_t height) {

@@ -61,6 +61,10 @@ TScApp* TScCore::getApp() {
     return g_context ? g_context->app : nullptr;
 }
 
+TScAudioDevice* TScCore::getAudioDevice() {
+    return g_context ? g_context->audioDevice : nullptr;
+}
+
 TScGraphicsDevice* TScCore::getGraphicsDevice() {
     return g_context ? g_context->graphicsDevice : nullptr;
 }

@@ -19,6 +19,8 @@ public:
     static void destroyContext(TScContext* context);
     static TScApp* getApp();
     static TScGraphicsDevice* getGraphicsDevice();
+    // The one audio device (null before TScAudio::createDevice).
+    static TScAudioDevice* getAudioDevice();
     static TSc2DImageManager* getImageManager();
     static TScNetScheduler* getNetworkScheduler();
     static TScLogger* getLogger();

@@ -274,6 +274,10 @@ void TScPlatform::virtualFree(void* memory) {
     std::free(memory);
 }
 
+TScAudioSink* TScPlatform::createAudioSink() {
+    return nullptr;
+}
+
 void TScPlatform::exitProcess(int32_t code) {
     std::fflush(stdout);
     std::fflush(stderr);

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class TScAudioSink;
+
 // The narrow platform layer under the shell and the device services. The shell's logic talks
 // to the system only through these operations, so a fake can stand in for the whole platform.
 // The base class is the plain Linux process with no window (clock, sleep, system memory, an
@@ -127,6 +129,10 @@ public:
     // System memory outside the engine heap.
     virtual void* virtualAlloc(size_t bytes);
     virtual void virtualFree(void* memory);
+
+    // A new, closed sink for the audio output (the caller deletes it); null when the platform has
+    // no sound output, which the audio layer treats as a device that refuses to open.
+    virtual TScAudioSink* createAudioSink();
 
     // Ends the process. Must not return (a test fake unwinds instead).
     virtual void exitProcess(int32_t code);

@@ -1,8 +1,6 @@
 // End to end: the real executable, headless and (under Xvfb) in a real window.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,33 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/app/ProgramRun.h"
+
+using tsc_test::kBoltrun;
+using tsc_test::Result;
+using tsc_test::shell;
+using tsc_test::tempDir;
+
 namespace {
-const std::string kBoltrun = std::string(TESSERA_BINARY_DIR) + "/bin/boltrun";
-
-struct Result {
-    int code;
-    std::string output;
-};
-
-Result shell(const std::string& command) {
-    Result r{-1, ""};
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
-
-std::string tempDir() {
-    char pattern[] = "/tmp/boltrun-e2e-XXXXXX";
-    const char* d = mkdtemp(pattern);
-    return d ? d : "/tmp";
-}
-
 int count(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
