@@ -118,7 +118,7 @@ TEST(TScAudioWav, ReadsWhatTheWriterMakesAndRefusesTheRest) {
         SCOPED_TRACE(c.name);
         files.put("t.wav", c.file);
         std::unique_ptr<TScAudioSample> s(
-            TScAudio::loadWavAs(files.explicitName("t.wav").c_str(), c.askedFlags));
+            TScAudio::loadWavAs("t.wav", c.askedFlags));
         ASSERT_EQ(s != nullptr, c.expect.loads);
         if (!s)
             continue;
@@ -135,7 +135,7 @@ TEST(TScAudioWav, ReadsWhatTheWriterMakesAndRefusesTheRest) {
         const uint8_t* data = static_cast<const uint8_t*>(s->getData());
         EXPECT_EQ(Bytes(data, data + c.expect.data.size()), c.expect.data);
     }
-    EXPECT_EQ(TScAudio::loadWav(files.explicitName("missing.wav").c_str()), nullptr);
+    EXPECT_EQ(TScAudio::loadWav("missing.wav"), nullptr);
 }
 
 namespace {
@@ -180,7 +180,7 @@ TEST(TScAudioWav, MatchesWhatSoxDecodes) {
         ASSERT_TRUE(run("sox " + wav + " -t raw " + c.rawFormat + " -L " + raw));
         const Bytes expected = readAll(raw);
         std::unique_ptr<TScAudioSample> s(
-            TScAudio::loadWavAs(files.explicitName("sox.wav").c_str(), c.flags));
+            TScAudio::loadWavAs("sox.wav", c.flags));
         ASSERT_TRUE(s);
         const TScAudioChannel* r = s->getChannel();
         ASSERT_EQ(size_t(r->length) * r->channels * r->bytesPerSample, expected.size());

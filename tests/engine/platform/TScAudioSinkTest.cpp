@@ -52,8 +52,8 @@ private:
 };
 
 // Signed 16-bit stereo frames of a WAV file the sink wrote, read back through the engine.
-std::vector<int16_t> mixedFrames(const std::string& explicitName) {
-    std::unique_ptr<TScAudioSample> s(TScAudio::loadWavAs(explicitName.c_str(), TSCAUDIO_SIGNED));
+std::vector<int16_t> mixedFrames(const std::string& name) {
+    std::unique_ptr<TScAudioSample> s(TScAudio::loadWavAs(name.c_str(), TSCAUDIO_SIGNED));
     if (!s || s->getChannel()->channels != 2 || s->getChannel()->bytesPerSample != 2)
         return {};
     const int16_t* data = static_cast<const int16_t*>(s->getData());
@@ -89,15 +89,15 @@ TEST(TScWavAudioSink, RecordsWhatTheMixerMadeOfPlayedWavFiles) {
         AudioRun run(&platform);
         run.start();
         std::unique_ptr<TScAudioSample> a(
-            TScAudio::loadWavAs(files.explicitName("ramp.wav").c_str(), TSCAUDIO_SIGNED));
-        std::unique_ptr<TScAudioSample> b(TScAudio::loadWav(files.explicitName("pairs.wav").c_str()));
+            TScAudio::loadWavAs("ramp.wav", TSCAUDIO_SIGNED));
+        std::unique_ptr<TScAudioSample> b(TScAudio::loadWav("pairs.wav"));
         ASSERT_TRUE(a && b);
         ASSERT_NE(TScAudio::play(a.get()), 0u);
         ASSERT_NE(TScAudio::play(b.get()), 0u);
         ASSERT_NE(platform.nullAudioSink(), nullptr);
         EXPECT_EQ(platform.nullAudioSink()->runOffline(6), 6);
     }
-    const std::vector<int16_t> mix = mixedFrames(files.explicitName("mix.wav"));
+    const std::vector<int16_t> mix = mixedFrames("mix.wav");
     ASSERT_EQ(mix.size(), size_t(6 * kBlock * 2));
     // Heard one ring length after the three blocks queued at the start.
     const size_t start = 4 * kBlock;
@@ -124,7 +124,7 @@ TEST(TScWavAudioSink, AStepHeadlessRunMixesTheSameWayEveryTime) {
         AudioRun run(&platform);
         run.start();
         std::unique_ptr<TScAudioSample> s(
-            TScAudio::loadWavAs(files.explicitName("click.wav").c_str(), TSCAUDIO_SIGNED));
+            TScAudio::loadWavAs("click.wav", TSCAUDIO_SIGNED));
         for (int frame = 0; frame < 60; ++frame) {
             if (frame == 10)
                 TScAudio::play(s.get());
@@ -139,7 +139,7 @@ TEST(TScWavAudioSink, AStepHeadlessRunMixesTheSameWayEveryTime) {
     EXPECT_EQ(a, b);
     // 60 frames of 16 ms are 21168 frames of sound: ten whole blocks finished. The play in frame 10
     // is mixed at the block finished in frame 12, into the block queued next, which plays fifth.
-    const std::vector<int16_t> mix = mixedFrames(files.explicitName("a.wav"));
+    const std::vector<int16_t> mix = mixedFrames("a.wav");
     EXPECT_EQ(mix.size(), size_t(10 * kBlock * 2));
     EXPECT_EQ(firstSound(mix), size_t(5 * kBlock));
 }
@@ -162,7 +162,7 @@ TEST(TScSdlAudioSink, ATonePlayedThroughSdlComesOutAtItsPitch) {
         run.start();
         ASSERT_EQ(TScAudio::getOutputFormat().rate, 22050.0f) << "SDL's disk driver did not open";
         std::unique_ptr<TScAudioSample> s(
-            TScAudio::loadWavAs(files.explicitName("tone.wav").c_str(), TSCAUDIO_SIGNED));
+            TScAudio::loadWavAs("tone.wav", TSCAUDIO_SIGNED));
         TScAudio::play(s.get());
         platform.sleep(700);
     }
