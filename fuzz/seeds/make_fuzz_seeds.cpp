@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/TScAudio.h"
+#include "engine/audio/TScAudioSample.h"
 #include "engine/core/io/TScCflSet.h"
 #include "engine/core/io/TScFileSystem.h"
 #include "engine/graphics/device/TScGLDevice.h"
@@ -17,6 +19,7 @@
 #include "fuzz/FuzzMemoryFiles.h"
 #include "tests/engine/core/CflTestSupport.h"
 #include "tests/engine/graphics/ImageFileSupport.h"
+#include "tools/audio/WavWriter.h"
 
 using namespace tsc_test;
 
@@ -129,7 +132,7 @@ TgaFileLayout mappedTga(uint8_t type, int32_t width, int32_t height, uint8_t ent
     s.depth = 8;
     s.width = width;
     s.height = height;
-    s.stored = gradient(width * height, true);
+    s.stored = gradient(width * height);
     s.colourMap = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0x800000FF};
     s.mapEntrySize = entrySize;
     return s;
@@ -265,6 +268,32 @@ void writeTextures() {
 
 }  // namespace
 
+// PCM in every layout the reader takes, one without frames, and a file with an odd "LIST" chunk and a
+// "data" size running past the end. Each is read back by the engine's reader.
+void writeWavs() {
+    std::vector<int16_t> wave;
+    for (int i = 0; i < 32; ++i) wave.push_back(static_cast<int16_t>((i * 2731) % 20000 - 10000));
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 48; ++i) bytes.push_back(static_cast<uint8_t>(0x80 + (i * 37) % 100 - 50));
+    auto wav = [](const std::string& name, const Bytes& file) {
+        put(name, file);
+        TScAudioSample* sample = TScAudio::loadWav(name.c_str());
+        if (!sample)
+            fail(name, "does not load");
+        delete sample;
+    };
+    wav("wav/mono8.wav", WavWriter::pcm8(1, 11025, bytes));
+    wav("wav/stereo8.wav", WavWriter::pcm8(2, 22050, bytes));
+    wav("wav/mono16.wav", WavWriter::pcm16(1, 22050, wave));
+    wav("wav/stereo16.wav", WavWriter::pcm16(2, 44100, wave));
+    wav("wav/empty.wav", WavWriter::pcm16(1, 22050, {}));
+    WavWriter odd;
+    odd.formatChunk(WavWriter::Format{1, 2, 22050, 16}, 2);
+    odd.chunk("LIST", "INFOISFTabc", 11);
+    odd.dataChunk(wave.data(), 60, 4000);
+    wav("wav/list-odd-truncated.wav", odd.finish());
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_fuzz_seeds OUTPUT\n");
@@ -273,7 +302,7 @@ int main(int argc, char** argv) {
     gRoot = std::filesystem::absolute(argv[1]).string();
     std::error_code ec;
     std::filesystem::remove_all(gRoot, ec);
-    for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture"})
+    for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav"})
         std::filesystem::create_directories(gRoot + "/" + target, ec);
     TScFileSystem fs;
     fs.setDataRoot(gRoot.c_str());
@@ -288,6 +317,7 @@ int main(int argc, char** argv) {
     writePcxs();
     writeFontMaps();
     writeTextures();
+    writeWavs();
 
     tscDestroyImageLoaders();
     tscSetImageLoaderList(nullptr);
