@@ -132,7 +132,7 @@ TgaFileLayout mappedTga(uint8_t type, int32_t width, int32_t height, uint8_t ent
     s.depth = 8;
     s.width = width;
     s.height = height;
-    s.stored = gradient(width * height);
+    s.stored = gradient(width * height, true);
     s.colourMap = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0x800000FF};
     s.mapEntrySize = entrySize;
     return s;
