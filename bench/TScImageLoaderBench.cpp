@@ -10,6 +10,8 @@
 #include "engine/core/io/TScFile.h"
 #include "engine/graphics/images/TScPcxLoader.h"
 #include "engine/graphics/images/TScTgaLoader.h"
+#include "tools/lib/PcxWriter.h"
+#include "tools/lib/TgaWriter.h"
 
 namespace {
 
@@ -18,58 +20,36 @@ constexpr int32_t kSide = 512;
 // A 32-bit top-down TGA; run-length packets over rows that alternate runs of 16 equal pixels
 // with 16 distinct ones, or raw rows when rle is false.
 std::vector<uint8_t> makeTga(bool rle) {
-    std::vector<uint8_t> out = {0,
-                                0,
-                                uint8_t(rle ? 10 : 2),
-                                0,
-                                0,
-                                0,
-                                0,
-                                0,
-                                0,
-                                0,
-                                0,
-                                0,
-                                uint8_t(kSide & 0xFF),
-                                uint8_t(kSide >> 8),
-                                uint8_t(kSide & 0xFF),
-                                uint8_t(kSide >> 8),
-                                32,
-                                0x28};
+    tsc_tools::TgaFileLayout s;
+    s.type = rle ? 10 : 2;
+    s.depth = 32;
+    s.topDown = true;
+    s.width = kSide;
+    s.height = kSide;
     uint32_t seed = 1;
-    auto pixel = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        for (int c = 0; c < 4; ++c) out.push_back(uint8_t(seed >> (8 * c)));
-    };
+    auto pixel = [&] { return seed = seed * 1664525u + 1013904223u; };
     for (int32_t i = 0; i < kSide * kSide; i += 32) {
-        if (rle) {
-            out.push_back(0x80 | 15);
-            pixel();
-            out.push_back(15);
-            for (int k = 0; k < 16; ++k) pixel();
-        } else {
-            for (int k = 0; k < 32; ++k) pixel();
-        }
+        s.stored.insert(s.stored.end(), 16, pixel());
+        for (int k = 0; k < 16; ++k) s.stored.push_back(pixel());
+        if (rle)
+            s.packets.insert(s.packets.end(), {{16, true}, {16, false}});
     }
-    return out;
+    return tsc_tools::makeTga(s);
 }
 
+// An 8-bit PCX whose lines alternate runs of 8 equal indices with 8 literal ones.
 std::vector<uint8_t> makePcx() {
-    std::vector<uint8_t> out(128, 0);
-    out[0] = 10, out[1] = 5, out[2] = 1, out[3] = 8, out[65] = 1;
-    out[8] = out[10] = uint8_t((kSide - 1) & 0xFF);
-    out[9] = out[11] = uint8_t((kSide - 1) >> 8);
-    out[66] = uint8_t(kSide & 0xFF), out[67] = uint8_t(kSide >> 8);
+    tsc_tools::PcxFileLayout s;
+    s.xmax = kSide - 1;
+    s.ymax = kSide - 1;
     for (int32_t y = 0; y < kSide; ++y) {
         for (int32_t x = 0; x < kSide; x += 16) {
-            out.push_back(0xC0 | 8);
-            out.push_back(uint8_t(x + y));
-            for (int k = 0; k < 8; ++k) out.push_back(uint8_t((x * 7 + k * 13 + y) % 0xC0));
+            s.lines.insert(s.lines.end(), 8, uint8_t(x + y));
+            for (int k = 0; k < 8; ++k) s.lines.push_back(uint8_t((x * 7 + k * 13 + y) % 0xC0));
         }
     }
-    out.push_back(12);
-    out.resize(out.size() + 768, 0x55);
-    return out;
+    s.palette.assign(768, 0x55);
+    return tsc_tools::makePcx(s);
 }
 
 TScFile* memoryFile(const std::vector<uint8_t>& bytes) {

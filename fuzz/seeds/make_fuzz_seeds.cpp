@@ -15,13 +15,26 @@
 #include "engine/graphics/device/TScGLDevice.h"
 #include "engine/graphics/device/TScTexture.h"
 #include "engine/graphics/images/TScImageLoader.h"
+#include "engine/graphics/images/TScPcxLoader.h"
+#include "engine/graphics/images/TScTgaLoader.h"
 #include "engine/platform/TScScriptedPlatform.h"
 #include "fuzz/FuzzMemoryFiles.h"
 #include "tests/engine/core/CflTestSupport.h"
-#include "tests/engine/graphics/ImageFileSupport.h"
-#include "tools/audio/WavWriter.h"
+#include "tools/lib/PcxWriter.h"
+#include "tools/lib/Picture.h"
+#include "tools/lib/TgaWriter.h"
+#include "tools/lib/audio/WavWriter.h"
 
 using namespace tsc_test;
+using tsc_tools::encodePcx;
+using tsc_tools::encodeTga;
+using tsc_tools::IndexedPicture;
+using tsc_tools::makePcx;
+using tsc_tools::makeTga;
+using tsc_tools::PcxFileLayout;
+using tsc_tools::Picture;
+using tsc_tools::PictureRect;
+using tsc_tools::TgaFileLayout;
 
 namespace {
 
@@ -174,6 +187,12 @@ void writeTgas() {
     longRun.stored.assign(128, 0xFF0000FF);
     longRun.packets = {{128, true}};
     image("tga/run-past-end.tga", makeTga(longRun));
+    // Pictures as the content build stores them: packets that end at every row end.
+    Picture picture(9, 4, 0x00FFFFFF);
+    picture.fillRect(PictureRect{1, 0, 6, 4}, 2, 0xFF2C4C7E);
+    picture.addNoise(3, 8, 1);
+    image("tga/encoded-rle32.tga", encodeTga(picture, 32, true));
+    image("tga/encoded-rle24.tga", encodeTga(picture, 24, true));
     // A frame as the capture writer stores it.
     const std::vector<uint32_t> frame = gradient(8 * 3, false);
     if (tscWriteTga((gRoot + "/tga/capture.tga").c_str(), frame.data(), 8, 3) == 0)
@@ -204,6 +223,13 @@ void writePcxs() {
     padded.lines = {10, 11, 12, 0, 0xC0, 0xC1, 0xC1, 0};
     padded.palette = palette;
     image("pcx/padded.pcx", makePcx(padded));
+    // An odd width as the content build stores it: lines padded to an even length.
+    IndexedPicture indexed;
+    indexed.width = 7;
+    indexed.height = 3;
+    indexed.indices = {0, 0, 0, 1, 2, 2, 0xC3, 1, 1, 1, 1, 1, 1, 1, 9, 8, 7, 6, 5, 4, 3};
+    indexed.palette = palette;
+    image("pcx/encoded-odd.pcx", encodePcx(indexed));
 }
 
 // A map file from a literal, embedded zeros included, without the final terminator.

@@ -11,7 +11,7 @@
 #include "engine/audio/TScAudio.h"
 #include "engine/audio/TScAudioSample.h"
 #include "tests/engine/core/FileTestSupport.h"
-#include "tools/audio/WavWriter.h"
+#include "tools/lib/audio/WavWriter.h"
 
 using tsc_test::Bytes;
 using tsc_test::ScratchFileSystem;

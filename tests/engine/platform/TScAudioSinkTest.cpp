@@ -17,7 +17,7 @@
 #include "engine/core/shell/TScCore.h"
 #include "engine/platform/TScHeadlessPlatform.h"
 #include "tests/engine/core/FileTestSupport.h"
-#include "tools/audio/WavWriter.h"
+#include "tools/lib/audio/WavWriter.h"
 
 using tsc_test::ScratchFileSystem;
 

@@ -1,36 +1,15 @@
 // Pixels of generated TGA and PCX files against what ImageMagick reads from the same files.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "tests/engine/graphics/ImageFileSupport.h"
+#include "tests/engine/graphics/ImageMagickSupport.h"
 
 using namespace tsc_test;
 
 namespace {
-
-// Debian's convert, called directly so that no wrapper in the PATH changes the pixels.
-const char* kConvert = "/usr/bin/convert";
-
-// RGBA bytes of the file as ImageMagick decodes it; empty on failure.
-Bytes decodeWithImageMagick(const std::string& path, const std::string& format) {
-    std::string out = path + ".rgba";
-    std::string command = std::string(kConvert) + " " + format + ":" + path +
-                          " -auto-orient -depth 8 rgba:" + out + " 2>/dev/null";
-    if (std::system(command.c_str()) != 0)
-        return {};
-    Bytes bytes;
-    FILE* f = std::fopen(out.c_str(), "rb");
-    if (!f)
-        return {};
-    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(uint8_t(c));
-    std::fclose(f);
-    return bytes;
-}
 
 uint32_t lcg(uint32_t& state) {
     state = state * 1664525u + 1013904223u;
@@ -64,7 +43,7 @@ void compare(const char* name, const std::string& path, const std::string& forma
 }  // namespace
 
 TEST(TScImageLoaderCrossCheck, TgaAndPcxAgreeWithImageMagick) {
-    if (access(kConvert, X_OK) != 0)
+    if (!haveImageMagick())
         GTEST_SKIP() << "ImageMagick (Debian imagemagick) is not installed";
     ImageFiles files;
     uint32_t seed = 12345;

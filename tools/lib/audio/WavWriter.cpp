@@ -1,4 +1,4 @@
-#include "tools/audio/WavWriter.h"
+#include "tools/lib/audio/WavWriter.h"
 
 #include <cstdio>
 #include <cstring>
