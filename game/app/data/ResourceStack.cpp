@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/core/text/TScPrintf.h"
+#include "engine/core/text/TScString.h"
 #include "game/app/GameTrace.h"
 
 ResourceStack* ResourceStack::create() {
@@ -54,18 +55,23 @@ GameResourceDatabase* ResourceStack::findHolder(const char* key) const {
 }
 
 const char* ResourceStack::getString(const char* key) const {
-    const GameResourceDatabase* holder = findHolder(key);
-    return holder ? holder->getString(key) : nullptr;
+    // One pass: the holder's value is the first one found from the top.
+    const int32_t count = m_databases.size();
+    for (int32_t i = count - 1; i > 0; --i) {
+        if (const char* value = getAt(i)->getString(key))
+            return value;
+    }
+    return count > 0 ? getAt(0)->getString(key) : nullptr;
 }
 
 int32_t ResourceStack::getInt(const char* key) const {
-    const GameResourceDatabase* holder = findHolder(key);
-    return holder ? holder->getInt(key) : 0;
+    const char* value = getString(key);
+    return value ? tscParseInt(value) : 0;
 }
 
 float ResourceStack::getFloat(const char* key) const {
-    const GameResourceDatabase* holder = findHolder(key);
-    return holder ? holder->getFloat(key) : 0.0f;
+    const char* value = getString(key);
+    return value ? tscParseFloat(value) : 0.0f;
 }
 
 template <typename Result, typename Ask, typename Found>

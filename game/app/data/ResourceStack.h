@@ -28,6 +28,7 @@ public:
     int32_t getCount() const { return m_databases.size(); }
     GameResourceDatabase* getAt(int32_t index) const;
 
+    // The holder's value, parsed as the settings parse it.
     const char* getString(const char* key) const override;
     int32_t getInt(const char* key) const override;
     float getFloat(const char* key) const override;
