@@ -41,7 +41,6 @@ GameData* GameData::create(const char* settingsFileName, GameRandom* random, Gam
         return nullptr;
     }
     data->m_settings->setTextSource(data->m_registry);
-    data->m_stack->setTextSource(data->m_registry);
     if (Profile* profile = data->getCurrentProfile())
         data->m_roster->loadPackDrivers(data->getCurrentPack(), profile);
     return data;

@@ -14,6 +14,7 @@
 #include "game/app/GameDataMount.h"
 #include "game/app/GameTrace.h"
 #include "game/app/data/ContentPack.h"
+#include "game/app/data/OwnedValues.h"
 #include "game/app/data/PersistentData.h"
 #include "game/app/data/ResourceStack.h"
 
@@ -55,8 +56,7 @@ ContentRegistry* ContentRegistry::create(GameData* gameData) {
 }
 
 ContentRegistry::~ContentRegistry() {
-    for (auto it = m_packs.begin(); !it.isEnd(); it.next()) delete it.value();
-    m_packs.clear();
+    deleteOwned(m_packs);
     dropGlobalStrings();
 }
 
@@ -218,11 +218,8 @@ bool ContentRegistry::registerPack(const char* libraryName) {
         const int32_t championship = descriptor->getInt("championship");
         ContentPack* pack =
             ContentPack::create(m_gameData, this, libraryName, dataFile, championship, packId);
-        if (pack)
-            m_packs.insert(packId, pack);
-        if (!pack || getPack(packId) != pack) {
+        if (!pack || !storeOwned(m_packs, packId, pack)) {
             gameTrace("ContentRegistry: Not enough memory!");
-            delete pack;
         } else {
             const int32_t known = m_championshipIds.size();
             if (championship != 0 && m_championshipIds.add(&packId) == known)

@@ -16,6 +16,7 @@
 #include "game/app/GameTrace.h"
 #include "game/app/data/ContentRegistry.h"
 #include "game/app/data/OpponentRoster.h"
+#include "game/app/data/OwnedValues.h"
 #include "game/app/data/Profile.h"
 #include "game/app/data/SaveFormat.h"
 #include "game/app/data/ScoreTable.h"
@@ -79,13 +80,8 @@ void PersistentData::freeData() {
     }
     delete m_scoreTables;
     m_scoreTables = nullptr;
-    freeFlagLists(&m_carFlags);
-    freeFlagLists(&m_trackFlags);
-}
-
-void PersistentData::freeFlagLists(FlagLists* lists) {
-    for (auto it = lists->begin(); !it.isEnd(); it.next()) delete it.value();
-    lists->clear();
+    deleteOwned(m_carFlags);
+    deleteOwned(m_trackFlags);
 }
 
 bool PersistentData::resetToDefaults() {
@@ -201,16 +197,8 @@ bool PersistentData::readFlagLists(TScBoundedReader& r, FlagLists* lists) {
             return false;
         }
         // A repeated pack replaces its earlier list.
-        auto it = lists->find(packId);
-        if (!it.isEnd()) {
-            delete it.setValue(list);
-            continue;
-        }
-        lists->insert(packId, list);
-        if (lists->find(packId).isEnd()) {
-            delete list;
+        if (!storeOwned(*lists, packId, list))
             return false;
-        }
     }
     return true;
 }
@@ -255,14 +243,7 @@ TScDynamicArray* PersistentData::listOf(FlagLists* lists, uint16_t packId) {
     if (TScDynamicArray* list = lists->find(packId).value())
         return list;
     TScDynamicArray* list = new (std::nothrow) TScDynamicArray(1);
-    if (!list)
-        return nullptr;
-    lists->insert(packId, list);
-    if (lists->find(packId).isEnd()) {
-        delete list;
-        return nullptr;
-    }
-    return list;
+    return list && storeOwned(*lists, packId, list) ? list : nullptr;
 }
 
 TScDynamicArray* PersistentData::getCarFlagList(uint16_t packId) {

@@ -94,7 +94,6 @@ private:
     bool readHead(TScBoundedReader& reader, uint8_t version);
     static bool readFlagLists(TScBoundedReader& reader, FlagLists* lists);
     TScDynamicArray* listOf(FlagLists* lists, uint16_t packId);
-    static void freeFlagLists(FlagLists* lists);
     // Moves the file aside as "<name>.bad", with the reason in the log. When a file that is
     // there cannot be moved, the game goes on without saving rather than overwrite it.
     void keepBrokenFile(const char* reason);

@@ -7,6 +7,7 @@
 #include "game/app/GameData.h"
 #include "game/app/data/ContentPack.h"
 #include "game/app/data/ContentRegistry.h"
+#include "game/app/data/OwnedValues.h"
 #include "game/app/data/PackProgress.h"
 #include "game/app/data/ScoreTable.h"
 
@@ -19,8 +20,7 @@ Profile::~Profile() {
 }
 
 void Profile::dropPackProgress() {
-    for (auto it = m_progress.begin(); !it.isEnd(); it.next()) delete it.value();
-    m_progress.clear();
+    deleteOwned(m_progress);
 }
 
 void Profile::reset() {
@@ -66,18 +66,7 @@ void Profile::resetPackRecords(uint16_t packId) {
 }
 
 bool Profile::addPackProgress(PackProgress* progress) {
-    const uint16_t id = progress->getPackId();
-    auto it = m_progress.find(id);
-    if (!it.isEnd()) {
-        delete it.setValue(progress);
-        return true;
-    }
-    m_progress.insert(id, progress);
-    if (m_progress.find(id).isEnd()) {
-        delete progress;
-        return false;
-    }
-    return true;
+    return storeOwned(m_progress, progress->getPackId(), progress);
 }
 
 PackProgress* Profile::findPackProgress(uint16_t packId) const {

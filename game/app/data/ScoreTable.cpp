@@ -5,6 +5,7 @@
 #include "engine/core/io/TScBoundedReader.h"
 #include "engine/core/text/TScString.h"
 #include "game/app/GameTrace.h"
+#include "game/app/data/OwnedValues.h"
 #include "game/app/data/SaveFormat.h"
 
 namespace {
@@ -157,8 +158,7 @@ ScoreTableSet::~ScoreTableSet() {
 }
 
 void ScoreTableSet::clear() {
-    for (auto it = m_tables.begin(); !it.isEnd(); it.next()) delete it.value();
-    m_tables.clear();
+    deleteOwned(m_tables);
 }
 
 ScoreTable* ScoreTableSet::findTable(uint32_t key) const {
@@ -166,17 +166,7 @@ ScoreTable* ScoreTableSet::findTable(uint32_t key) const {
 }
 
 bool ScoreTableSet::setTable(uint32_t key, ScoreTable* table) {
-    auto it = m_tables.find(key);
-    if (!it.isEnd()) {
-        delete it.setValue(table);
-        return true;
-    }
-    m_tables.insert(key, table);
-    if (m_tables.find(key).isEnd()) {
-        delete table;
-        return false;
-    }
-    return true;
+    return storeOwned(m_tables, key, table);
 }
 
 ScoreTable* ScoreTableSet::getTable(uint32_t key, uint32_t defaultValue, int32_t count,

@@ -12,27 +12,12 @@
 
 namespace {
 
-class ChampionshipDataTest : public game_test::GameDataTest {
-protected:
-    // The standard content with pack 2's data extended by `extra` (later keys win).
-    void start(const std::string& extra = "") {
-        writeGame();
-        writeLibrary("BRD_pack_1.cfl", game_test::defaultPack());
-        game_test::Files champ = game_test::championshipPack();
-        champ[1].second += extra;
-        writeLibrary("BRD_pack_2.cfl", champ);
-        ASSERT_NE(createGameData(), nullptr);
-        Profile* profile = gameData->getSaveData()->getProfile(0);
-        profile->setInUse();
-        profile->setCurrentPack(2);
-        gameData->getSaveData()->selectProfile(0);
-    }
-};
+class ChampionshipDataTest : public game_test::GameDataTest {};
 
 }  // namespace
 
 TEST_F(ChampionshipDataTest, ReadsLeaguesRanksAndCriteriaAndFindsEachLeaguesBoss) {
-    start(
+    startInChampionship(
         "driver.2.criterion.racevictories=3\ndriver.2.criterion.laptime.track=2\n"
         "driver.2.criterion.laptime.time=61000\ndriver.2.criterion.racetime.track=0\n");
     ASSERT_TRUE(gameData->loadChampionship(2));
@@ -64,7 +49,7 @@ TEST_F(ChampionshipDataTest, ReadsLeaguesRanksAndCriteriaAndFindsEachLeaguesBoss
 }
 
 TEST_F(ChampionshipDataTest, OpponentsEarnPointsWithinTheirRanksRange) {
-    start("championship.rank.7.scoring.high=700\n");
+    startInChampionship("championship.rank.7.scoring.high=700\n");
     ASSERT_TRUE(gameData->loadChampionship(2));
     PackProgress* progress = gameData->getCurrentPackProgress();
     ASSERT_NE(progress, nullptr);
@@ -115,13 +100,13 @@ TEST_F(ChampionshipDataTest, AReferenceOutsideItsListEndsTheGameNamingPackAndKey
         SCOPED_TRACE(c.extra);
         delete gameData;
         gameData = nullptr;
-        start(c.extra);
+        startInChampionship(c.extra);
         EXPECT_GAME_FATAL(gameData->loadChampionship(2), c.text);
     }
 }
 
 TEST_F(ChampionshipDataTest, CountsAreCappedAtWhatStoresThem) {
-    start("championship.leaguecount=100000\nchampionship.league.1.opponentcount=-3\n");
+    startInChampionship("championship.leaguecount=100000\nchampionship.league.1.opponentcount=-3\n");
     ASSERT_TRUE(gameData->loadChampionship(2));
     EXPECT_EQ(gameData->getChampionship()->getLeagueCount(), 255);
     EXPECT_EQ(gameData->getChampionship()->getOpponentCount(0), 0);

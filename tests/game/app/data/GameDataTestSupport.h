@@ -31,6 +31,8 @@
 #include "game/app/GameData.h"
 #include "game/app/GameDataMount.h"
 #include "game/app/GameRandom.h"
+#include "game/app/data/PersistentData.h"
+#include "game/app/data/Profile.h"
 #include "tests/engine/core/ShellTestSupport.h"
 
 namespace game_test {
@@ -202,6 +204,21 @@ protected:
         writeGame();
         writeLibrary("BRD_pack_1.cfl", defaultPack());
         writeLibrary("BRD_pack_2.cfl", championshipPack());
+    }
+
+    // The standard content with pack 2's data extended by `extraPackKeys` (later keys win), and
+    // profile 0 in use and selected, showing pack 2.
+    void startInChampionship(const std::string& extraPackKeys = "") {
+        writeGame();
+        writeLibrary("BRD_pack_1.cfl", defaultPack());
+        Files champ = championshipPack();
+        champ[1].second += extraPackKeys;
+        writeLibrary("BRD_pack_2.cfl", champ);
+        ASSERT_NE(createGameData(), nullptr);
+        Profile* profile = gameData->getSaveData()->getProfile(0);
+        profile->setInUse();
+        profile->setCurrentPack(2);
+        gameData->getSaveData()->selectProfile(0);
     }
 
     // The application's start: the main library, then the hub.

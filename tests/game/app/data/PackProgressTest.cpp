@@ -16,12 +16,8 @@ class PackProgressTest : public game_test::GameDataTest {
 protected:
     void SetUp() override {
         GameDataTest::SetUp();
-        writeStandardContent();
-        ASSERT_NE(createGameData(), nullptr);
+        startInChampionship();
         profile = gameData->getSaveData()->getProfile(0);
-        profile->setInUse();
-        profile->setCurrentPack(2);
-        gameData->getSaveData()->selectProfile(0);
     }
 
     std::vector<uint16_t> driverCars(const PackProgress& progress) const {

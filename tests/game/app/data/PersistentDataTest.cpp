@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "game/app/data/PersistentData.h"
 #include "game/app/data/Profile.h"
 #include "game/app/data/ScoreTable.h"
+#include "tests/engine/core/AllocationProbe.h"
 #include "tests/engine/core/FileSizeLimit.h"
 #include "tests/engine/core/FileTestSupport.h"
 
@@ -346,4 +348,29 @@ TEST_F(PersistentDataTest, ASaveNameThatIsNoPlainFileNameRunsWithoutSaving) {
     DataPtr data = load();
     ASSERT_NE(data->getPath(), nullptr);
     EXPECT_EQ(std::string(data->getPath()), scratch.path("user/save.dat"));
+}
+
+TEST_F(PersistentDataTest, RunningOutOfMemoryAtAnyStepOfAReadLeaksNothing) {
+    TSC_REQUIRE_ALLOCATION_PROBE();
+    const int64_t allocations = tsc_test::forEachAllocationFailure([&](tsc_test::AllocationProbe& probe) {
+        PersistentData* data = PersistentData::create(nullptr, nullptr);
+        if (data) {
+            uint8_t* bytes = new uint8_t[golden.size()];
+            std::copy(golden.begin(), golden.end(), bytes);
+            TScFile* file = TScFile::openMemory("save.dat", bytes, static_cast<int32_t>(golden.size()));
+            if (file) {
+                const PersistentData::ReadResult result = data->read(file);
+                file->close();
+                if (!probe.failed()) {
+                    EXPECT_EQ(result, PersistentData::READ_COMPLETE);
+                    EXPECT_EQ(data->getScoreTables()->getCount(), 3);
+                }
+            } else {
+                delete[] bytes;
+            }
+            delete data;
+        }
+        EXPECT_EQ(probe.liveBlocks(), 0);
+    });
+    EXPECT_GT(allocations, 0);
 }

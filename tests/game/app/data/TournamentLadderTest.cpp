@@ -31,16 +31,7 @@ class TournamentLadderTest : public game_test::GameDataTest {
 protected:
     void SetUp() override {
         GameDataTest::SetUp();
-        writeGame();
-        writeLibrary("BRD_pack_1.cfl", game_test::defaultPack());
-        game_test::Files champ = game_test::championshipPack();
-        champ[1].second += kLadderKeys;
-        writeLibrary("BRD_pack_2.cfl", champ);
-        ASSERT_NE(createGameData(), nullptr);
-        Profile* profile = gameData->getSaveData()->getProfile(0);
-        profile->setInUse();
-        profile->setCurrentPack(2);
-        gameData->getSaveData()->selectProfile(0);
+        startInChampionship(kLadderKeys);
         ASSERT_TRUE(gameData->loadChampionship(2));
         progress = gameData->getCurrentPackProgress();
         ASSERT_NE(progress, nullptr);
