@@ -4,28 +4,18 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/core/io/StringXOR.h"
 #include "engine/core/io/TScCflSet.h"
 #include "engine/core/io/TScFile.h"
-#include "engine/core/io/TScFilter.h"
-#include "engine/core/io/TScZlibCompressor.h"
+#include "fuzz/FuzzMemoryFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 24))
         return 0;
-    static TScFilterRegistry* filters = [] {
-        TScFilterRegistry* r = new TScFilterRegistry();
-        TScNullCompressor::create(r);
-        TScZlibCompressor::create(r);
-        StringXOR::create(r);
-        r->setKey(0x3000000u, "fuzzing key");
-        return r;
-    }();
     uint8_t* copy = new uint8_t[size + 1];
     if (size)
         std::memcpy(copy, data, size);
     TScFile* file = TScFile::openMemory("fuzz.cfl", copy, static_cast<int32_t>(size));
-    TScCflSet set(filters);
+    TScCflSet set(tscFuzzFilters());
     if (!set.mountStream(file)) {
         file->close();
         return 0;

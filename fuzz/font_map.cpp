@@ -1,17 +1,15 @@
-// Character-map font files from data: any bytes as the map file over a fixed glyph image; loading
-// must never crash, and text must map through whatever glyphs loaded.
+// Character-map font files from data: any bytes as the map file over a fixed glyph image, both read
+// from a library in memory as the game reads them from its libraries; loading must never crash,
+// and text must map through whatever glyphs loaded.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
-#include "engine/core/io/TScFileSystem.h"
 #include "engine/graphics/images/TScTgaLoader.h"
 #include "engine/graphics/layer2d/TSc2DImage.h"
 #include "engine/graphics/layer2d/TScFont.h"
 #include "engine/graphics/layer2d/TScGlyph.h"
 #include "engine/graphics/pixels/TScSurface.h"
+#include "fuzz/FuzzMemoryFiles.h"
 
 namespace {
 
@@ -35,43 +33,28 @@ public:
     void drawLine(TScFixed, TScFixed, TScFixed, TScFixed, uint32_t) override {}
 };
 
-std::string gRoot;
-
-void writeFile(const std::string& name, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen((gRoot + "/" + name).c_str(), "wb");
-    if (!f)
-        std::abort();
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
-
-bool setUp() {
-    char pattern[] = "/tmp/tessera-fuzz-font-XXXXXX";
-    if (!mkdtemp(pattern))
-        std::abort();
-    gRoot = pattern;
-    static TScFileSystem fs;
-    fs.setDataRoot(gRoot.c_str());
-    TScFileSystem::setCurrent(&fs);
-    static TScImageLoader* list = nullptr;
-    tscSetImageLoaderList(&list);
-    TScTgaLoader::create();
-    static PlainManager manager;
-    tscSetImageManager(&manager);
-    // 4 x 16 true-colour image, top-down: four cells with a few visible columns each.
-    uint8_t tga[18 + 4 * 16 * 4] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 16, 0, 32, 0x28};
-    for (int i = 0; i < 4 * 16; ++i) tga[18 + 4 * i + 3] = (i % 3) ? 0xFF : 0;
-    writeFile("cells.tga", tga, sizeof tga);
-    return true;
-}
+// A 4 x 16 true-colour image, top-down: four cells with a few visible columns each.
+struct CellImage {
+    uint8_t bytes[18 + 4 * 16 * 4] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 16, 0, 32, 0x28};
+    CellImage() {
+        for (int i = 0; i < 4 * 16; ++i) bytes[18 + 4 * i + 3] = (i % 3) ? 0xFF : 0;
+    }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = setUp();
-    (void)ready;
-    writeFile("f.map", data, size);
+    static FuzzMemoryFiles* files = [] {
+        static TScImageLoader* list = nullptr;
+        tscSetImageLoaderList(&list);
+        TScTgaLoader::create();
+        static PlainManager manager;
+        tscSetImageManager(&manager);
+        return new FuzzMemoryFiles();
+    }();
+    static const CellImage cells;
+    if (!files->set({{"cells.tga", cells.bytes, sizeof cells.bytes}, {"f.map", data, size}}))
+        return 0;
     TScUtf8Font font;
     font.load("f.map", 0, TScFixed::fromInt(1), TScFixed::fromInt(1));
     TScGlyph* glyphs[8];

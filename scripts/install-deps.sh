@@ -4,14 +4,15 @@
 set -euo pipefail
 
 packages=(
-  # toolchain and test frameworks
-  build-essential cmake g++ clang libclang-rt-14-dev
+  # toolchain and test frameworks; clang and its runtime build the fuzz targets, llvm symbolizes
+  # their stacks
+  build-essential cmake g++ clang libclang-rt-14-dev llvm
   libgtest-dev libgmock-dev libbenchmark-dev
   # engine dependencies
   zlib1g-dev libsdl2-dev
   libegl-dev libgles-dev libgles1 libegl-mesa0 libgl1-mesa-dri
   # reference libraries for benchmarks and independent decoders for tests
-  libpixman-1-dev imagemagick libstb-dev
+  libpixman-1-dev imagemagick libstb-dev libode-dev sox
   # the independent model that writes the golden save files
   python3
   # content build and windowed end-to-end tests

@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "engine/core/shell/TScAudioSink.h"
+#include "engine/core/threads/TScSemaphore.h"
 
 namespace {
 TScFakePlatform* g_active = nullptr;
@@ -378,4 +382,100 @@ void TScFakePlatform::onFrameEnd() {
         note("FrameLimit");
         throw TScFakeExit{-1};
     }
+}
+
+// --- Sound output ---------------------------------------------------------------------------------
+
+class TScFakeAudioSink : public TScAudioSink {
+public:
+    explicit TScFakeAudioSink(TScFakePlatform* fake) : m_fake(fake) {}
+    ~TScFakeAudioSink() override {
+        close();
+        std::lock_guard<std::mutex> hold(m_fake->m_audioSection);
+        if (m_fake->m_audioSink == this)
+            m_fake->m_audioSink = nullptr;
+    }
+
+    bool open(const TScWaveFormat& format, TScSemaphore* finished) override {
+        std::string text = "AudioOpen(" + std::to_string(format.samplesPerSecond) + "," +
+                           std::to_string(format.channels) + "," + std::to_string(format.bitsPerSample) + ")";
+        std::lock_guard<std::mutex> hold(m_fake->m_audioSection);
+        if (++m_fake->m_audioOpenAttempts <= m_fake->audioOpenFailures) {
+            m_fake->note(text + "=fail");
+            return false;
+        }
+        m_fake->note(text);
+        m_finished = finished;
+        m_queue.clear();
+        m_fake->m_audioSink = this;
+        return true;
+    }
+    void write(const uint8_t* data, uint32_t bytes) override {
+        std::lock_guard<std::mutex> hold(m_fake->m_audioSection);
+        if (!m_finished)
+            return;
+        m_queue.push_back(data);
+        ++m_fake->m_audioWrites;
+        m_fake->m_lastAudioBlock.assign(data, data + bytes);
+        m_fake->m_audioWritten.notify_all();
+    }
+    void reset() override {
+        std::lock_guard<std::mutex> hold(m_fake->m_audioSection);
+        m_fake->note("AudioReset");
+        m_queue.clear();
+    }
+    void close() override {
+        std::lock_guard<std::mutex> hold(m_fake->m_audioSection);
+        if (!m_finished)
+            return;
+        m_fake->note("AudioClose");
+        m_finished = nullptr;
+        m_queue.clear();
+        if (m_fake->m_audioSink == this)
+            m_fake->m_audioSink = nullptr;
+    }
+    // With the fake's audio lock held.
+    bool finishOldest() {
+        if (m_queue.empty() || !m_finished)
+            return false;
+        m_queue.pop_front();
+        m_finished->post();
+        return true;
+    }
+    int32_t queued() const { return int32_t(m_queue.size()); }
+
+private:
+    TScFakePlatform* m_fake;
+    TScSemaphore* m_finished = nullptr;
+    std::deque<const uint8_t*> m_queue;
+};
+
+TScAudioSink* TScFakePlatform::createAudioSink() {
+    return new TScFakeAudioSink(this);
+}
+
+bool TScFakePlatform::finishAudioBlock() {
+    std::lock_guard<std::mutex> hold(m_audioSection);
+    return m_audioSink && m_audioSink->finishOldest();
+}
+
+int32_t TScFakePlatform::audioBlocksWritten() {
+    std::lock_guard<std::mutex> hold(m_audioSection);
+    return m_audioWrites;
+}
+
+int32_t TScFakePlatform::audioBlocksQueued() {
+    std::lock_guard<std::mutex> hold(m_audioSection);
+    return m_audioSink ? m_audioSink->queued() : 0;
+}
+
+bool TScFakePlatform::waitForAudioWrites(int32_t count, int32_t timeoutMs) {
+    std::unique_lock<std::mutex> hold(m_audioSection);
+    return m_audioWritten.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                                   [&] { return m_audioWrites >= count; });
+}
+
+std::vector<uint8_t> TScFakePlatform::lastAudioBlock() {
+    std::lock_guard<std::mutex> hold(m_audioSection);
+    return m_lastAudioBlock;
 }

@@ -1,7 +1,9 @@
 #pragma once
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,8 +19,9 @@ struct TScFakeExit {
 };
 
 // The platform for unit tests: configurable answers and an ordered record of every platform
-// call (and of the optional entry points it hands out), so the shell's orders can be compared
-// with the specified ones. Install with tscSetPlatform; only one fake is active at a time.
+// call (and of the optional entry points it hands out), so tests can compare the shell's start-up,
+// frame, exit and fatal-error orders call by call. Install with tscSetPlatform; only one fake is
+// active at a time.
 class TScFakePlatform : public TScPlatform {
 public:
     TScFakePlatform();
@@ -50,6 +53,19 @@ public:
     // End the process for real (printing the record to stderr) instead of unwinding: for death
     // tests of stops raised where unwinding is not possible (inside the heap's lock).
     bool realExit = false;  // runs longer than this end with TScFakeExit{-1}
+
+    // Sound output: the first `audioOpenFailures` opens are refused. Opens, resets and closes are
+    // recorded in `calls` ("AudioOpen(rate,channels,bits)", "=fail" when refused, "AudioReset",
+    // "AudioClose"); written blocks are only counted, since the output thread writes them.
+    int32_t audioOpenFailures = 0;
+    // Finishes the oldest block queued on the open sink; false when there is none. Any thread.
+    bool finishAudioBlock();
+    int32_t audioBlocksWritten();
+    int32_t audioBlocksQueued();
+    // Waits until `count` blocks have been written in all; false after `timeoutMs`.
+    bool waitForAudioWrites(int32_t count, int32_t timeoutMs);
+    // The data of the most recently written block (empty before any).
+    std::vector<uint8_t> lastAudioBlock();
 
     // Makes every optional library and entry point of a handheld available.
     void provideAllHandheldServices();
@@ -104,6 +120,7 @@ public:
     void* virtualAlloc(size_t bytes) override;
     void exitProcess(int32_t code) override;
     void onFrameEnd() override;
+    TScAudioSink* createAudioSink() override;
 
     // What the vibration entry point was given, one list of notes per call.
     std::vector<std::vector<TScVibrateNote>> vibrations;
@@ -112,7 +129,16 @@ public:
     int32_t changeDisplaySettings(const char* device, const TScDisplayMode* mode, uint32_t flags);
 
 private:
+    friend class TScFakeAudioSink;
+
     std::deque<TScMessage> m_queue;
+    // The sink's state, shared with the thread that writes blocks and those that finish them.
+    std::mutex m_audioSection;
+    std::condition_variable m_audioWritten;
+    class TScFakeAudioSink* m_audioSink = nullptr;
+    int32_t m_audioOpenAttempts = 0;
+    int32_t m_audioWrites = 0;
+    std::vector<uint8_t> m_lastAudioBlock;
     std::multimap<int32_t, TScMessage> m_timed;
     int32_t m_frames = 0;
     char m_windowObject = 0;

@@ -31,7 +31,13 @@ bool TScHeadlessPlatform::getLocalTime(TScSystemTime* out) {
 
 void TScHeadlessPlatform::onFrameEnd() {
     m_tick += static_cast<uint32_t>(m_stepMs);
+    if (m_stepMs && nullAudioSink())
+        nullAudioSink()->advanceTime(m_stepMs);
     TScScriptedPlatform::onFrameEnd();
+}
+
+TScNullAudioSink::Pacing TScHeadlessPlatform::audioPacing() const {
+    return m_stepMs ? TScNullAudioSink::PACING_STEPPED : TScNullAudioSink::PACING_CLOCK;
 }
 
 void TScHeadlessPlatform::closeOnSignals() {

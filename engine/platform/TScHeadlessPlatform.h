@@ -4,7 +4,8 @@
 // No window and no display: events come from the script, message boxes go to stderr and never
 // block, and there is no single-instance lock, so tests run in parallel. With a fixed step the
 // clock advances that many milliseconds per frame (sleeping advances nothing) and the date is
-// fixed, so a scripted run repeats exactly.
+// fixed, so a scripted run repeats exactly; the null and WAV sound outputs then play one step's
+// worth of sound per frame, refilled before the next frame starts.
 class TScHeadlessPlatform : public TScScriptedPlatform {
 public:
     explicit TScHeadlessPlatform(int32_t stepMs = 0);
@@ -19,6 +20,7 @@ public:
 
 protected:
     void pumpNativeEvents() override;
+    TScNullAudioSink::Pacing audioPacing() const override;
 
 private:
     int32_t m_stepMs;

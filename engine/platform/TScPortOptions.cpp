@@ -1,5 +1,6 @@
 #include "engine/platform/TScPortOptions.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,43 @@ bool parseCount(const char* text, int32_t* out) {
     if (errno != 0 || *end != 0 || v < 0 || v > INT32_MAX)
         return false;
     *out = static_cast<int32_t>(v);
+    return true;
+}
+
+// Makes `path` and its missing parents, as mkdir -p does; errno tells why when it fails.
+bool makeFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
+// A folder named by an option: it must be a folder; a `writable` one is made when missing and
+// must take a new file. False with one line naming the folder and the system's reason.
+bool checkFolder(const char* role, const std::string& path, bool writable, std::string* error) {
+    auto fail = [&](const char* what, int code) {
+        *error = std::string("cannot ") + what + " the " + role + " " + path + ": " + std::strerror(code);
+        return false;
+    };
+    if (writable && !makeFolders(path))
+        return fail("create", errno);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return fail("use", errno);
+    if (!S_ISDIR(st.st_mode))
+        return fail("use", ENOTDIR);
+    if (writable) {
+        // Permission bits alone do not tell (root ignores them, a read-only mount does not show).
+        std::string probe = path + "/.boltrun-XXXXXX";
+        const int fd = mkstemp(&probe[0]);
+        if (fd < 0)
+            return fail("write to", errno);
+        close(fd);
+        unlink(probe.c_str());
+    }
     return true;
 }
 }  // namespace
@@ -102,8 +140,10 @@ void tscPrintPortHelp(FILE* out, const char* program) {
                  "  --step MS         headless: the clock advances MS milliseconds per frame and the\n"
                  "                    date is fixed, so scripted runs repeat exactly\n"
                  "  --script FILE     play timed input events from FILE\n"
-                 "  --capture DIR     write every presented frame to DIR as frame_NNNNNN.tga\n"
-                 "  --audio OUT       sound output: sdl (default), null or wav:FILE\n"
+                 "  --capture DIR     write every presented frame to DIR as frame_NNNNNN.tga, numbered\n"
+                 "                    from 1 (DIR is made when missing)\n"
+                 "  --audio OUT       sound output: sdl, null or wav:FILE (default: null when the\n"
+                 "                    run is headless, sdl in a window)\n"
                  "  --data DIR        read the game data from DIR (default: the program's folder)\n"
                  "  --help            show this text\n"
                  "\n"
@@ -146,28 +186,44 @@ std::string tscPortDataRoot() {
 
 TScPlatform* tscCreatePlatform(const TScPortOptions& options, std::string* error) {
     g_options = options;
+    if (!options.data.empty() && !checkFolder("data folder", options.data, false, error))
+        return nullptr;
     std::vector<TScScriptEvent> script;
     if (!options.script.empty() && !tscLoadInputScript(options.script.c_str(), &script, error)) {
         *error = "script " + options.script + ": " + *error;
         return nullptr;
     }
+    // Made last, so that a run refused for another reason leaves no folder behind.
+    if (!options.capture.empty() && !checkFolder("capture folder", options.capture, true, error))
+        return nullptr;
 
     TScScriptedPlatform* platform = nullptr;
-    bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    std::string why = "no display: DISPLAY and WAYLAND_DISPLAY are not set";
+    const char* display = std::getenv("DISPLAY");
+    if (!display)
+        display = std::getenv("WAYLAND_DISPLAY");
     if (!options.headless && display) {
         auto* sdl = new TScSdlPlatform();
-        if (sdl->open())
+        std::string reason;
+        if (sdl->open(&reason) && sdl->hasUsableDisplay(&reason)) {
             platform = sdl;
-        else
+        } else {
             delete sdl;
+            why = std::string("the display \"") + display + "\" cannot be used: " + reason;
+        }
     }
     if (!platform) {
+        // A window that shows nothing would only spin: say so and run as without a display.
         if (!options.headless)
-            std::fprintf(stderr, "boltrun: no display available, running headless\n");
+            std::fprintf(stderr, "boltrun: %s; running headless (stop it with Ctrl-C)\n", why.c_str());
         g_options.headless = true;
         platform = new TScHeadlessPlatform(options.stepMs);
         TScHeadlessPlatform::closeOnSignals();
     }
+    // An explicit choice wins; a headless run (asked for or fallen back to) is silent by default.
+    if (g_options.audio.empty())
+        g_options.audio = g_options.headless ? "null" : "sdl";
+    platform->setAudioOutput(g_options.audio);
     platform->setScript(std::move(script));
     platform->setFrameLimit(options.frames);
     platform->setCaptureFolder(options.capture);

@@ -16,7 +16,7 @@ struct TScPortOptions {
     std::string script;             // timed input events
     std::string capture;            // folder for frame images
     std::string data;               // data root; empty = the executable's folder
-    std::string audio = "sdl";      // sdl | null | wav:FILE
+    std::string audio;              // sdl | null | wav:FILE; empty: null when headless, else sdl
     std::vector<std::string> rest;  // what the game gets
 };
 
@@ -32,5 +32,6 @@ const TScPortOptions& tscPortOptions();
 std::string tscPortDataRoot();
 
 // Creates the backend the options ask for: headless when asked or when no display can be
-// opened. Null with a message when the script cannot be loaded.
+// used. Null with a one-line message when the data folder is missing or not a folder, the script
+// cannot be loaded, or the capture folder cannot be created (with its parents) or written.
 TScPlatform* tscCreatePlatform(const TScPortOptions& options, std::string* error);

@@ -1,6 +1,7 @@
 #include "engine/platform/TScSdlPlatform.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 
 #include "engine/core/shell/TScKeys.h"
+#include "engine/core/text/TScUnicode.h"
 
 namespace {
 std::atomic<bool> g_raiseRequested{false};
@@ -63,13 +65,27 @@ TScSdlPlatform::~TScSdlPlatform() {
         close(m_lockFd);
 }
 
-bool TScSdlPlatform::open() {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+bool TScSdlPlatform::open(std::string* why) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (why)
+            *why = SDL_GetError();
         return false;
+    }
     // Controllers are optional: a failure here leaves the keyboard.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     m_open = true;
     return true;
+}
+
+bool TScSdlPlatform::hasUsableDisplay(std::string* why) const {
+    const char* driver = m_open ? SDL_GetCurrentVideoDriver() : nullptr;
+    // The GL device opens on X11 windows only; on any other driver the window would stay blank.
+    if (driver && std::strcmp(driver, "x11") == 0)
+        return true;
+    if (why)
+        *why =
+            driver ? std::string("SDL chose its \"") + driver + "\" video driver" : "SDL video is not open";
+    return false;
 }
 
 void* TScSdlPlatform::findWindow(const char* title) {
@@ -140,6 +156,23 @@ void TScSdlPlatform::destroyWindow(void* window) {
         m_sdlWindow = nullptr;
     }
     TScScriptedPlatform::destroyWindow(window);
+}
+
+TScWindowTarget TScSdlPlatform::getWindowTarget(void* window) {
+    TScWindowTarget target;
+    if (window == nullptr || window != m_sdlWindow)
+        return target;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(m_sdlWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return target;
+    target.nativeDisplay = info.info.x11.display;
+    target.nativeWindow = static_cast<uintptr_t>(info.info.x11.window);
+    // Frames nobody can see are not drawn: one present per display refresh, where the driver can.
+    target.swapInterval = 1;
+#endif
+    return target;
 }
 
 int32_t TScSdlPlatform::messageBox(const char* text, const char* caption, uint32_t style) {
@@ -241,6 +274,16 @@ uint32_t TScSdlPlatform::virtualKeyFromButton(int32_t b) {
     }
 }
 
+void TScSdlPlatform::postText(const char* utf8) {
+    // The game's text is 8-bit Latin-1: printable ASCII and U+00A0-U+00FF arrive as their byte, so
+    // names with accents can be typed; other characters have no byte and are dropped.
+    uint32_t c = 0;
+    for (int32_t n; *utf8 && (n = tscUtf8Decode(utf8, &c)) > 0; utf8 += n) {
+        if ((c >= 0x20 && c < 0x80) || (c >= 0xA0 && c <= 0xFF))
+            post(TScMessage{m_window, TSC_WM_CHAR, c, 0});
+    }
+}
+
 void TScSdlPlatform::pumpNativeEvents() {
     if (!m_open)
         return;
@@ -275,13 +318,9 @@ void TScSdlPlatform::pumpNativeEvents() {
                     post(TScMessage{m_window, TSC_WM_CHAR, vk, 0});
                 break;
             }
-            case SDL_TEXTINPUT: {
-                unsigned char c = static_cast<unsigned char>(e.text.text[0]);
-                // One 8-bit character per event; multi-byte characters are outside the game's fonts.
-                if (c >= 0x20 && c < 0x80)
-                    post(TScMessage{m_window, TSC_WM_CHAR, c, 0});
+            case SDL_TEXTINPUT:
+                postText(e.text.text);
                 break;
-            }
             case SDL_MOUSEMOTION:
                 post(TScMessage{m_window, TSC_WM_MOUSEMOVE, m_leftHeld ? TSC_MK_LBUTTON : 0u,
                                 tscMakePointParam(e.motion.x, e.motion.y)});

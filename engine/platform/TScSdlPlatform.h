@@ -14,9 +14,11 @@ public:
     TScSdlPlatform();
     ~TScSdlPlatform() override;
 
-    // False when SDL cannot open the video subsystem (no display).
-    bool open();
-    SDL_Window* sdlWindow() const { return m_sdlWindow; }
+    // False with SDL's reason when it cannot open its video subsystem.
+    bool open(std::string* why = nullptr);
+    // True when SDL shows its windows on a display the GL device can draw on (X11). SDL falls back
+    // to its offscreen or dummy driver when no window system answers: those show nothing.
+    bool hasUsableDisplay(std::string* why) const;
 
     void* findWindow(const char* title) override;
     void setForegroundWindow(void* window) override;
@@ -24,6 +26,8 @@ public:
                        int32_t width, int32_t height) override;
     void showWindow(void* window, int32_t showCommand) override;
     void destroyWindow(void* window) override;
+    // The X11 display and window behind the SDL window, presented once per display refresh.
+    TScWindowTarget getWindowTarget(void* window) override;
     int32_t messageBox(const char* text, const char* caption, uint32_t style) override;
     void resetIdleTimer() override;
     void exitProcess(int32_t code) override;
@@ -37,6 +41,9 @@ protected:
     void pumpNativeEvents() override;
 
 private:
+    // Queues the characters of a text-input event (UTF-8) that the game can hold.
+    void postText(const char* utf8);
+
     bool m_open = false;
     SDL_Window* m_sdlWindow = nullptr;
     int m_lockFd = -1;

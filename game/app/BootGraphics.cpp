@@ -1,38 +1,16 @@
 #include "game/app/BootGraphics.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-
 #include "engine/core/math/TScMath.h"
 #include "engine/core/shell/TScCore.h"
 #include "engine/core/shell/TScPlatform.h"
+#include "engine/core/shell/TScWinceShell.h"
 #include "engine/graphics/device/TScGLDevice.h"
 #include "engine/graphics/device/TScVertexBuffer.h"
 #include "engine/graphics/layer2d/TSc2DImage.h"
 #include "engine/graphics/layer2d/TScDevice2DImageManager.h"
 #include "engine/graphics/pixels/TScSurface.h"
-#include "engine/platform/TScSdlPlatform.h"
 
 namespace {
-
-// The X11 display and window behind the SDL window; false without one (headless, Wayland).
-bool nativeWindow(TScGLTarget& target) {
-    auto* sdl = dynamic_cast<TScSdlPlatform*>(tscPlatform());
-    if (sdl == nullptr || sdl->sdlWindow() == nullptr)
-        return false;
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(sdl->sdlWindow(), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
-        return false;
-    target.headless = false;
-    target.nativeDisplay = info.info.x11.display;
-    target.nativeWindow = static_cast<uintptr_t>(info.info.x11.window);
-    return true;
-#else
-    return false;
-#endif
-}
 
 // A 64x64 chequered badge in the native 16-bit format, drawn through the 2D layer.
 TSc2DImage* g_badge = nullptr;
@@ -57,10 +35,16 @@ TSc2DImage* createBadge(TSc2DImageManager* manager) {
 }  // namespace
 
 bool bootCreateGraphics() {
+    // The platform says where to draw: the engine window's native window, or (headless) nowhere,
+    // so the device draws into an offscreen surface.
+    const TScWindowTarget window = tscPlatform()->getWindowTarget(tscWinceState().window);
     TScGLTarget target;
+    target.headless = window.nativeWindow == 0;
+    target.nativeDisplay = window.nativeDisplay;
+    target.nativeWindow = window.nativeWindow;
+    target.swapInterval = window.swapInterval;
     target.width = TScCore::getScreenWidth();
     target.height = TScCore::getScreenHeight();
-    nativeWindow(target);
     TScGLDevice* device = TScGLDevice::create(0, target);
     if (device == nullptr)
         return false;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/audio/TScAudio.h"
 #include "engine/core/io/StringXOR.h"
 #include "engine/core/io/TScFileSystem.h"
 #include "engine/core/io/TScFilter.h"
@@ -30,7 +31,10 @@ void appPreferencesHook(TScAppPrefs* prefs) {
 }
 
 bool appInitHook(TScNullCompressor*) {
-    // The audio device is created here once it is part of the build.
+    // Sound: six channels at the nearest-frame quality. Without a sound device the output
+    // stays closed and the game runs silent.
+    if (TScAudio::createDevice())
+        TScAudio::setOutputFormat(nullptr, 6, 0);
     TScFilterRegistry* filters = TScCore::getFilters();
     if (filters)
         TScZlibCompressor::create(filters);

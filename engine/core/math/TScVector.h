@@ -23,6 +23,10 @@ public:
     bool operator==(const TScVector2& b) const { return x == b.x && y == b.y; }
     bool operator!=(const TScVector2& b) const { return !(*this == b); }
 
+    // As TScVector3::prescale and TScVector3::normalize, in two dimensions.
+    TScFixed prescale();
+    void normalize();
+
     TScFixed x, y;
 };
 

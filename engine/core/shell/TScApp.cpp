@@ -7,7 +7,10 @@ TScApp::TScApp() {
     TScContext* ctx = TScCore::getContext();
     if (!ctx)
         return;
-    if (ctx->app)
+    if (ctx->app) {
+        // Only returns while a stop is already under way; the first application stays registered.
         TScCore::exit();
+        return;
+    }
     ctx->app = this;
 }

@@ -61,6 +61,10 @@ TScApp* TScCore::getApp() {
     return g_context ? g_context->app : nullptr;
 }
 
+TScAudioDevice* TScCore::getAudioDevice() {
+    return g_context ? g_context->audioDevice : nullptr;
+}
+
 TScGraphicsDevice* TScCore::getGraphicsDevice() {
     return g_context ? g_context->graphicsDevice : nullptr;
 }
@@ -221,7 +225,9 @@ void TScCore::setPowerMode(uint32_t flags) {
 }
 
 void TScCore::setDefaultFileSource(int32_t source) {
-    if (!g_context)
+    // The file layer refuses anything but sources 1-4 (0 means "the default"): refusing the same
+    // here keeps the context's value the one that files actually use.
+    if (!g_context || source < 1 || source > 4)
         return;
     g_context->defaultFileSource = source;
     if (g_context->fileSystem)

@@ -19,6 +19,8 @@ public:
     static void destroyContext(TScContext* context);
     static TScApp* getApp();
     static TScGraphicsDevice* getGraphicsDevice();
+    // The one audio device (null before TScAudio::createDevice).
+    static TScAudioDevice* getAudioDevice();
     static TSc2DImageManager* getImageManager();
     static TScNetScheduler* getNetworkScheduler();
     static TScLogger* getLogger();
@@ -53,6 +55,7 @@ public:
 
     // Other services.
     static void setPowerMode(uint32_t flags);
+    // Sources other than 1-4 are ignored.
     static void setDefaultFileSource(int32_t source);
     static int32_t getDefaultFileSource();
     static bool mountLibrary(const char* path);
@@ -61,8 +64,10 @@ public:
     static const char* getWorkingDirectory();
     static void sleep(int32_t ms);
 
-    // Stop orders; neither returns.
-    [[noreturn]] static void exit();
+    // Orderly stop. Does not return, except when called again while the stop runs (from onDeinit,
+    // say): that call returns and the first one finishes the work.
+    static void exit();
+    // Fatal stop; never returns.
     [[noreturn]] static void fatalError(const char* text);
     static const char* getPlatformName();
 

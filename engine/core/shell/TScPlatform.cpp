@@ -143,6 +143,10 @@ void TScPlatform::destroyWindow(void* window) {
     }
 }
 
+TScWindowTarget TScPlatform::getWindowTarget(void*) {
+    return TScWindowTarget{};
+}
+
 void TScPlatform::postQuitMessage(int32_t) {}
 
 bool TScPlatform::peekMessage(TScMessage*) {
@@ -268,6 +272,10 @@ void* TScPlatform::virtualAlloc(size_t bytes) {
 
 void TScPlatform::virtualFree(void* memory) {
     std::free(memory);
+}
+
+TScAudioSink* TScPlatform::createAudioSink() {
+    return nullptr;
 }
 
 void TScPlatform::exitProcess(int32_t code) {

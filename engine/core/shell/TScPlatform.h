@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class TScAudioSink;
+
 // The narrow platform layer under the shell and the device services. The shell's logic talks
 // to the system only through these operations, so a fake can stand in for the whole platform.
 // The base class is the plain Linux process with no window (clock, sleep, system memory, an
@@ -50,6 +52,14 @@ struct TScSystemTime {
     uint16_t year, month, dayOfWeek, day, hour, minute, second, millisecond;
 };
 
+// Where the graphics device draws: a native window of the window system, or none (then the device
+// draws into an offscreen surface of the screen size).
+struct TScWindowTarget {
+    void* nativeDisplay = nullptr;  // X11 Display*
+    uintptr_t nativeWindow = 0;     // X11 Window; 0 = no window
+    int32_t swapInterval = 0;       // display refreshes per presented frame; 0 = the driver's choice
+};
+
 class TScPlatform {
 public:
     TScPlatform();
@@ -90,6 +100,8 @@ public:
     virtual void endPaint(void* window);
     virtual int32_t defWindowProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
     virtual void destroyWindow(void* window);
+    // The native display and window behind `window` that the graphics device opens on; none here.
+    virtual TScWindowTarget getWindowTarget(void* window);
     virtual void postQuitMessage(int32_t code);
     // Takes the next waiting message off the queue; false when the queue is empty.
     virtual bool peekMessage(TScMessage* message);
@@ -118,9 +130,16 @@ public:
     virtual void* virtualAlloc(size_t bytes);
     virtual void virtualFree(void* memory);
 
+    // A new, closed sink for the audio output (the caller deletes it); null when the platform has
+    // no sound output, which the audio layer treats as a device that refuses to open.
+    virtual TScAudioSink* createAudioSink();
+
     // Ends the process. Must not return (a test fake unwinds instead).
     virtual void exitProcess(int32_t code);
 
+    // Called once by the shell when the application runs (after its onInit), before the message
+    // loop's first frame: ticks before it (the window's first paint) are not the application's.
+    virtual void onAppRunning() {}
     // Called once per frame tick by the shell, after presenting; backends count frames here.
     virtual void onFrameEnd() {}
 

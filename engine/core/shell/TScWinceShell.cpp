@@ -296,6 +296,7 @@ int32_t tscWinceMain(void* instance, int32_t showCommand, TScInitHook initHook, 
     c = TScCore::getContext();
     if (c && c->app)
         c->app->onInit();
+    p->onAppRunning();
 
     int32_t result = 0;
     TScMessage msg;
@@ -459,8 +460,10 @@ void TScCore::exit() {
     // The process-wide flag is what other threads (audio output) watch.
     g_state.quitRequested = true;
     tscRequestQuit();
+    // Called again from onDeinit (or anything it calls): the first call finishes the work, so the
+    // window, the device settings and the context are still put away in order.
     if (g_exiting)
-        endProcess(TSC_EXIT_OK);  // exit called again from onDeinit: the first call finishes the work
+        return;
     g_exiting = true;
     TScContext* c = TScCore::getContext();
     if (c && c->app) {
@@ -477,6 +480,8 @@ void TScCore::exit() {
 }
 
 void TScCore::fatalError(const char* text) {
+    // Worker threads (audio output) watch the quit flag: raised before anything is torn down.
+    tscRequestQuit();
     if (g_fatal.exchange(true))
         endProcess(TSC_EXIT_FATAL);  // a fault while stopping: no second message
     if (!tscIsMainThread()) {

@@ -1,5 +1,6 @@
 #include "engine/core/threads/TScThread.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +18,18 @@ int32_t tscWinceGetCurrentThreadId() {
 
 void tscWinceExitThread(int32_t code) {
     pthread_exit(reinterpret_cast<void*>(static_cast<intptr_t>(code)));
+}
+
+bool tscSetCurrentThreadPriority(TScThreadPriority priority) {
+    sched_param parameters{};
+    int policy = SCHED_OTHER;
+    if (priority == TSC_THREAD_PRIORITY_REALTIME) {
+        // The lowest real-time level is enough to preempt every normal thread; higher levels
+        // belong to the system's own threads.
+        policy = SCHED_FIFO;
+        parameters.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    }
+    return pthread_setschedparam(pthread_self(), policy, &parameters) == 0;
 }
 
 void tscThreadStartHook(TScThread*) {}

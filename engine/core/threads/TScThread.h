@@ -13,6 +13,16 @@ int32_t tscWinceGetCurrentThreadId();
 // Ends the calling thread with the code; only for threads started by TScThreadHandle.
 [[noreturn]] void tscWinceExitThread(int32_t code);
 
+enum TScThreadPriority : int32_t {
+    TSC_THREAD_PRIORITY_NORMAL = 0,
+    // Real-time scheduling, for threads that must keep a device fed (the audio output).
+    TSC_THREAD_PRIORITY_REALTIME = 1,
+};
+
+// Asks the system to run the calling thread at `priority`. False when refused (real time needs a
+// privilege most users lack); the thread then carries on at the priority it had.
+bool tscSetCurrentThreadPriority(TScThreadPriority priority);
+
 void tscThreadStartHook(TScThread* thread);
 void tscThreadRunHook(TScThread* thread);
 

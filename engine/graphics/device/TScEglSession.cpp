@@ -112,6 +112,9 @@ bool TScEglSession::open(TScGLEntries& gl, const TScGLTarget& target) {
         target.showWindow(target.showWindowUser);
     if (gl.eglMakeCurrent(m_display, m_surface, m_surface, m_context) != EGL_TRUE)
         return fail(gl, "eglMakeCurrent");
+    // Where the display offers it; a refusal leaves the driver's interval, which still draws.
+    if (!target.headless && target.swapInterval > 0)
+        gl.eglSwapInterval(m_display, target.swapInterval);
     return true;
 }
 

@@ -14,6 +14,7 @@ struct TScGLTarget {
     uintptr_t nativeWindow = 0;     // X11 Window, windowed only
     int width = 640;
     int height = 480;
+    int swapInterval = 0;  // windowed: display refreshes per swap; 0 keeps the driver's choice
     // Called between the two make-current calls to show and update the window (may be null).
     void (*showWindow)(void* user) = nullptr;
     void* showWindowUser = nullptr;

@@ -10,8 +10,8 @@
 
 // X(return type, name, parameter list). The order is the device's entry-table order: EGL, GL, the
 // buffer-object entries looked up only when the driver offers them, then the port's additions
-// (platform display selection for the headless surfaceless display, error query, and the
-// look-up entry itself, used as fallback).
+// (platform display selection for the headless surfaceless display, error query, the swap
+// interval of windowed runs, and the look-up entry itself, used as fallback).
 #define TSC_GL_ENTRIES(X)                                                                                   \
     X(EGLDisplay, eglGetDisplay, (EGLNativeDisplayType))                                                    \
     X(EGLBoolean, eglInitialize, (EGLDisplay, EGLint*, EGLint*))                                            \
@@ -120,6 +120,7 @@
     X(void, glBufferDataARB, (GLenum, GLsizeiptr, const void*, GLenum))                                     \
     X(EGLDisplay, eglGetPlatformDisplayEXT, (EGLenum, void*, const EGLint*))                                \
     X(EGLint, eglGetError, ())                                                                              \
+    X(EGLBoolean, eglSwapInterval, (EGLDisplay, EGLint))                                                    \
     X(__eglMustCastToProperFunctionPointerType, eglGetProcAddress, (const char*))
 
 enum TScGLEntryId {

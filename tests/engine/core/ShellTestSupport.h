@@ -22,6 +22,7 @@ struct TestAppConfig {
     bool renderResult = false;
     bool registerListeners = true;
     const char* fatalInOnInit = nullptr;
+    bool exitInOnDeinit = false;
     const char* title = "Boltrun Derby";
     int32_t width = 640;
     int32_t height = 480;
@@ -67,7 +68,13 @@ public:
         if (testAppConfig().fatalInOnInit)
             TScCore::fatalError(testAppConfig().fatalInOnInit);
     }
-    void onDeinit() override { fakeNote("app:onDeinit"); }
+    void onDeinit() override {
+        fakeNote("app:onDeinit");
+        if (testAppConfig().exitInOnDeinit) {
+            TScCore::exit();
+            fakeNote("app:exit returned");
+        }
+    }
     void onTick() override { fakeNote("app:onTick"); }
     bool onRender(void*) override {
         fakeNote("app:onRender");

@@ -1,7 +1,8 @@
 #pragma once
 // A graphics device for testing the 2D layer: it shadows every state it is given, answers
 // queries from the shadow, makes the GL device's textures and records what they upload, and
-// records each draw with a copy of the bound vertices (buffers may be freed right after drawing).
+// records each clear and each draw with a copy of the bound vertices (buffers may be freed right
+// after drawing).
 
 #include <cstring>
 #include <memory>
@@ -62,6 +63,12 @@ public:
     }
     std::unique_ptr<TScMemorySurface> level;
     int32_t uploads = 0;
+};
+
+struct ClearRecord {
+    uint32_t colour;
+    int32_t depth;  // raw 16.16
+    uint32_t flags;
 };
 
 struct DrawRecord {
@@ -172,6 +179,9 @@ public:
         draws.push_back(r);
         log.push_back("draw");
     }
+    void clear(uint32_t colour, TScFixed depth, uint32_t flags) override {
+        clears.push_back({colour, depth.raw(), flags});
+    }
     TScSurface* getBackBuffer() override { return backBuffer.get(); }
     bool hasDirectFrameBuffer() override { return direct; }
     int32_t getScreenWidth() override { return width; }
@@ -197,6 +207,7 @@ public:
     TScTriangleInfoBuffer* auxBuffer = nullptr;
     std::vector<std::string> log;
     std::vector<DrawRecord> draws;
+    std::vector<ClearRecord> clears;
     std::vector<FakeTexture*> created;  // not owned
     std::vector<uint32_t> textureFlags;
 };

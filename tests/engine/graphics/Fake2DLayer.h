@@ -1,7 +1,8 @@
 #pragma once
 // A 2D image manager that makes recording images: each keeps its surface and flags and appends
 // every setter and draw call to a shared log, so fonts, printers and the resource database can be
-// checked without a graphics device. Installed as the current manager for its life.
+// checked without a graphics device; every draw is also recorded with the image that drew and the
+// position, blend mode and opacity it drew with. Installed as the current manager for its life.
 
 #include <memory>
 #include <string>
@@ -12,8 +13,18 @@
 
 namespace tsc_test {
 
+class FakeImage;
+
+struct FakeImageDraw {
+    FakeImage* image;
+    int32_t x, y;  // whole pixels
+    int32_t mode;
+    int32_t opacity;
+};
+
 struct FakeImageLog {
     std::vector<std::string> calls;
+    std::vector<FakeImageDraw> draws;
 };
 
 class FakeImage : public TSc2DImage {
@@ -26,6 +37,7 @@ public:
     TSc2DImageFlags getFlags() override { return flags; }
     bool draw() override {
         add("draw");
+        log->draws.push_back({this, x >> 16, y >> 16, mode, opacity});
         return true;
     }
     TScRectangle getSourceRect() override { return TScRectangle(); }
@@ -42,12 +54,18 @@ public:
     }
     TScVector2 getPivot() override { return pivot; }
     TScMatrix3 getTransform() override { return TScMatrix3(); }
-    bool setPosition(TScFixed x, TScFixed y) override {
-        add("position " + std::to_string(x.raw() >> 16) + "," + std::to_string(y.raw() >> 16));
+    bool setPosition(TScFixed px, TScFixed py) override {
+        x = px.raw();
+        y = py.raw();
+        add("position " + std::to_string(x >> 16) + "," + std::to_string(y >> 16));
         return true;
     }
-    void setBlendMode(TScBlendMode m) override { add("mode " + std::to_string(int(m))); }
+    void setBlendMode(TScBlendMode m) override {
+        mode = m;
+        add("mode " + std::to_string(int(m)));
+    }
     bool setOpacity(int32_t o) override {
+        opacity = o;
         add("opacity " + std::to_string(o));
         return true;
     }
@@ -59,6 +77,9 @@ public:
     FakeImageLog* log;
     TScRectangle destination;
     TScVector2 pivot{TScFixed::fromInt(-1), TScFixed::fromInt(-1)};
+    int32_t x = 0, y = 0;  // raw 16.16
+    int32_t mode = BLEND_COPY;
+    int32_t opacity = 255;
 };
 
 class FakeImageManager : public TSc2DImageManager {

@@ -145,6 +145,20 @@ inline Bytes makePcx(const PcxFileLayout& s) {
     return out;
 }
 
+// A grid font image 8 pixels wide with `cells` cells from '!' on: every cell white in columns 1-5
+// on black, so each glyph draws 5 columns.
+inline Bytes makeBlockFont(int32_t cells) {
+    TgaFileLayout s;
+    s.depth = 24;
+    s.topDown = true;
+    s.width = 8;
+    s.height = 8 * cells;
+    for (int32_t y = 0; y < s.height; ++y) {
+        for (int32_t x = 0; x < 8; ++x) s.stored.push_back(x >= 1 && x <= 5 ? 0xFFFFFFFF : 0xFF000000);
+    }
+    return makeTga(s);
+}
+
 // A scratch data root plus a private loader list holding the PCX loader, then the TGA loader
 // (so the TGA loader is asked first, as in the game).
 class ImageFiles : public ScratchFileSystem {

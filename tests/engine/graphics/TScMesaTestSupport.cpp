@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "engine/graphics/device/TScDeviceLink.h"
+#include "tests/engine/graphics/ImageFileSupport.h"
 
 void tscPinLoadedGlDrivers() {
     dl_iterate_phdr(
@@ -44,6 +47,33 @@ void tscPinLoadedGlDrivers() {
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+bool tscWriteTestArtifact(const char* name, const uint32_t* frame, int32_t width, int32_t height) {
+    tsc_test::TgaFileLayout out;
+    out.depth = 32;
+    out.topDown = true;
+    out.width = width;
+    out.height = height;
+    for (int64_t i = 0; i < int64_t(width) * height; ++i) out.stored.push_back(frame[i] | 0xFF000000);
+    const std::filesystem::path dir = std::filesystem::path(TESSERA_BINARY_DIR) / "test-artifacts";
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    const tsc_test::Bytes bytes = tsc_test::makeTga(out);
+    FILE* f = std::fopen((dir / (std::string(name) + ".tga")).c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
+std::vector<uint32_t> tscReadBackFrame(TScGLDevice& device, const char* name) {
+    const int32_t w = device.getScreenWidth();
+    const int32_t h = device.getScreenHeight();
+    std::vector<uint32_t> frame(size_t(w > 0 ? w : 0) * size_t(h > 0 ? h : 0));
+    EXPECT_TRUE(device.readBack(frame.data())) << name;
+    EXPECT_TRUE(tscWriteTestArtifact(name, frame.data(), w, h)) << name;
+    return frame;
 }
 
 // Allocations the GL driver stack never frees (driver, LLVM, X client libraries it pulls in).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/graphics/device/TScGLDevice.h"
 
@@ -17,3 +18,10 @@ void tscPinLoadedGlDrivers();
 
 // The frame is 565: channels agree when they are within one 5-bit step.
 ::testing::AssertionResult tscNear565(uint32_t got, uint32_t want);
+
+// The device's frame (0x..RRGGBB words, rows from the top), also kept as the artifact `name`.
+std::vector<uint32_t> tscReadBackFrame(TScGLDevice& device, const char* name);
+
+// Keeps a read-back frame (0x..RRGGBB words, rows from the top) as build/test-artifacts/<name>.tga
+// for a person to look at; false when it cannot be written.
+bool tscWriteTestArtifact(const char* name, const uint32_t* frame, int32_t width, int32_t height);

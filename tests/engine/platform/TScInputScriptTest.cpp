@@ -126,7 +126,6 @@ TEST(TScHeadlessPlatform, FrameCaptureWritesTopDownTga) {
     p.setCaptureFolder(dir);
     EXPECT_TRUE(p.wantsFrameCapture());
     const uint32_t pixels[] = {0xFF112233, 0x80445566};
-    p.onFrameEnd();
     p.captureFrame(pixels, 2, 1);
     std::string path = std::string(dir) + "/frame_000001.tga";
     FILE* f = std::fopen(path.c_str(), "rb");

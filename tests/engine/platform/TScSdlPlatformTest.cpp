@@ -36,6 +36,15 @@ TEST(TScSdlPlatform, KeyboardAndControllerMapping) {
 }
 
 namespace {
+// Opens SDL on one of its video drivers that need no display; false with SDL's reason.
+bool openOnDriver(TScSdlPlatform& p, const char* driver, std::string* why) {
+    // Set only while SDL starts: processes spawned by later tests must see the real display.
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    const bool opened = p.open(why);
+    unsetenv("SDL_VIDEODRIVER");
+    return opened;
+}
+
 SDL_Event keyEvent(uint32_t type, SDL_Keycode key) {
     SDL_Event e{};
     e.type = type;
@@ -47,13 +56,10 @@ SDL_Event keyEvent(uint32_t type, SDL_Keycode key) {
 
 // SDL events become the shell's window messages (dummy video driver: no display needed).
 TEST(TScSdlPlatform, NativeEventsBecomeWindowMessages) {
-    // Set only while SDL starts: processes spawned by later tests must see the real display.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
     TScSdlPlatform p;
-    const bool opened = p.open();
-    unsetenv("SDL_VIDEODRIVER");
-    if (!opened)
-        GTEST_SKIP() << "SDL cannot start its dummy video driver: " << SDL_GetError();
+    std::string why;
+    if (!openOnDriver(p, "dummy", &why))
+        GTEST_SKIP() << "SDL cannot start its dummy video driver: " << why;
     void* w = p.createWindow("t", "t", TSC_WS_VISIBLE, 0, 0, 640, 480);
     ASSERT_NE(w, nullptr);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -113,6 +119,65 @@ TEST(TScSdlPlatform, NativeEventsBecomeWindowMessages) {
         EXPECT_EQ(got[i].wParam, expected[i].wParam) << i;
         EXPECT_EQ(got[i].lParam, expected[i].lParam) << i;
     }
+}
+
+// Typed text arrives as UTF-8; Latin-1 characters reach the game as their byte, others are dropped.
+TEST(TScSdlPlatform, TextInputDeliversLatin1CharactersAsTheirByte) {
+    TScSdlPlatform p;
+    std::string why;
+    if (!openOnDriver(p, "dummy", &why))
+        GTEST_SKIP() << "SDL cannot start its dummy video driver: " << why;
+    ASSERT_NE(p.createWindow("t", "t", TSC_WS_VISIBLE, 0, 0, 640, 480), nullptr);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    struct Case {
+        const char* text;
+        std::vector<uintptr_t> chars;
+    };
+    const Case cases[] = {
+        {"q", {'q'}},
+        {"\xC3\xA9", {0xE9}},                             // e acute
+        {"\xC3\xBF", {0xFF}},                             // y diaeresis, the last Latin-1 character
+        {"\xC2\xA0", {0xA0}},                             // no-break space, the first printable one
+        {"\xC2\x85", {}},                                 // a C1 control character
+        {"\xE2\x82\xAC", {}},                             // the euro sign is not Latin-1
+        {"\xF0\x9F\x98\x80", {}},                         // nor is an emoji
+        {"a\xC3\xA9\xE2\x82\xAC\x62", {'a', 0xE9, 'b'}},  // one event, several characters ("b" last)
+        {"\xC3", {}},                                     // a cut sequence
+    };
+    for (const Case& c : cases) {
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        std::strcpy(text.text.text, c.text);
+        ASSERT_EQ(SDL_PushEvent(&text), 1);
+        std::vector<uintptr_t> got;
+        TScMessage m;
+        while (p.peekMessage(&m)) {
+            EXPECT_EQ(m.message, TSC_WM_CHAR);
+            got.push_back(m.wParam);
+        }
+        EXPECT_EQ(got, c.chars) << c.text;
+    }
+}
+
+// SDL falls back to drivers that show nothing when no window system answers; such a display is no
+// window, and there is no native window for the GL device to open on.
+TEST(TScSdlPlatform, OffscreenAndDummyDriversAreNoUsableDisplayAndGiveNoWindowTarget) {
+    for (const char* driver : {"dummy", "offscreen"}) {
+        SCOPED_TRACE(driver);
+        TScSdlPlatform p;
+        std::string why;
+        if (!openOnDriver(p, driver, &why))
+            GTEST_SKIP() << "SDL cannot start its " << driver << " video driver: " << why;
+        EXPECT_FALSE(p.hasUsableDisplay(&why));
+        EXPECT_NE(why.find(std::string("\"") + driver + "\""), std::string::npos) << why;
+        void* w = p.createWindow("t", "t", TSC_WS_VISIBLE, 0, 0, 64, 48);
+        ASSERT_NE(w, nullptr);
+        const TScWindowTarget target = p.getWindowTarget(w);
+        EXPECT_EQ(target.nativeDisplay, nullptr);
+        EXPECT_EQ(target.nativeWindow, 0u);
+    }
+    TScPlatform plain;
+    EXPECT_EQ(plain.getWindowTarget(plain.createWindow("t", "t", 0, 0, 0, 64, 48)).nativeWindow, 0u);
 }
 
 namespace {

@@ -1,8 +1,8 @@
 // End to end: the real executable, headless and (under Xvfb) in a real window.
+#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,33 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/app/ProgramRun.h"
+
+using tsc_test::kBoltrun;
+using tsc_test::Result;
+using tsc_test::shell;
+using tsc_test::tempDir;
+
 namespace {
-const std::string kBoltrun = std::string(TESSERA_BINARY_DIR) + "/bin/boltrun";
-
-struct Result {
-    int code;
-    std::string output;
-};
-
-Result shell(const std::string& command) {
-    Result r{-1, ""};
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
-
-std::string tempDir() {
-    char pattern[] = "/tmp/boltrun-e2e-XXXXXX";
-    const char* d = mkdtemp(pattern);
-    return d ? d : "/tmp";
-}
-
 int count(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -48,7 +29,47 @@ TEST(boltrun, HeadlessTwoHundredFramesEndsOrderly) {
     Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun + " --headless --frames 200 --step 16");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("boltrun: system event 4 (2)"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("stopped after"), std::string::npos) << r.output;
+    EXPECT_EQ(count(r.output, "boltrun: stopped after 200 frames\n"), 1) << r.output;
+}
+
+// --frames N runs exactly N frames of the application, and --capture writes every one of them.
+// A capture folder that does not exist yet is made with its parents.
+TEST(boltrun, HeadlessRunCapturesExactlyTheFramesItWasAskedFor) {
+    const std::string root = tempDir();
+    const std::string dir = root + "/new/frames";
+    Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun +
+                     " --headless --frames 120 --step 16 --capture " + dir);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(count(r.output, "boltrun: stopped after 120 frames\n"), 1) << r.output;
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 120u) << r.output;
+    EXPECT_EQ(names.front(), "frame_000001.tga");
+    EXPECT_EQ(names.back(), "frame_000120.tga");
+    shell("rm -rf " + root);
+}
+
+// A frame that cannot be written later (here a file size limit stands for a full disk) ends the run
+// through the fatal path, once, with the system's reason.
+TEST(boltrun, CaptureWriteFailureIsFatalOnce) {
+    const std::string dir = tempDir();
+    Result r = shell("ulimit -f 100; trap '' XFSZ; env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun +
+                     " --headless --frames 20 --step 16 --capture " + dir);
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_EQ(count(r.output, "Cannot write the frame image " + dir + "/frame_000001.tga: File too large\n"),
+              1)
+        << r.output;
+    EXPECT_EQ(count(r.output, "Cannot write"), 1) << r.output;
+    EXPECT_EQ(r.output.find("stopped after"), std::string::npos) << r.output;
+    EXPECT_FALSE(std::ifstream(dir + "/frame_000001.tga").good()) << "the broken image is removed";
+    shell("rm -rf " + dir);
 }
 
 TEST(boltrun, ScriptedKeysReachTheApplicationAsEngineKeyCodes) {
@@ -86,17 +107,28 @@ TEST(boltrun, BadOptionsAndScriptsFailWithAMessage) {
     };
     std::string dir = tempDir();
     std::ofstream(dir + "/bad.txt") << "1 key down up\n2 key sideways up\n";
+    const std::string file = dir + "/bad.txt";
     const Case cases[] = {
         {"--frames", "--frames needs a value"},
         {"--frames -3", "whole number"},
         {"--audio tape", "--audio wants"},
         {"--headless --script " + dir + "/missing.txt", "cannot open"},
-        {"--headless --script " + dir + "/bad.txt", "line 2"},
+        {"--headless --script " + file, "line 2"},
+        {"--headless --frames 1 --data " + dir + "/missing",
+         "cannot use the data folder " + dir + "/missing: No such file"},
+        {"--headless --frames 1 --data " + file, "cannot use the data folder " + file + ": Not a directory"},
+        {"--headless --frames 1 --capture " + file,
+         "cannot use the capture folder " + file + ": Not a directory"},
+        {"--headless --frames 1 --capture " + file + "/frames",
+         "cannot create the capture folder " + file + "/frames: Not a directory"},
+        // A folder nobody may create files in, root included.
+        {"--headless --frames 1 --capture /proc/self", "cannot write to the capture folder /proc/self: "},
     };
     for (const Case& c : cases) {
-        Result r = shell(kBoltrun + " " + c.args);
+        Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun + " " + c.args);
         EXPECT_EQ(r.code, 2) << c.args;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
+        EXPECT_EQ(count(r.output, "\n"), 1) << "one line: " << r.output;
     }
     Result help = shell(kBoltrun + " --help");
     EXPECT_EQ(help.code, 0);
@@ -131,6 +163,24 @@ TEST(boltrun, WindowedUnderXvfbAndASecondInstanceIsRefused) {
     EXPECT_EQ(r.output.find("running headless"), std::string::npos) << "a real window was wanted\n"
                                                                     << r.output;
     EXPECT_EQ(count(r.output, "boltrun: started"), 1) << r.output;
+    shell("rm -rf " + dir);
+}
+
+// A display variable that leads nowhere (no X server answers, or SDL is told to use a driver that
+// shows nothing) is no window: the run says so and goes headless, with the exact frame count.
+TEST(boltrun, UnusableDisplayRunsHeadlessWithANote) {
+    const std::string dir = tempDir();
+    for (const char* display : {"DISPLAY=:65000", "DISPLAY=:65000 SDL_VIDEODRIVER=dummy"}) {
+        Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=" + dir + " " + display + " " +
+                         kBoltrun + " --frames 30 --step 16");
+        EXPECT_EQ(r.code, 0) << display << "\n" << r.output;
+        EXPECT_EQ(count(r.output, "boltrun: the display \":65000\" cannot be used: SDL chose its \""), 1)
+            << display << "\n"
+            << r.output;
+        EXPECT_EQ(count(r.output, "; running headless (stop it with Ctrl-C)\n"), 1) << display << "\n"
+                                                                                    << r.output;
+        EXPECT_EQ(count(r.output, "boltrun: stopped after 30 frames\n"), 1) << display << "\n" << r.output;
+    }
     shell("rm -rf " + dir);
 }
 

@@ -94,3 +94,34 @@ TEST(TScVector2, Operators) {
     EXPECT_EQ(a * F(32768), TScVector2(F(32768), F(-32768)));
     EXPECT_EQ(a.dot(b).raw(), 32768 - 2 * O);
 }
+
+// Values from an independent exact-integer model; every case also equals the 3D result with z = 0.
+TEST(TScVector2, PrescaleAndNormalize) {
+    const struct {
+        int32_t x, y;
+        int32_t prescaledX, prescaledY, factor;
+        int32_t unitX, unitY;
+    } cases[] = {
+        {3 * O, 4 * O, 49152, O, 16384, 39322, 52429},
+        {16384, 0, O, 0, 4 * O, O, 0},
+        {-5 * O, 12 * O, -40960, 98304, 8192, -25207, 60496},
+        {5 * O, -12 * O, 40960, -98304, 8192, 25206, -60497},
+        {1, 2, 32768, O, INT32_MIN, 29309, 58617},  // 1.0 shifted to bit 31
+        {0, 0, 0, 0, 0, 0, 0},
+        {INT32_MIN, 0, -O, 0, 2, -O, 0},
+        {12345, -67890, 12345, -67890, O, 11726, -64479},
+        {1000 * O, -3000 * O, 32000, -96000, 32, 20724, -62173},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        TScVector2 p = V2(c.x, c.y);
+        EXPECT_EQ(p.prescale().raw(), c.factor);
+        EXPECT_EQ(p, V2(c.prescaledX, c.prescaledY));
+        TScVector2 u = V2(c.x, c.y);
+        u.normalize();
+        EXPECT_EQ(u, V2(c.unitX, c.unitY));
+        TScVector3 u3 = V(c.x, c.y, 0);
+        u3.normalize();
+        expectVec(u3, c.unitX, c.unitY, 0);
+    }
+}

@@ -1,8 +1,13 @@
+#include <unistd.h>
+
+#include <climits>
+
 #include "engine/core/io/TScCflSet.h"
 #include "engine/core/io/TScFileSystem.h"
 #include "engine/core/math/TScMath.h"
 #include "engine/core/math/TScMathTables.h"
 #include "engine/core/math/TScRandom.h"
+#include "engine/core/shell/TScFatal.h"
 #include "engine/core/shell/TScListenerList.h"
 #include "tests/engine/core/ShellTestSupport.h"
 
@@ -137,7 +142,7 @@ TEST_F(TScCoreTest, DestroyDeletesOwnedObjectsButNeverListeners) {
     tscWinceFreeSystem(c);
 }
 
-TEST_F(TScCoreTest, InitSetsTheSpecifiedDefaults) {
+TEST_F(TScCoreTest, InitLocksTheHeapMakesTheListsAndIdentityHooksAndReadsDiskFirst) {
     TScContext* c = TScCore::getContext();
     EXPECT_TRUE(c->heapLocking);
     EXPECT_EQ(c->defaultFileSource, 1);
@@ -153,6 +158,35 @@ TEST_F(TScCoreTest, InitSetsTheSpecifiedDefaults) {
     }
     TScCore::setDefaultFileSource(2);
     EXPECT_EQ(TScCore::getDefaultFileSource(), 2);
+}
+
+// The file layer takes only sources 1-4; the context must refuse the same, or the two disagree
+// about where files come from.
+TEST_F(TScCoreTest, DefaultFileSourceTakesOnlySourcesOneToFour) {
+    TScContext* c = TScCore::getContext();
+    struct Case {
+        int32_t source;
+        int32_t expected;
+    };
+    const Case cases[] = {{2, 2}, {0, 2},         {5, 2}, {-1, 2},       {4, 4},
+                          {3, 3}, {INT32_MIN, 3}, {1, 1}, {INT32_MAX, 1}};
+    for (const Case& k : cases) {
+        TScCore::setDefaultFileSource(k.source);
+        EXPECT_EQ(TScCore::getDefaultFileSource(), k.expected) << k.source;
+        EXPECT_EQ(c->fileSystem->getDefaultFileSource(), k.expected) << k.source;
+    }
+}
+
+// Worker threads (audio output) stop on the quit flag, so it must be up before the context goes.
+TEST_F(TScCoreTest, FatalErrorRaisesTheQuitFlagBeforeTearingDown) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the flag is never lowered
+    TScContext* c = TScCore::getContext();
+    static char graphics;
+    c->graphicsDevice = reinterpret_cast<TScGraphicsDevice*>(&graphics);
+    c->foreign.destroyGraphicsDevice = [](TScGraphicsDevice*) { _exit(tscIsQuitRequested() ? 7 : 8); };
+    EXPECT_EXIT(TScCore::fatalError("Broken data."), ::testing::ExitedWithCode(7), "");
+    c->graphicsDevice = nullptr;
+    c->foreign.destroyGraphicsDevice = nullptr;
 }
 
 TEST_F(TScCoreTest, HeapServicesAndTheFatalOutOfMemoryFlag) {

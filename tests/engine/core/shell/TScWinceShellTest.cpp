@@ -42,7 +42,9 @@ const Calls kRecorded = {"GetVersionEx",
 const Calls kFrame = {"InvalidateRect", "UpdateWindow", "BeginPaint",   "SystemIdleTimerReset",
                       "app:onTick",     "app:onRender", "ValidateRect", "EndPaint"};
 
-// Start-up on a CE 4 Smartphone with a portrait 240 x 320 screen, as specified step by step.
+// Start-up on a CE 4 Smartphone with a portrait 240 x 320 screen, one platform call at a time: the
+// display is turned to landscape before the context exists, the window gets the turned size, and
+// GAPI input opens last, just before the init hook.
 Calls expectedSmartphoneStartup() {
     return {
         "GetVersionEx",
@@ -110,7 +112,7 @@ Calls concat(std::initializer_list<Calls> parts) {
 }
 }  // namespace
 
-TEST_F(TScWinceShell, StartupFramesAndOrderlyExitFollowTheSpecifiedOrder) {
+TEST_F(TScWinceShell, StartupFramesAndOrderlyExitRunInTheirFixedOrder) {
     makeSmartphone();
     fake->screenWidth = 240;
     fake->screenHeight = 320;
@@ -123,6 +125,27 @@ TEST_F(TScWinceShell, StartupFramesAndOrderlyExitFollowTheSpecifiedOrder) {
     EXPECT_EQ(fake->filtered(kRecorded), expected);
     EXPECT_EQ(TScCore::getContext(), nullptr);
     EXPECT_EQ(tscWinceState().screenWidth, 320);
+    EXPECT_EQ(fake->screenWidth, 240) << "the display is turned back";
+}
+
+// An exit from inside onDeinit must not cut the stop short: the window, the display and the
+// device settings are still put back and the context released.
+TEST_F(TScWinceShell, ExitCalledAgainFromDeinitReturnsAndTheFirstCallFinishes) {
+    makeSmartphone();
+    fake->screenWidth = 240;
+    fake->screenHeight = 320;
+    testAppConfig().exitInOnDeinit = true;
+    fake->postAtFrame(2, TSC_WM_CLOSE);
+
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(exited);
+    Calls all = fake->filtered(kRecorded);
+    auto at = std::find(all.begin(), all.end(), "app:onSystemEvent(4,2,0)");
+    ASSERT_NE(at, all.end());
+    Calls expected = expectedOrderlyExit();
+    expected.insert(expected.begin() + 1, "app:exit returned");
+    EXPECT_EQ(Calls(at + 1, all.end()), expected);
+    EXPECT_EQ(TScCore::getContext(), nullptr);
     EXPECT_EQ(fake->screenWidth, 240) << "the display is turned back";
 }
 

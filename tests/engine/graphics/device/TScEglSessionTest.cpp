@@ -88,6 +88,33 @@ TEST(TScEglSession, FakeWindowedUsesNativeWindowAndShowsIt) {
     s.close(fake.table);
 }
 
+// A window presents once per display refresh where the driver allows it; a pbuffer has no display
+// to wait for, and a target that asks for nothing keeps the driver's interval.
+TEST(TScEglSession, WindowedTargetAsksForItsSwapInterval) {
+    struct Case {
+        bool headless;
+        int swapInterval;
+        size_t calls;
+    };
+    for (const Case& c : {Case{false, 1, 1}, Case{false, 0, 0}, Case{true, 1, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.headless << " " << c.swapInterval);
+        TScFakeGL fake;
+        fake.configs = {{8, 8, 8, 0, 16, 0}};
+        TScGLTarget target;
+        target.headless = c.headless;
+        target.swapInterval = c.swapInterval;
+        TScEglSession s;
+        ASSERT_TRUE(s.open(fake.table, target));
+        auto swap = fake.of(TSC_GL_eglSwapInterval);
+        ASSERT_EQ(swap.size(), c.calls);
+        if (c.calls) {
+            EXPECT_EQ(swap[0].args, (std::vector<int64_t>{int64_t(0xD15), 1}));
+            EXPECT_EQ(fake.calls.back().id, TSC_GL_eglSwapInterval) << "set while the surface is current";
+        }
+        s.close(fake.table);
+    }
+}
+
 // The real driver: Mesa's surfaceless platform with a 640x480 pbuffer, cleared, drawn into and read.
 TEST(TScEglSession, MesaHeadlessPbufferDrawsAndReadsBack) {
     TScGLEntries gl{};

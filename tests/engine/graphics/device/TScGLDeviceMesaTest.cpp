@@ -333,7 +333,7 @@ TEST_F(TScGLDeviceMesa, PresentHandsFramesToTheCapture) {
     tscSetPlatform(nullptr);
     for (int i = 0; i < 4; ++i) {
         char path[128];
-        std::snprintf(path, sizeof path, "%s/frame_%06d.tga", dir, i);
+        std::snprintf(path, sizeof path, "%s/frame_%06d.tga", dir, i + 1);  // frames count from 1
         FILE* file = std::fopen(path, "rb");
         if (i == 3) {
             EXPECT_EQ(file, nullptr);

@@ -3,7 +3,6 @@
 // the build folder (test-artifacts/2d-layer-mesa.tga).
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -24,24 +23,11 @@ namespace {
 constexpr int32_t W = 96;
 constexpr int32_t H = 64;
 
-// A font image 8 pixels wide: every cell white in columns 1-5, so each glyph advances 5.
-Bytes blockFont() {
-    TgaFileLayout s;
-    s.depth = 24;
-    s.topDown = true;
-    s.width = 8;
-    s.height = 8 * 40;
-    for (int32_t y = 0; y < s.height; ++y) {
-        for (int32_t x = 0; x < 8; ++x) s.stored.push_back(x >= 1 && x <= 5 ? 0xFFFFFFFF : 0xFF000000);
-    }
-    return makeTga(s);
-}
-
 }  // namespace
 
 TEST(TScDevice2DImageManagerMesa, DrawsAnImageAndALineOfText) {
     ImageFiles files;
-    files.put("font.tga", blockFont());
+    files.put("font.tga", makeBlockFont(40));
     TScGLDevice device;
     ASSERT_TRUE(tscOpenMesaDevice(device, W, H));
     std::unique_ptr<TScDevice2DImageManager> manager(TScDevice2DImageManager::create(&device));
@@ -65,24 +51,8 @@ TEST(TScDevice2DImageManagerMesa, DrawsAnImageAndALineOfText) {
     manager->fillRect(80, 50, 8, 8, 0xFF0000FF);
     manager->end2D();
 
-    std::vector<uint32_t> frame(size_t(W) * H);
-    ASSERT_TRUE(device.readBack(frame.data()));
-    {
-        TgaFileLayout out;
-        out.depth = 32;
-        out.topDown = true;
-        out.width = W;
-        out.height = H;
-        for (uint32_t p : frame) out.stored.push_back(p | 0xFF000000);
-        const std::filesystem::path dir = std::filesystem::path(TESSERA_BINARY_DIR) / "test-artifacts";
-        std::filesystem::create_directories(dir);
-        Bytes bytes = makeTga(out);
-        FILE* f = std::fopen((dir / "2d-layer-mesa.tga").c_str(), "wb");
-        if (f) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
-            std::fclose(f);
-        }
-    }
+    const std::vector<uint32_t> frame = tscReadBackFrame(device, "2d-layer-mesa");
+    ASSERT_EQ(frame.size(), size_t(W) * H);
     auto at = [&](int32_t x, int32_t y) { return frame[size_t(y) * W + x]; };
     struct Probe {
         int32_t x, y;

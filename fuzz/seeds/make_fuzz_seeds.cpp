@@ -1,0 +1,326 @@
+// make_fuzz_seeds OUTPUT: writes the binary seed inputs of the fuzz targets, made by the project's
+// own writers, into OUTPUT/<target>/ (the folder is emptied first). Text seeds are committed under
+// fuzz/corpus/ instead. Every library and image is read back with the engine's readers, so a seed
+// that no longer parses fails the build rather than quietly weakening the fuzzing.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/audio/TScAudio.h"
+#include "engine/audio/TScAudioSample.h"
+#include "engine/core/io/TScCflSet.h"
+#include "engine/core/io/TScFileSystem.h"
+#include "engine/graphics/device/TScGLDevice.h"
+#include "engine/graphics/device/TScTexture.h"
+#include "engine/graphics/images/TScImageLoader.h"
+#include "engine/platform/TScScriptedPlatform.h"
+#include "fuzz/FuzzMemoryFiles.h"
+#include "tests/engine/core/CflTestSupport.h"
+#include "tests/engine/graphics/ImageFileSupport.h"
+#include "tools/audio/WavWriter.h"
+
+using namespace tsc_test;
+
+namespace {
+
+constexpr uint32_t kPlain = 0;
+constexpr uint32_t kZlib = 1;
+constexpr uint32_t kCipher = 0x3000000u;
+
+int gFailures = 0;
+std::string gRoot;
+
+void fail(const std::string& name, const char* what) {
+    std::fprintf(stderr, "make_fuzz_seeds: %s: %s\n", name.c_str(), what);
+    ++gFailures;
+}
+
+void put(const std::string& name, const Bytes& bytes) {
+    FILE* f = std::fopen((gRoot + "/" + name).c_str(), "wb");
+    const bool ok = f && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
+    if (!f || std::fclose(f) != 0 || !ok)
+        fail(name, "cannot write");
+}
+
+Bytes get(const std::string& name) {
+    Bytes out;
+    if (FILE* f = std::fopen((gRoot + "/" + name).c_str(), "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<uint8_t>(c));
+        std::fclose(f);
+    }
+    return out;
+}
+
+// Mounts the library and loads every entry.
+void checkLibrary(const std::string& name, size_t expectedEntries) {
+    TScCflSet* set = TScCflSet::create(tscFuzzFilters(), name.c_str());
+    if (!set)
+        return fail(name, "does not mount");
+    size_t count = 0;
+    for (const TScCflEntry* e = set->getEntries(); e; e = e->next, ++count) {
+        bool ok = false;
+        loadEntry(*set, e->name, &ok);
+        if (!ok)
+            fail(name + ":" + e->name, "does not load");
+    }
+    if (count != expectedEntries)
+        fail(name, "lists the wrong number of entries");
+    delete set;
+}
+
+void library(const std::string& name, const std::vector<CflInput>& inputs, uint32_t directoryFilter) {
+    if (!writeLibrary(*tscFuzzFilters(), name, inputs, directoryFilter))
+        return fail(name, "the library writer refused it");
+    checkLibrary(name, inputs.size());
+}
+
+void writeLibraries() {
+    const Bytes settings = bytesOf("speed = 12\nname=Boltrun\n");
+    Bytes ramp;
+    for (int i = 0; i < 96; ++i) ramp.push_back(static_cast<uint8_t>(i * 7));
+    const Bytes repeated(300, 'z');
+    library("cfl_mount/plain.cfl", {{"game.ini", settings, kPlain}, {"data/ramp.bin", ramp, kPlain}}, kPlain);
+    library("cfl_mount/zlib.cfl", {{"game.ini", settings, kZlib}, {"repeated.txt", repeated, kZlib}}, kZlib);
+    library("cfl_mount/best.cfl",
+            {{"ramp.bin", ramp, TSC_FILTER_BEST}, {"repeated.txt", repeated, TSC_FILTER_BEST}},
+            TSC_FILTER_BEST);
+    library("cfl_mount/enciphered.cfl",
+            {{"game.ini", settings, kCipher}, {"repeated.txt", repeated, kCipher | kZlib}}, kCipher | kZlib);
+    // 70 entries: the lookup index grows past its first size while mounting.
+    std::vector<CflInput> many;
+    for (int i = 0; i < 70; ++i)
+        many.push_back({"e" + std::to_string(i), bytesOf(std::to_string(i)), kPlain});
+    library("cfl_mount/many.cfl", many, kZlib);
+
+    // A library appended to another file mounts from its trailer.
+    library("cfl_mount/appended.part", {{"level.ini", settings, kZlib}}, kPlain);
+    Bytes host = bytesOf("a host program's bytes come first\n");
+    const Bytes tail = get("cfl_mount/appended.part");
+    host.insert(host.end(), tail.begin(), tail.end());
+    std::filesystem::remove(gRoot + "/cfl_mount/appended.part");
+    put("cfl_mount/appended.bin", host);
+    checkLibrary("cfl_mount/appended.bin", 1);
+}
+
+// Reads the image back through the registered loaders.
+void checkImage(const std::string& name) {
+    uint32_t* pixels = tscLoadImagePixels(name.c_str());
+    if (!pixels)
+        fail(name, "does not load");
+    delete[] pixels;
+}
+
+void image(const std::string& name, const Bytes& bytes) {
+    put(name, bytes);
+    checkImage(name);
+}
+
+std::vector<uint32_t> gradient(int32_t count, bool indices) {
+    std::vector<uint32_t> out;
+    for (int32_t i = 0; i < count; ++i)
+        out.push_back(indices ? uint32_t(i % 4)
+                              : 0x80000000u * uint32_t(i & 1) + 0x7F102030u + uint32_t(i) * 0x040404u);
+    return out;
+}
+
+// A colour-mapped image over four map entries, its indices cycling through them.
+TgaFileLayout mappedTga(uint8_t type, int32_t width, int32_t height, uint8_t entrySize) {
+    TgaFileLayout s;
+    s.type = type;
+    s.depth = 8;
+    s.width = width;
+    s.height = height;
+    s.stored = gradient(width * height, true);
+    s.colourMap = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0x800000FF};
+    s.mapEntrySize = entrySize;
+    return s;
+}
+
+void writeTgas() {
+    for (uint8_t depth : {16, 24, 32}) {
+        TgaFileLayout s;
+        s.depth = depth;
+        s.width = 3;
+        s.height = 2;
+        s.stored = gradient(6, false);
+        image("tga/true" + std::to_string(depth) + ".tga", makeTga(s));
+        s.type = 10;
+        s.topDown = true;
+        s.width = 5;
+        s.height = 3;
+        s.stored.assign(15, 0xFF336699);
+        s.stored[14] = 0xFF000000;
+        s.packets = {{9, true}, {5, true}, {1, false}};
+        image("tga/rle" + std::to_string(depth) + ".tga", makeTga(s));
+    }
+    for (uint8_t entrySize : {16, 24, 32})
+        image("tga/mapped" + std::to_string(entrySize) + ".tga", makeTga(mappedTga(1, 4, 2, entrySize)));
+    TgaFileLayout mappedRle = mappedTga(9, 4, 4, 24);
+    mappedRle.idLength = 5;
+    mappedRle.packets = {{4, false}, {4, false}, {8, false}};
+    image("tga/mapped-rle-id.tga", makeTga(mappedRle));
+    // A colour map past index 255 and a run longer than the pixels left.
+    TgaFileLayout edge = mappedTga(1, 4, 4, 24);
+    edge.mapFirst = 250;
+    edge.colourMap.assign(16, 0xFF445566);
+    edge.stored.assign(16, 252);
+    image("tga/map-past-255.tga", makeTga(edge));
+    TgaFileLayout longRun;
+    longRun.type = 10;
+    longRun.width = 2;
+    longRun.height = 2;
+    longRun.stored.assign(128, 0xFF0000FF);
+    longRun.packets = {{128, true}};
+    image("tga/run-past-end.tga", makeTga(longRun));
+    // A frame as the capture writer stores it.
+    const std::vector<uint32_t> frame = gradient(8 * 3, false);
+    if (tscWriteTga((gRoot + "/tga/capture.tga").c_str(), frame.data(), 8, 3) == 0)
+        checkImage("tga/capture.tga");
+    else
+        fail("tga/capture.tga", "the capture writer failed");
+}
+
+void writePcxs() {
+    std::vector<uint8_t> palette(768);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 5);
+    PcxFileLayout runs;
+    runs.xmax = 5;
+    runs.ymax = 2;
+    runs.lines = {1, 1, 1, 1, 2, 3, 7, 7, 7, 7, 7, 7, 0xC5, 0xC5, 0xFF, 9, 9, 0};
+    runs.palette = palette;
+    image("pcx/runs.pcx", makePcx(runs));
+    PcxFileLayout literal = runs;
+    literal.useRuns = false;
+    image("pcx/literal.pcx", makePcx(literal));
+    // An odd width with a padded line, from an origin other than (0, 0).
+    PcxFileLayout padded;
+    padded.xmin = 2;
+    padded.ymin = 1;
+    padded.xmax = 4;
+    padded.ymax = 2;
+    padded.bytesPerLine = 4;
+    padded.lines = {10, 11, 12, 0, 0xC0, 0xC1, 0xC1, 0};
+    padded.palette = palette;
+    image("pcx/padded.pcx", makePcx(padded));
+}
+
+// A map file from a literal, embedded zeros included, without the final terminator.
+template <size_t N>
+void fontMap(const std::string& name, const char (&text)[N]) {
+    put("font_map/" + name, Bytes(text, text + N - 1));
+}
+
+// Character maps over the fixed cell image of the font target (four cells).
+void writeFontMaps() {
+    fontMap("codes.map",
+            "Sans\0cells.tga\0"
+            "65\0"
+            "0x42\0"
+            "\0"
+            "#263A\0");
+    fontMap("probe.map",
+            "Sym\0cells.tga\0"
+            "65\0"
+            "0x263A\0"
+            "0x1F600\0"
+            "122\0");
+    fontMap("repeat.map",
+            "Mono\0cells.tga\0"
+            "97\0"
+            "97\0"
+            "-5\0"
+            "99999999999\0"
+            "0x\0");
+    fontMap("early-end.map", "Sans\0cells.tga\0");
+    fontMap("no-image.map",
+            "Sans\0other.tga\0"
+            "65\0");
+}
+
+// Compressed texture files: header, level sizes, then the level bytes.
+void writeTextures() {
+    auto texture = [](const std::string& name, uint32_t format, uint32_t w, uint32_t h,
+                      const std::vector<uint32_t>& levels) {
+        Bytes f;
+        auto word = [&f](uint32_t v) {
+            for (int i = 0; i < 4; ++i) f.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        };
+        for (uint32_t v : {0x30747374u, format, w, h, 0u, static_cast<uint32_t>(levels.size())}) word(v);
+        for (uint32_t size : levels) word(size);
+        for (size_t i = 0; i < levels.size(); ++i)
+            f.insert(f.end(), levels[i], static_cast<uint8_t>(0x11 * i));
+        put("compressed_texture/" + name, f);
+        // The device with do-nothing GL entries, as the fuzz target runs it.
+        TScGLEntries entries{};
+        for (int id = 0; id < TSC_GL_ENTRY_COUNT; ++id) tscSetMissingGlEntry(entries, id);
+        TScGLDevice device(entries);
+        TScTexture* t = device.createCompressedTexture(f.data(), f.size());
+        if (!t)
+            fail(name, "is refused by the device");
+        delete t;
+    };
+    texture("palette4-rgb8.tst", 0x8B90, 64, 32, {40, 12, 5});  // GL_PALETTE4_RGB8_OES
+    texture("palette8-rgba8.tst", 0x8B96, 8, 8, {1024 + 64});   // GL_PALETTE8_RGBA8_OES
+    texture("etc1.tst", 0x8D64, 16, 16, {128, 32});             // GL_ETC1_RGB8_OES
+}
+
+}  // namespace
+
+// PCM in every layout the reader takes, one without frames, and a file with an odd "LIST" chunk and a
+// "data" size running past the end. Each is read back by the engine's reader.
+void writeWavs() {
+    std::vector<int16_t> wave;
+    for (int i = 0; i < 32; ++i) wave.push_back(static_cast<int16_t>((i * 2731) % 20000 - 10000));
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 48; ++i) bytes.push_back(static_cast<uint8_t>(0x80 + (i * 37) % 100 - 50));
+    auto wav = [](const std::string& name, const Bytes& file) {
+        put(name, file);
+        TScAudioSample* sample = TScAudio::loadWav(name.c_str());
+        if (!sample)
+            fail(name, "does not load");
+        delete sample;
+    };
+    wav("wav/mono8.wav", WavWriter::pcm8(1, 11025, bytes));
+    wav("wav/stereo8.wav", WavWriter::pcm8(2, 22050, bytes));
+    wav("wav/mono16.wav", WavWriter::pcm16(1, 22050, wave));
+    wav("wav/stereo16.wav", WavWriter::pcm16(2, 44100, wave));
+    wav("wav/empty.wav", WavWriter::pcm16(1, 22050, {}));
+    WavWriter odd;
+    odd.formatChunk(WavWriter::Format{1, 2, 22050, 16}, 2);
+    odd.chunk("LIST", "INFOISFTabc", 11);
+    odd.dataChunk(wave.data(), 60, 4000);
+    wav("wav/list-odd-truncated.wav", odd.finish());
+}
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds OUTPUT\n");
+        return 2;
+    }
+    gRoot = std::filesystem::absolute(argv[1]).string();
+    std::error_code ec;
+    std::filesystem::remove_all(gRoot, ec);
+    for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav"})
+        std::filesystem::create_directories(gRoot + "/" + target, ec);
+    TScFileSystem fs;
+    fs.setDataRoot(gRoot.c_str());
+    TScFileSystem::setCurrent(&fs);
+    TScImageLoader* loaders = nullptr;
+    tscSetImageLoaderList(&loaders);
+    TScPcxLoader::create();
+    TScTgaLoader::create();
+
+    writeLibraries();
+    writeTgas();
+    writePcxs();
+    writeFontMaps();
+    writeTextures();
+    writeWavs();
+
+    tscDestroyImageLoaders();
+    tscSetImageLoaderList(nullptr);
+    TScFileSystem::setCurrent(nullptr);
+    return gFailures == 0 ? 0 : 1;
+}
