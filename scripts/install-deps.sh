@@ -13,6 +13,8 @@ packages=(
   libegl-dev libgles-dev libgles1 libegl-mesa0 libgl1-mesa-dri
   # reference libraries for benchmarks and independent decoders for tests
   libpixman-1-dev imagemagick libstb-dev libode-dev sox
+  # the independent model that writes the golden save files
+  python3
   # content build and windowed end-to-end tests
   libfreetype-dev fonts-dejavu-core xvfb xauth
 )

@@ -15,35 +15,14 @@
 
 #include "engine/core/io/TScFile.h"
 #include "engine/core/io/TScFileSystem.h"
+#include "tests/engine/core/FileSizeLimit.h"
 #include "tests/engine/core/FileTestSupport.h"
 
 namespace {
 
 using tsc_test::Bytes;
+using tsc_test::FileSizeLimit;
 using tsc_test::ScratchFileSystem;
-
-// Writes beyond `bytes` into any file fail with EFBIG while the guard lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        m_applied = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-        // Otherwise the kernel ends the process instead of failing the write.
-        m_previousHandler = signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        signal(SIGXFSZ, m_previousHandler);
-    }
-    bool applied() const { return m_applied; }
-
-private:
-    rlimit m_previous{};
-    sighandler_t m_previousHandler = SIG_DFL;
-    bool m_applied = false;
-};
 
 mode_t permissionsOf(const std::string& path) {
     struct stat st;
