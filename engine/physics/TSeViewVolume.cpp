@@ -4,7 +4,6 @@
 
 namespace {
 
-const TScFixed kZero = TScFixed::fromRaw(0);
 const TScFixed kOne = TScFixed::fromRaw(TSC_FIXED_ONE);
 
 // The radius measured along x or y across a side plane of slope s: r (1 + s^2) / sqrt(1 + s^2).
