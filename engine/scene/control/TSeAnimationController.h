@@ -20,7 +20,7 @@ public:
     TSeAnimationController(const TSeAnimationController&) = delete;
     TSeAnimationController& operator=(const TSeAnimationController&) = delete;
 
-    // The body operations, specified with the bodies.
+    // The body operations; the rigid bodies and the car body implement them.
     virtual void beginStep() = 0;
     virtual void integrate(int32_t mode, int32_t subStep) = 0;
     virtual void respondToContacts() = 0;
