@@ -3,7 +3,6 @@
 #include <new>
 
 #include "engine/core/math/TScFixed.h"
-#include "engine/core/shell/TScAppState.h"
 #include "engine/core/shell/TScCore.h"
 #include "engine/core/text/TScPrintf.h"
 #include "engine/graphics/device/TScGraphicsDevice.h"
@@ -11,6 +10,8 @@
 #include "engine/graphics/images/TScResample.h"
 #include "engine/graphics/layer2d/TSc2DImage.h"
 #include "engine/graphics/pixels/TScSurface.h"
+#include "engine/scene/graph/TSeGraph.h"
+#include "engine/scene/managers/TSeGraphStateManager.h"
 
 namespace {
 
@@ -36,17 +37,17 @@ int32_t fadeLevel(int32_t elapsed, int32_t length) {
 
 }  // namespace
 
-TSeImageScreen::TSeImageScreen(TScGraphicsDevice* device, TScAppState* appState)
-    : m_device(device), m_appState(appState) {}
+TSeImageScreen::TSeImageScreen(TScGraphicsDevice* device, TSeGraph* graph)
+    : m_device(device), m_graph(graph) {}
 
 TSeImageScreen::~TSeImageScreen() {
     delete m_image;
 }
 
-TSeImageScreen* TSeImageScreen::create(TScGraphicsDevice* device, TScAppState* appState) {
+TSeImageScreen* TSeImageScreen::create(TScGraphicsDevice* device, TSeGraph* graph) {
     if (!device)
         return nullptr;
-    return new (std::nothrow) TSeImageScreen(device, appState);
+    return new (std::nothrow) TSeImageScreen(device, graph);
 }
 
 void TSeImageScreen::load(const char* fileName) {
@@ -137,6 +138,7 @@ void TSeImageScreen::skip() {
 }
 
 void TSeImageScreen::requestNextState() {
-    if (m_appState)
-        m_appState->requestState(m_nextState, 0);
+    TSeGraphStateManager* state = m_graph ? m_graph->getStateManager() : nullptr;
+    if (state)
+        state->requestState(m_nextState, 0);
 }

@@ -2,15 +2,16 @@
 // A splash screen: one full-screen image, stretched to the display, faded in from a colour and out
 // to a colour, shown until an end time or until the user skips it, after which it asks the
 // application state for the next state. A screen without a widget tree. It owns its image; the
-// graphics device and the application state belong to the application. Main thread only.
+// graphics device and the scene graph (whose state manager is the application state) belong to the
+// application. Main thread only.
 
 #include <cstdint>
 
 #include "engine/gui/TSeScreen.h"
 
 class TSc2DImage;
-class TScAppState;
 class TScGraphicsDevice;
+class TSeGraph;
 
 class TSeImageScreen : public TSeScreen {
 public:
@@ -20,9 +21,9 @@ public:
     using TSeScreen::onPointerMove;
     using TSeScreen::onPointerUp;
 
-    // `appState` receives the next-state request (null: the screen requests nothing). Null for a
-    // null device or when memory runs out.
-    static TSeImageScreen* create(TScGraphicsDevice* device, TScAppState* appState);
+    // The next-state request goes to the graph's state manager (none, or no graph: the screen
+    // requests nothing). Null for a null device or when memory runs out.
+    static TSeImageScreen* create(TScGraphicsDevice* device, TSeGraph* graph);
     ~TSeImageScreen() override;
 
     // Replaces the image. A file that cannot be read ends the program through the fatal path; an
@@ -62,14 +63,14 @@ public:
     TSc2DImage* getImage() const { return m_image; }
 
 private:
-    TSeImageScreen(TScGraphicsDevice* device, TScAppState* appState);
+    TSeImageScreen(TScGraphicsDevice* device, TSeGraph* graph);
     TSeImageScreen(const TSeImageScreen&) = delete;
     TSeImageScreen& operator=(const TSeImageScreen&) = delete;
     // Clears to the colour and draws the image over it at the opacity (none below 1).
     void paintFade(uint32_t colour, int32_t opacity);
 
     TScGraphicsDevice* m_device;
-    TScAppState* m_appState;
+    TSeGraph* m_graph;
     TSc2DImage* m_image = nullptr;
     int32_t m_nextState = 0;
     uint32_t m_startTime = 0;

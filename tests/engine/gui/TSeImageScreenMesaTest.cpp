@@ -6,11 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/shell/TScAppState.h"
 #include "engine/graphics/device/TScDeviceLink.h"
 #include "engine/graphics/device/TScGLDevice.h"
 #include "engine/graphics/layer2d/TScDevice2DImageManager.h"
 #include "engine/gui/TSeImageScreen.h"
+#include "engine/scene/graph/TSeGraph.h"
+#include "engine/scene/managers/TSeGraphStateManager.h"
 #include "tests/engine/core/ShellTestSupport.h"
 #include "tests/engine/graphics/ImageFileSupport.h"
 #include "tests/engine/graphics/TScMesaTestSupport.h"
@@ -60,9 +61,12 @@ TEST_F(TSeImageScreenMesaTest, StretchesTheImageOverTheScreenAndFadesItIn) {
     TScCore::getContext()->graphicsDevice = &device;
     TScCore::getContext()->imageManager = manager.get();
 
-    TScAppState state;
+    TSeGraphStateManager state;
     ASSERT_TRUE(state.init());
-    std::unique_ptr<TSeImageScreen> screen(TSeImageScreen::create(&device, &state));
+    std::unique_ptr<TSeGraph> graph(TSeGraph::create());
+    ASSERT_TRUE(graph);
+    graph->setStateManager(&state);
+    std::unique_ptr<TSeImageScreen> screen(TSeImageScreen::create(&device, graph.get()));
     ASSERT_TRUE(screen);
     screen->load("splash.tga");
     screen->setFadeInTime(500);

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/shell/TScAppState.h"
 #include "engine/gui/TSeImageScreen.h"
+#include "engine/scene/graph/TSeGraph.h"
+#include "engine/scene/managers/TSeGraphStateManager.h"
 #include "tests/engine/core/ShellTestSupport.h"
 #include "tests/engine/graphics/Fake2DDevice.h"
 #include "tests/engine/graphics/ImageFileSupport.h"
@@ -24,7 +25,7 @@ Bytes tgaOfSize(int32_t width, int32_t height) {
 }
 
 // A 320 x 240 screen over the recording image manager, the engine clock under the test's control,
-// and an application state that receives the screen's requests.
+// and a scene graph whose state manager receives the screen's requests.
 class TSeImageScreenTest : public TScWinceShell {
 protected:
     void SetUp() override {
@@ -35,9 +36,12 @@ protected:
         TScCore::getContext()->fileSystem->setDataRoot(files.root.c_str());
         TScCore::getContext()->imageManager = &images.manager;
         ASSERT_TRUE(state.init());
+        graph.reset(TSeGraph::create());
+        ASSERT_TRUE(graph);
+        graph->setStateManager(&state);
         files.put("splash.tga", tgaOfSize(320, 240));
         files.put("small.tga", tgaOfSize(64, 48));
-        screen.reset(TSeImageScreen::create(&device, &state));
+        screen.reset(TSeImageScreen::create(&device, graph.get()));
         ASSERT_TRUE(screen);
         setClock(5000);
     }
@@ -64,7 +68,8 @@ protected:
     ImageFiles files;
     Fake2DDevice device{320, 240};
     FakeImages images;
-    TScAppState state;
+    TSeGraphStateManager state;
+    std::unique_ptr<TSeGraph> graph;
     std::unique_ptr<TSeImageScreen> screen;
 };
 
@@ -212,7 +217,23 @@ TEST_F(TSeImageScreenTest, AMissingImageIsFatal) {
                   "MessageBox(TSeImageScreen: Unable to load image missing.tga|Tessera/WinCE|16)"}));
 }
 
+TEST_F(TSeImageScreenTest, WithoutAStateManagerNothingIsRequested) {
+    screen->setNextState(4);
+    graph->setStateManager(nullptr);
+    screen->skip();
+    EXPECT_EQ(state.getDueTime(), -1);
+
+    std::unique_ptr<TSeImageScreen> graphless(TSeImageScreen::create(&device, nullptr));
+    ASSERT_TRUE(graphless);
+    graphless->skip();
+    EXPECT_EQ(state.getDueTime(), -1);
+
+    graph->setStateManager(&state);
+    screen->skip();
+    EXPECT_EQ(state.getRequestedState(), 4) << "the graph's current state manager is asked each time";
+}
+
 TEST(TSeImageScreen, CreateNeedsADevice) {
-    TScAppState state;
-    EXPECT_EQ(TSeImageScreen::create(nullptr, &state), nullptr);
+    std::unique_ptr<TSeGraph> graph(TSeGraph::create());
+    EXPECT_EQ(TSeImageScreen::create(nullptr, graph.get()), nullptr);
 }

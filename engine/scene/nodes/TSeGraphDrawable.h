@@ -1,0 +1,22 @@
+#pragma once
+// What a geometry node renders: a mesh, a sprite or a particle system. A drawable is a graph object
+// whose parent is always a geometry; the geometry keeps it in an array (its sibling indices stay
+// -1), loads the world matrix relative to the camera and calls its render. The graph owns it.
+
+#include "engine/physics/TSeBoundingVolume.h"
+#include "engine/scene/nodes/TSeGraphObject.h"
+
+class TSeRenderContext;
+
+class TSeGraphDrawable : public TSeGraphObject {
+public:
+    // Draws at once or hands itself to the graph's render queue.
+    virtual void render(TSeRenderContext* renderContext) = 0;
+    // The volume becomes exactly the drawable's bounds.
+    virtual void computeBounds(TSeBoundingVolume* volume) {
+        volume->clear();
+        extendBounds(volume);
+    }
+    // Grows the volume to enclose the drawable.
+    virtual void extendBounds(TSeBoundingVolume* volume) = 0;
+};
