@@ -7,6 +7,8 @@
 // The base class is the plain Linux process with no window (clock, sleep, system memory, an
 // in-memory registry, stderr); backends override what they provide.
 
+class TScSocketApi;
+
 typedef int32_t (*TScWndProc)(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // Window messages (Windows numbering).
@@ -117,6 +119,9 @@ public:
     // System memory outside the engine heap.
     virtual void* virtualAlloc(size_t bytes);
     virtual void virtualFree(void* memory);
+
+    // The sockets layer of this platform; the plain process has none (null).
+    virtual TScSocketApi* sockets();
 
     // Ends the process. Must not return (a test fake unwinds instead).
     virtual void exitProcess(int32_t code);
