@@ -29,7 +29,7 @@ void TScPacket::deliver(TScFieldVisitor* visitor) const {
 bool TScPacket::append(const TScPacket* other) {
     if (!other || !isWritable() || other->m_size >= getFree())
         return false;
-    std::memmove(m_buffer + m_size, other->m_buffer, static_cast<size_t>(other->m_size));
+    copyIn(m_size, other->m_buffer, other->m_size);
     m_size += other->m_size;
     return true;
 }
@@ -37,7 +37,7 @@ bool TScPacket::append(const TScPacket* other) {
 bool TScPacket::set(const void* data, int32_t length) {
     if (!isWritable() || length < 0 || length > m_capacity || (length > 0 && !data))
         return false;
-    std::memmove(m_buffer, data, static_cast<size_t>(length));
+    copyIn(0, data, length);
     m_size = length;
     return true;
 }
@@ -45,7 +45,7 @@ bool TScPacket::set(const void* data, int32_t length) {
 bool TScPacket::copy(const TScPacket* other) {
     if (!other || !isWritable() || other->m_size >= m_capacity)
         return false;
-    std::memmove(m_buffer, other->m_buffer, static_cast<size_t>(other->m_size));
+    copyIn(0, other->m_buffer, other->m_size);
     m_size = other->m_size;
     return true;
 }
@@ -75,6 +75,12 @@ void TScPacket::clear() {
         m_capacity = 0;
         m_external = false;
     }
+}
+
+void TScPacket::copyIn(int32_t at, const void* data, int32_t length) {
+    // The source may be this packet's own bytes, or absent when there are none.
+    if (length > 0)
+        std::memmove(m_buffer + at, data, static_cast<size_t>(length));
 }
 
 void TScPacket::releaseBuffer() {

@@ -54,6 +54,7 @@ protected:
     int32_t m_size = 0;
 
 private:
+    void copyIn(int32_t at, const void* data, int32_t length);
     void releaseBuffer();
 
     int32_t m_reserved = 0;

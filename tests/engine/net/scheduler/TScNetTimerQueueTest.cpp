@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "engine/core/math/TScFixed.h"
 #include "engine/net/scheduler/TScNetTimerQueue.h"
 #include "tests/engine/core/AllocationProbe.h"
 #include "tests/engine/net/NetTestSupport.h"
@@ -25,7 +26,7 @@ protected:
         TScNetTimerQueueTest* test = nullptr;
         std::function<void()> onFire;
         void onTimer(int32_t overdue) override {
-            test->fired.push_back(Fired{name, test->clock() - test->base, overdue});
+            test->fired.push_back(Fired{name, tscSub32(test->clock(), test->base), overdue});
             if (onFire)
                 onFire();
         }
