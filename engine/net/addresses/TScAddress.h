@@ -19,8 +19,8 @@ public:
     virtual void setPort(int32_t port) = 0;
     virtual int32_t getPort() const = 0;
     // Copies a system structure of exactly this family's length; false (unchanged) otherwise.
-    virtual bool setFromRaw(const void* raw, int32_t length) = 0;
-    virtual const void* getRaw() const = 0;
+    virtual bool setFromRaw(const void* raw, int32_t length);
+    virtual const void* getRaw() const { return m_raw; }
     // Same host (or device); ports are not compared.
     virtual bool equals(const TScAddress* other) const = 0;
 
@@ -29,9 +29,11 @@ public:
     int32_t getLength() const { return m_length; }
 
 protected:
-    TScAddress(int32_t kind, int32_t length) : m_kind(kind), m_length(length) {}
+    // raw: the concrete class's structure of length bytes.
+    TScAddress(int32_t kind, int32_t length, void* raw) : m_kind(kind), m_length(length), m_raw(raw) {}
 
 private:
     int32_t m_kind;
     int32_t m_length;
+    void* m_raw;
 };

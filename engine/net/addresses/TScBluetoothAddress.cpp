@@ -2,15 +2,9 @@
 
 #include <cstring>
 
-TScBluetoothAddress::TScBluetoothAddress() : TScAddress(KIND_BLUETOOTH, sizeof(TScSockAddrBth)), m_raw{} {
+TScBluetoothAddress::TScBluetoothAddress()
+    : TScAddress(KIND_BLUETOOTH, sizeof(TScSockAddrBth), &m_raw), m_raw{} {
     m_raw.family = TSC_AF_BTH;
-}
-
-bool TScBluetoothAddress::setFromRaw(const void* raw, int32_t length) {
-    if (!raw || length != static_cast<int32_t>(sizeof m_raw))
-        return false;
-    std::memcpy(&m_raw, raw, sizeof m_raw);
-    return true;
 }
 
 bool TScBluetoothAddress::equals(const TScAddress* other) const {

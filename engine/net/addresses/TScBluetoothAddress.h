@@ -17,8 +17,6 @@ public:
     // The port is the RFCOMM channel.
     void setPort(int32_t channel) override { setChannel(channel); }
     int32_t getPort() const override { return getChannel(); }
-    bool setFromRaw(const void* raw, int32_t length) override;
-    const void* getRaw() const override { return &m_raw; }
     // Same device address.
     bool equals(const TScAddress* other) const override;
 

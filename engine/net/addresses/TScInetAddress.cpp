@@ -112,7 +112,7 @@ char* tscInetNtoa(uint32_t address) {
     return text;
 }
 
-TScInetAddress::TScInetAddress() : TScAddress(KIND_INET, sizeof(TScSockAddrIn)), m_raw{} {
+TScInetAddress::TScInetAddress() : TScAddress(KIND_INET, sizeof(TScSockAddrIn), &m_raw), m_raw{} {
     m_raw.family = TSC_AF_INET;
 }
 
@@ -122,13 +122,6 @@ void TScInetAddress::setPort(int32_t port) {
 
 int32_t TScInetAddress::getPort() const {
     return tscNetToHost16(m_raw.port);
-}
-
-bool TScInetAddress::setFromRaw(const void* raw, int32_t length) {
-    if (!raw || length != static_cast<int32_t>(sizeof m_raw))
-        return false;
-    std::memcpy(&m_raw, raw, sizeof m_raw);
-    return true;
 }
 
 bool TScInetAddress::equals(const TScAddress* other) const {

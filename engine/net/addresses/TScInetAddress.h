@@ -12,8 +12,6 @@ public:
 
     void setPort(int32_t port) override;
     int32_t getPort() const override;
-    bool setFromRaw(const void* raw, int32_t length) override;
-    const void* getRaw() const override { return &m_raw; }
     bool equals(const TScAddress* other) const override;
 
     void setIp(uint32_t address);

@@ -14,3 +14,13 @@ T* tscNetNewReserved(Args&&... args) {
     TScCore::useMemoryReserve(false);
     return object;
 }
+
+// Deletes a singly linked chain of nodes (each with a next pointer).
+template <typename Node>
+void tscNetDeleteChain(Node* node) {
+    while (node) {
+        Node* next = node->next;
+        delete node;
+        node = next;
+    }
+}

@@ -3,9 +3,9 @@
 #include "engine/net/scheduler/TScNetReserve.h"
 
 TScNetTaskList::~TScNetTaskList() {
-    deleteChain(m_head.next);
-    deleteChain(m_running);
-    deleteChain(m_free);
+    tscNetDeleteChain(m_head.next);
+    tscNetDeleteChain(m_running);
+    tscNetDeleteChain(m_free);
 }
 
 int32_t TScNetTaskList::post(TScNetTask* task) {
@@ -70,12 +70,4 @@ bool TScNetTaskList::unlinkFirst(Node** link, const TScNetTask* task, Node** rem
 void TScNetTaskList::release(Node* node) {
     *node = Node{nullptr, m_free};
     m_free = node;
-}
-
-void TScNetTaskList::deleteChain(Node* node) {
-    while (node) {
-        Node* next = node->next;
-        delete node;
-        node = next;
-    }
 }

@@ -36,7 +36,6 @@ private:
 
     static bool unlinkFirst(Node** link, const TScNetTask* task, Node** removed);
     void release(Node* node);
-    static void deleteChain(Node* node);
 
     Node m_head{nullptr, nullptr};
     Node* m_tail = &m_head;

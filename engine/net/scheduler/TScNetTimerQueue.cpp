@@ -4,8 +4,8 @@
 #include "engine/net/scheduler/TScNetReserve.h"
 
 TScNetTimerQueue::~TScNetTimerQueue() {
-    deleteChain(m_head.next);
-    deleteChain(m_free);
+    tscNetDeleteChain(m_head.next);
+    tscNetDeleteChain(m_free);
 }
 
 bool TScNetTimerQueue::add(int32_t delayMs, TScTimerListener* listener) {
@@ -101,12 +101,4 @@ void TScNetTimerQueue::release(Node* node) {
     *node = Node{};
     node->next = m_free;
     m_free = node;
-}
-
-void TScNetTimerQueue::deleteChain(Node* node) {
-    while (node) {
-        Node* next = node->next;
-        delete node;
-        node = next;
-    }
 }

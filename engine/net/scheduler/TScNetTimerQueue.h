@@ -53,7 +53,6 @@ private:
     // Sets the times and links the node in deadline order.
     void arm(Node* node, int32_t delayMs);
     void release(Node* node);
-    static void deleteChain(Node* node);
 
     Node m_head{};
     Node* m_free = nullptr;

@@ -123,8 +123,8 @@ TEST_F(TScSocketTest, SixtyFifthSocketIsRefusedUntilAnEntryIsFree) {
     ASSERT_EQ(stream.create(TSC_AF_INET, TSC_SOCK_STREAM, 0), 0) << "streams are polled only later";
     EXPECT_EQ(stream.acceptInto(&target), -1);
     EXPECT_EQ(stream.getState(), TScSocket::STATE_STREAM);
-    const TScSockAddrIn somewhere = loopback(9);
-    EXPECT_EQ(stream.connect(&somewhere, 0), -1);
+    const TScSockAddrIn nowhere = loopback(0);  // never reached: there is no entry to poll it
+    EXPECT_EQ(stream.connect(&nowhere, 0), -1);
     EXPECT_EQ(stream.getState(), TScSocket::STATE_STREAM);
 
     sockets[17]->close();
@@ -233,10 +233,14 @@ TEST_F(TScSocketTest, SendThenWritabilityIsReportedOnce) {
 }
 
 TEST_F(TScSocketTest, ConnectionResetOnDatagramSocketDefersTheRestOfTheReads) {
-    // A connected datagram socket hears that its datagram reached a closed port.
+    // A connected datagram socket hears that its datagram reached a closed port. The port is
+    // one just freed on 127.0.0.2, where no other test binds.
     TScSocket gone;
-    tsc_test::openDatagram(gone, nullptr);
-    const TScSockAddrIn closedPort = loopback(tsc_test::localPort(gone));
+    ASSERT_EQ(gone.create(TSC_AF_INET, TSC_SOCK_DGRAM, 0), 0);
+    TScSockAddrIn closedPort = loopback(0);
+    closedPort.address = tscNetAddress(127, 0, 0, 2);
+    ASSERT_EQ(gone.bind(&closedPort, 0), 0);
+    closedPort.port = tscHostToNet16(tsc_test::localPort(gone));
     gone.close();
 
     SocketLog refusedLog, laterLog;
