@@ -154,9 +154,8 @@ void TScSocketPoller::collect(int32_t polled) {
         if ((e.interest & TSC_INTEREST_CONNECT) && (ready & TSC_POLL_WRITE)) {
             int32_t error = 0;
             int32_t length = sizeof error;
-            if (m_api->getOption(m_polled[k].descriptor, TSC_SOL_SOCKET, TSC_SO_ERROR, &error, &length) !=
-                    0 ||
-                error != 0)
+            const int32_t s = m_polled[k].descriptor;
+            if (m_api->getOption(s, TSC_SOL_SOCKET, TSC_SO_ERROR, &error, &length) != 0 || error != 0)
                 ready = TSC_POLL_EXCEPT;
         }
         e.ready = ready;
@@ -165,9 +164,8 @@ void TScSocketPoller::collect(int32_t polled) {
 
 bool TScSocketPoller::readEntry(int32_t index) {
     const Entry& e = m_entries[index];
-    if (e.interest & TSC_INTEREST_DATAGRAM_READ) {
+    if (e.interest & TSC_INTEREST_DATAGRAM_READ)
         return readDatagram(index);
-    }
     if (e.interest & TSC_INTEREST_ACCEPT)
         e.socket->handleEvent(TSC_INTEREST_ACCEPT, 0);
     else if (e.interest & TSC_INTEREST_STREAM_READ)
