@@ -4,6 +4,7 @@
 // that no longer parses fails the build rather than quietly weakening the fuzzing.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,13 @@
 #include "engine/graphics/images/TScImageLoader.h"
 #include "engine/graphics/images/TScPcxLoader.h"
 #include "engine/graphics/images/TScTgaLoader.h"
+#include "engine/net/bluetooth/TScWinceBtServiceAdvertiser.h"
+#include "engine/net/lan/TScInetServiceRecord.h"
+#include "engine/net/lan/TScLanProtocol.h"
+#include "engine/net/packets/TScTaggedPacket.h"
+#include "engine/net/packets/TScTaggedStreamFramer.h"
+#include "engine/platform/bluetooth/TScBtRegistryEntry.h"
+#include "engine/platform/bluetooth/TScSdpRecord.h"
 #include "engine/platform/TScScriptedPlatform.h"
 #include "fuzz/FuzzMemoryFiles.h"
 #include "tests/engine/core/CflTestSupport.h"
@@ -320,6 +328,87 @@ void writeWavs() {
     wav("wav/list-odd-truncated.wav", odd.finish());
 }
 
+// LAN search replies as advertisers send them (read back by the record's parse), cut ones, and
+// the query.
+void writeLanRecords() {
+    const uint8_t id[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    auto reply = [&](const std::string& name, const char* recordName, int32_t cut) {
+        TScInetServiceRecord record;
+        if (!record.init() || record.setName(recordName) != 0)
+            return fail(name, "cannot make the record");
+        record.setPort(29767);
+        record.setIp(0x0A01A8C0u);  // 192.168.1.10 in network order
+        record.setId(id);
+        const TScInetServiceRecord::Bytes bytes = record.serialise();
+        TScInetServiceRecord back;
+        if (!back.init())
+            return fail(name, "cannot make the record");
+        back.parse(bytes.data, bytes.length);
+        if (std::string(back.getName()) != recordName || back.getPort() != 29767)
+            fail(name, "does not read back");
+        put(name, Bytes(bytes.data, bytes.data + bytes.length - cut));
+    };
+    reply("lan_service_record/brd-server", "BRD Server", 0);
+    reply("lan_service_record/longest-name", std::string(63, 'n').c_str(), 0);
+    reply("lan_service_record/no-name", "", 0);
+    reply("lan_service_record/cut-in-the-id", "BRD Server", 5);
+    put("lan_service_record/query", Bytes(TSC_LAN_QUERY, TSC_LAN_QUERY + TSC_LAN_QUERY_LENGTH));
+}
+
+// Registry files as the emulated adapter writes them, around the advertiser's SDP record.
+void writeBtRegistryEntries() {
+    auto entry = [](const std::string& name, uint8_t channel, int32_t extra) {
+        TScBtRegistryEntry e;
+        e.device = 0x001122334455ull;
+        e.ownerPid = 4242;
+        e.ownerStart = 123456789ull;
+        std::memcpy(e.record, TScWinceBtServiceAdvertiser::SDP_TEMPLATE, TScWinceBtServiceAdvertiser::RECORD_LENGTH);
+        for (int32_t i = 0; i < 16; ++i) e.record[TScWinceBtServiceAdvertiser::RECORD_ID + i] = static_cast<uint8_t>(i);
+        e.record[TScWinceBtServiceAdvertiser::RECORD_CHANNEL] = channel;
+        e.recordLength = TScWinceBtServiceAdvertiser::RECORD_LENGTH + extra;
+        uint8_t image[TScBtRegistryEntry::MAX_SIZE];
+        const int32_t size = e.write(image, sizeof image);
+        TScBtRegistryEntry back;
+        TScSdpService service;
+        if (size < 0 || !back.parse(image, size) ||
+            !tscSdpReadService(back.record, TScWinceBtServiceAdvertiser::RECORD_LENGTH, &service) ||
+            service.channel != channel)
+            fail(name, "does not read back");
+        put(name, Bytes(image, image + (size < 0 ? 0 : size)));
+    };
+    entry("bt_registry_entry/channel-5", 5, 0);
+    entry("bt_registry_entry/channel-30-padded", 30, 9);
+}
+
+// Streams of tagged packets as the Bluetooth link carries them, cut back by the re-framer.
+void writeBtStreams() {
+    TScTaggedPacket packet;
+    if (!packet.allocate(512))
+        return fail("bt_stream", "cannot make a packet");
+    Bytes stream = {0};  // no read sizes: the stream in one read
+    Bytes pieces = {3, 1, 9, 0};  // three read sizes
+    int32_t packets = 0;
+    for (int32_t n = 0; n < 4; ++n) {
+        packet.reset();
+        for (int32_t i = 0; i < n; ++i) packet.putBytes(6 + i % 3, "\x07\x7a race message", 16);
+        packet.putU32(4, 0x1234u * static_cast<uint32_t>(n));
+        packet.putU8(1, static_cast<uint8_t>(n));
+        stream.insert(stream.end(), packet.getBuffer(), packet.getBuffer() + packet.getSize());
+        pieces.insert(pieces.end(), packet.getBuffer(), packet.getBuffer() + packet.getSize());
+        ++packets;
+    }
+    TScTaggedStreamFramer framer;
+    framer.push(stream.data() + 1, static_cast<int32_t>(stream.size() - 1));
+    const uint8_t* p;
+    int32_t length;
+    int32_t found = 0;
+    while (framer.next(&p, &length) == TScTaggedStreamFramer::PACKET) ++found;
+    if (found != packets)
+        fail("bt_stream/four-packets", "does not frame back");
+    put("bt_stream/four-packets", stream);
+    put("bt_stream/four-packets-in-pieces", pieces);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_fuzz_seeds OUTPUT\n");
@@ -328,7 +417,8 @@ int main(int argc, char** argv) {
     gRoot = std::filesystem::absolute(argv[1]).string();
     std::error_code ec;
     std::filesystem::remove_all(gRoot, ec);
-    for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav"})
+    for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav",
+                               "lan_service_record", "bt_registry_entry", "bt_stream"})
         std::filesystem::create_directories(gRoot + "/" + target, ec);
     TScFileSystem fs;
     fs.setDataRoot(gRoot.c_str());
@@ -344,6 +434,9 @@ int main(int argc, char** argv) {
     writeFontMaps();
     writeTextures();
     writeWavs();
+    writeLanRecords();
+    writeBtRegistryEntries();
+    writeBtStreams();
 
     tscDestroyImageLoaders();
     tscSetImageLoaderList(nullptr);
