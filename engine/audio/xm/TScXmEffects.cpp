@@ -101,6 +101,9 @@ bool TScXmPlayer::rowStep() {
             m_row = 0;
         m_jump = false;
     }
+    m_playedOrder = m_orderIndex;
+    m_playedPattern = m_patternIndex;
+    m_playedRow = m_row;
     m_readOffset = 0;
     if (m_patternIndex >= 0) {
         const TScXmPattern& pattern = mSong.patterns[m_patternIndex];

@@ -70,6 +70,7 @@ void TScXmPlayer::position(int32_t order) {
     m_delaySet = false;
     m_jump = false;
     m_row = kRowPastEnd;
+    m_playedOrder = m_playedPattern = m_playedRow = -1;
     m_playing = true;
     computeSamplesPerTick();
     m_samplesDoneInTick = m_samplesPerTick;

@@ -79,7 +79,12 @@ public:
     const TScXmInstrument* getInstrument(int32_t index) const;
     const TScXmChannel* getXmChannel(int32_t index) const;
     int32_t getPatternIndex() const { return m_patternIndex; }
+    // The sequencing state: a jump or break on the current row already shows as its target.
     int32_t getRow() const { return m_row; }
+    // The order entry, pattern and row whose cells the last row step read (-1 before the first).
+    int32_t getPlayedOrder() const { return m_playedOrder; }
+    int32_t getPlayedPattern() const { return m_playedPattern; }
+    int32_t getPlayedRow() const { return m_playedRow; }
     int32_t getTick() const { return m_tick; }
     int32_t getSpeed() const { return mSong.speed; }
     int32_t getBpm() const { return mSong.bpm; }
@@ -157,6 +162,9 @@ private:
     int32_t m_orderIndex = 0;
     int32_t m_patternIndex = -1;
     int32_t m_row = 0;
+    int32_t m_playedOrder = -1;
+    int32_t m_playedPattern = -1;
+    int32_t m_playedRow = -1;
     int32_t m_samplesPerTick = 1;
     int32_t m_samplesDoneInTick = 0;
     float m_bpmFactor = 0.0f;  // BPM x 0.4
