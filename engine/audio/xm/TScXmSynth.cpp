@@ -67,7 +67,7 @@ inline int32_t scaled(Sample s) {
 }
 
 // Adds `frames` frames of one channel into the block and advances its position.
-template <typename Sample, bool kOut8, bool kStereo>
+template <typename Sample, bool kOut8, bool kStereo, int32_t kLoop>
 void mixFrames(TScXmChannel* ch, int32_t* block, int32_t frames, int32_t rampFrames) {
     const Sample* data = static_cast<const Sample*>(ch->data);
     const int64_t length = ch->length;
@@ -80,7 +80,6 @@ void mixFrames(TScXmChannel* ch, int32_t* block, int32_t frames, int32_t rampFra
     int32_t running = ch->runningVolume.raw();
     const int32_t rampStep = ch->rampStep.raw();
     // Locals: the block writes below could otherwise alias the channel's fields.
-    const int32_t loopType = ch->loopType;
     int32_t direction = ch->direction;
     bool active = true;
 
@@ -89,27 +88,22 @@ void mixFrames(TScXmChannel* ch, int32_t* block, int32_t frames, int32_t rampFra
         const int32_t f = int32_t(pos & 0xFFF);
         const int32_t s0 = scaled<Sample, kOut8>(data[i]);
         int32_t s1;
-        switch (loopType) {
-            case TSC_XM_LOOP_FORWARD:
-                s1 = scaled<Sample, kOut8>(
-                    data[i + 1 > loopEndFrame ? i + (loopStart >> 12) - loopEndFrame : i + 1]);
-                break;
-            case TSC_XM_LOOP_PING_PONG: {
-                int64_t j = i + 1;
-                if (j > loopEndFrame) {
-                    // Mirrored about the loop end, and never outside the loop.
-                    j = (2 * loopEnd - pos) >> 12;
-                    if (j < (loopStart >> 12))
-                        j = loopStart >> 12;
-                    if (j > loopEndFrame)
-                        j = loopEndFrame;
-                }
-                s1 = scaled<Sample, kOut8>(data[j]);
-                break;
+        if constexpr (kLoop == TSC_XM_LOOP_FORWARD) {
+            s1 = scaled<Sample, kOut8>(
+                data[i + 1 > loopEndFrame ? i + (loopStart >> 12) - loopEndFrame : i + 1]);
+        } else if constexpr (kLoop == TSC_XM_LOOP_PING_PONG) {
+            int64_t j = i + 1;
+            if (j > loopEndFrame) {
+                // Mirrored about the loop end, and never outside the loop.
+                j = (2 * loopEnd - pos) >> 12;
+                if (j < (loopStart >> 12))
+                    j = loopStart >> 12;
+                if (j > loopEndFrame)
+                    j = loopEndFrame;
             }
-            default:
-                s1 = pos + kFrame < length ? scaled<Sample, kOut8>(data[i + 1]) : 0;
-                break;
+            s1 = scaled<Sample, kOut8>(data[j]);
+        } else {
+            s1 = pos + kFrame < length ? scaled<Sample, kOut8>(data[i + 1]) : 0;
         }
         const int32_t interpolated = ((4096 - f) * s0 + f * s1) >> 12;
         int32_t v = tscWrap32((int64_t(running) * interpolated) >> 16);
@@ -122,42 +116,37 @@ void mixFrames(TScXmChannel* ch, int32_t* block, int32_t frames, int32_t rampFra
             block[n] = tscAdd32(block[n], v);
         }
 
-        switch (loopType) {
-            case TSC_XM_LOOP_FORWARD:
-                pos += step;
-                if (pos >= loopEnd + kFrame) {
-                    // Any step stays inside the loop, also one longer than the loop.
-                    const int64_t loopLength = loopEnd + kFrame - loopStart;
-                    pos = loopStart + (pos - loopEnd - kFrame) % loopLength;
-                }
-                break;
-            case TSC_XM_LOOP_PING_PONG: {
-                pos += direction > 0 ? step : -step;
-                const bool outside = direction > 0 ? pos >= loopEnd + kFrame : pos < loopStart;
-                if (outside) {
-                    // Forward the loop runs from its start to the end of its last frame, back
-                    // from the last frame to its start: one period, folded for any step.
-                    const int64_t forward = loopEnd + kFrame - loopStart;
-                    const int64_t period = forward + (loopEnd - loopStart);
-                    int64_t t = direction > 0 ? pos - loopStart : forward + (loopEnd - pos);
-                    t %= period;
-                    if (t < forward) {
-                        pos = loopStart + t;
-                        direction = 1;
-                    } else {
-                        pos = loopEnd - (t - forward);
-                        direction = -1;
-                    }
-                }
-                break;
+        if constexpr (kLoop == TSC_XM_LOOP_FORWARD) {
+            pos += step;
+            if (pos >= loopEnd + kFrame) {
+                // Any step stays inside the loop, also one longer than the loop.
+                const int64_t loopLength = loopEnd + kFrame - loopStart;
+                pos = loopStart + (pos - loopEnd - kFrame) % loopLength;
             }
-            default:
-                pos += step;
-                if (pos > length - kFrame) {
-                    active = false;
-                    frames = 0;  // contributes nothing more
+        } else if constexpr (kLoop == TSC_XM_LOOP_PING_PONG) {
+            pos += direction > 0 ? step : -step;
+            const bool outside = direction > 0 ? pos >= loopEnd + kFrame : pos < loopStart;
+            if (outside) {
+                // Forward the loop runs from its start to the end of its last frame, back from
+                // the last frame to its start: one period, folded for any step.
+                const int64_t forward = loopEnd + kFrame - loopStart;
+                const int64_t period = forward + (loopEnd - loopStart);
+                int64_t t = direction > 0 ? pos - loopStart : forward + (loopEnd - pos);
+                t %= period;
+                if (t < forward) {
+                    pos = loopStart + t;
+                    direction = 1;
+                } else {
+                    pos = loopEnd - (t - forward);
+                    direction = -1;
                 }
-                break;
+            }
+        } else {
+            pos += step;
+            if (pos > length - kFrame) {
+                active = false;
+                frames = 0;  // contributes nothing more
+            }
         }
         if (n < rampFrames)
             running = tscAdd32(running, rampStep);
@@ -168,15 +157,27 @@ void mixFrames(TScXmChannel* ch, int32_t* block, int32_t frames, int32_t rampFra
     ch->active = active;
 }
 
+template <typename Sample, bool kOut8, bool kStereo>
+void mixFramesLooped(TScXmChannel* ch, int32_t* block, int32_t frames, int32_t rampFrames) {
+    switch (ch->loopType) {
+        case TSC_XM_LOOP_FORWARD:
+            return mixFrames<Sample, kOut8, kStereo, TSC_XM_LOOP_FORWARD>(ch, block, frames, rampFrames);
+        case TSC_XM_LOOP_PING_PONG:
+            return mixFrames<Sample, kOut8, kStereo, TSC_XM_LOOP_PING_PONG>(ch, block, frames, rampFrames);
+        default:
+            return mixFrames<Sample, kOut8, kStereo, TSC_XM_LOOP_NONE>(ch, block, frames, rampFrames);
+    }
+}
+
 template <typename Sample>
 void mixFramesAs(TScXmChannel* ch, int32_t* block, int32_t frames, int32_t rampFrames, bool out8,
                  bool stereo) {
     if (out8)
-        stereo ? mixFrames<Sample, true, true>(ch, block, frames, rampFrames)
-               : mixFrames<Sample, true, false>(ch, block, frames, rampFrames);
+        stereo ? mixFramesLooped<Sample, true, true>(ch, block, frames, rampFrames)
+               : mixFramesLooped<Sample, true, false>(ch, block, frames, rampFrames);
     else
-        stereo ? mixFrames<Sample, false, true>(ch, block, frames, rampFrames)
-               : mixFrames<Sample, false, false>(ch, block, frames, rampFrames);
+        stereo ? mixFramesLooped<Sample, false, true>(ch, block, frames, rampFrames)
+               : mixFramesLooped<Sample, false, false>(ch, block, frames, rampFrames);
 }
 
 }  // namespace
