@@ -3,7 +3,7 @@
 // whose parent is always a geometry; the geometry keeps it in an array (its sibling indices stay
 // -1), loads the world matrix relative to the camera and calls its render. The graph owns it.
 
-#include "engine/physics/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
 #include "engine/scene/nodes/TSeGraphObject.h"
 
 class TSeRenderContext;

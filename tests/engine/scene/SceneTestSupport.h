@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "engine/core/math/TScMatrix4.h"
-#include "engine/physics/TSeBoundingVolume.h"
-#include "engine/physics/TSeCollisionManager.h"
-#include "engine/physics/TSeGraphCollider.h"
-#include "engine/physics/TSeGraphVolumeCollider.h"
-#include "engine/physics/TSePhysicsManager.h"
+#include "engine/physics/colliders/TSeCollisionManager.h"
+#include "engine/physics/colliders/TSeGraphCollider.h"
+#include "engine/physics/colliders/TSeGraphVolumeCollider.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
+#include "engine/physics/dynamics/TSePhysicsManager.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/graph/TSeGraphFactory.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"

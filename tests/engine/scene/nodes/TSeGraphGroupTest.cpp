@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/TSeContactList.h"
+#include "engine/physics/contacts/TSeContactList.h"
 #include "engine/scene/control/TSeAnimationController.h"
 #include "engine/scene/control/TSeNodeController.h"
 #include "engine/scene/managers/TSeGraphTicker.h"

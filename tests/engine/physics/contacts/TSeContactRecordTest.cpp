@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/physics/TSeContactList.h"
-#include "engine/physics/TSeContactPool.h"
+#include "engine/physics/contacts/TSeContactList.h"
+#include "engine/physics/contacts/TSeContactPool.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <random>
 
-#include "engine/physics/TSeBoundingVolume.h"
-#include "engine/physics/TSeIntersection.h"
-#include "engine/physics/TSeOrientedBoxes.h"
-#include "engine/physics/TSeSphereBox.h"
-#include "engine/physics/TSeViewVolume.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeIntersection.h"
+#include "engine/physics/collision/TSeOrientedBoxes.h"
+#include "engine/physics/collision/TSeSphereBox.h"
+#include "engine/physics/collision/TSeViewVolume.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
 
 using namespace tse_test;

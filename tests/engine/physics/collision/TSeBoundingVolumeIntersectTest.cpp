@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "engine/physics/TSeBoundingVolume.h"
-#include "engine/physics/TSeViewVolume.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeViewVolume.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
 
-// Expected words that are not plain inputs come from tests/engine/physics/collision_model.py.
+// Expected words that are not plain inputs come from tests/engine/physics/collision/collision_model.py.
 
 using namespace tse_test;
 using Kind = TSeBoundingVolume::Kind;

@@ -1,6 +1,6 @@
-#include "engine/physics/TSeSphereBox.h"
+#include "engine/physics/collision/TSeSphereBox.h"
 
-#include "engine/physics/TSeIntersection.h"
+#include "engine/physics/collision/TSeIntersection.h"
 
 namespace {
 

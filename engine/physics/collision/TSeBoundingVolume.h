@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "engine/core/math/TScMatrix4.h"
-#include "engine/physics/TSeContact.h"
-#include "engine/physics/TSeShapes.h"
+#include "engine/physics/collision/TSeContact.h"
+#include "engine/physics/collision/TSeShapes.h"
 
 struct TSeMeshView;
 struct TSeViewVolume;

@@ -1,4 +1,4 @@
-#include "engine/physics/TSeContactRecord.h"
+#include "engine/physics/contacts/TSeContactRecord.h"
 
 #include <new>
 

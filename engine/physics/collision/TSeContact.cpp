@@ -1,4 +1,4 @@
-#include "engine/physics/TSeContact.h"
+#include "engine/physics/collision/TSeContact.h"
 
 #include "engine/core/math/TScMath.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/core/math/TScVector.h"
-#include "engine/physics/TSeContact.h"
+#include "engine/physics/collision/TSeContact.h"
 
 class TSeContactRecord {
 public:

@@ -3,8 +3,8 @@
 // the sphere's surface point deepest inside the box; the normal points from the box toward the
 // sphere. Both tests allocate nothing.
 
-#include "engine/physics/TSeContact.h"
-#include "engine/physics/TSeShapes.h"
+#include "engine/physics/collision/TSeContact.h"
+#include "engine/physics/collision/TSeShapes.h"
 
 int tseSphereBoxOverlap(const TSeSphere& s, const TSeBox& b);
 // Whenever the overlap test hits, a contact is given. With a null contact: tseSphereBoxOverlap.

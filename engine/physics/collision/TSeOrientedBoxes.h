@@ -5,8 +5,8 @@
 // separated pair costs only dot products. Quotients are TScFixed::operator/ (low 32 bits kept; a
 // zero divisor saturates).
 
-#include "engine/physics/TSeContact.h"
-#include "engine/physics/TSeShapes.h"
+#include "engine/physics/collision/TSeContact.h"
+#include "engine/physics/collision/TSeShapes.h"
 
 int tseOrientedBoxes(const TSeBox& a, const TScMatrix4& boxToWorldA, const TSeBox& b,
                      const TScMatrix4& boxToWorldB, TSeContact* contact);

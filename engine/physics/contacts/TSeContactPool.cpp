@@ -1,4 +1,4 @@
-#include "engine/physics/TSeContactPool.h"
+#include "engine/physics/contacts/TSeContactPool.h"
 
 #include <new>
 

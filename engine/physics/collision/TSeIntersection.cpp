@@ -1,7 +1,7 @@
-#include "engine/physics/TSeIntersection.h"
+#include "engine/physics/collision/TSeIntersection.h"
 
 #include "engine/core/math/TScMath.h"
-#include "engine/physics/TSeSphereBox.h"
+#include "engine/physics/collision/TSeSphereBox.h"
 
 namespace {
 

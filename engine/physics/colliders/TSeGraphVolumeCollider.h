@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/physics/TSeGraphCollider.h"
+#include "engine/physics/colliders/TSeGraphCollider.h"
 
 class TSeGraphVolumeCollider : public TSeGraphCollider {
 public:

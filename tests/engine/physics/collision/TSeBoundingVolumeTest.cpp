@@ -5,11 +5,11 @@
 
 #include "engine/graphics/device/TScIndexBuffer.h"
 #include "engine/graphics/device/TScVertexBuffer.h"
-#include "engine/physics/TSeBoundingVolume.h"
-#include "engine/physics/TSeMeshView.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeMeshView.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
 
-// Expected words that are not plain inputs come from tests/engine/physics/collision_model.py.
+// Expected words that are not plain inputs come from tests/engine/physics/collision/collision_model.py.
 
 using namespace tse_test;
 using Kind = TSeBoundingVolume::Kind;

@@ -8,8 +8,8 @@
 // any axis give no hit, so squared lengths cannot overflow. Quotients are TScFixed::operator/ (low
 // 32 bits kept; a zero divisor saturates to the extreme of the dividend's sign, never traps).
 
-#include "engine/physics/TSeContact.h"
-#include "engine/physics/TSeShapes.h"
+#include "engine/physics/collision/TSeContact.h"
+#include "engine/physics/collision/TSeShapes.h"
 
 // Touching spheres do not hit; coincident centres give the normal (0, 1.0, 0).
 int tseSphereSphere(const TSeSphere& a, const TSeSphere& b, TSeContact* contact);

@@ -1,4 +1,4 @@
-#include "engine/physics/TSeContactList.h"
+#include "engine/physics/contacts/TSeContactList.h"
 
 #include <new>
 

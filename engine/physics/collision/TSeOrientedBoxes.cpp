@@ -1,4 +1,4 @@
-#include "engine/physics/TSeOrientedBoxes.h"
+#include "engine/physics/collision/TSeOrientedBoxes.h"
 
 #include "engine/core/math/TScMath.h"
 

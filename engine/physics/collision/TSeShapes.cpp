@@ -1,9 +1,9 @@
-#include "engine/physics/TSeShapes.h"
+#include "engine/physics/collision/TSeShapes.h"
 
 #include "engine/core/math/TScMath.h"
 #include "engine/graphics/device/TScIndexBuffer.h"
 #include "engine/graphics/device/TScVertexBuffer.h"
-#include "engine/physics/TSeMeshView.h"
+#include "engine/physics/collision/TSeMeshView.h"
 
 namespace {
 

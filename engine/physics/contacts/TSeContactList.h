@@ -3,7 +3,7 @@
 // head and a tail sentinel. The list owns its sentinels only; the records belong to the pool.
 // Every ticking group with colliders owns one.
 
-#include "engine/physics/TSeContactRecord.h"
+#include "engine/physics/contacts/TSeContactRecord.h"
 
 class TSeContactList {
 public:

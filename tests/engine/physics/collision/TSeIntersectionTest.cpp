@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "engine/physics/TSeIntersection.h"
-#include "engine/physics/TSeOrientedBoxes.h"
-#include "engine/physics/TSeSphereBox.h"
+#include "engine/physics/collision/TSeIntersection.h"
+#include "engine/physics/collision/TSeOrientedBoxes.h"
+#include "engine/physics/collision/TSeSphereBox.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
 
-// Expected words that are not plain inputs come from tests/engine/physics/collision_model.py.
+// Expected words that are not plain inputs come from tests/engine/physics/collision/collision_model.py.
 
 using namespace tse_test;
 

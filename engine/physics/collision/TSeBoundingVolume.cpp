@@ -1,9 +1,9 @@
-#include "engine/physics/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
 
 #include <cassert>
 #include <new>
 
-#include "engine/physics/TSeMeshView.h"
+#include "engine/physics/collision/TSeMeshView.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "engine/physics/TSeViewVolume.h"
+#include "engine/physics/collision/TSeViewVolume.h"
 
-#include "engine/physics/TSeIntersection.h"
+#include "engine/physics/collision/TSeIntersection.h"
 
 namespace {
 

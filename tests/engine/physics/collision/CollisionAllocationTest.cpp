@@ -2,14 +2,14 @@
 
 #include <memory>
 
-#include "engine/physics/TSeBoundingVolume.h"
-#include "engine/physics/TSeContactList.h"
-#include "engine/physics/TSeContactPool.h"
-#include "engine/physics/TSeIntersection.h"
-#include "engine/physics/TSeOrientedBoxes.h"
-#include "engine/physics/TSeSphereBox.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeIntersection.h"
+#include "engine/physics/collision/TSeOrientedBoxes.h"
+#include "engine/physics/collision/TSeSphereBox.h"
+#include "engine/physics/contacts/TSeContactList.h"
+#include "engine/physics/contacts/TSeContactPool.h"
 #include "tests/engine/core/AllocationProbe.h"
-#include "tests/engine/physics/CollisionPoses.h"
+#include "tests/engine/physics/collision/CollisionPoses.h"
 
 using namespace tse_poses;
 

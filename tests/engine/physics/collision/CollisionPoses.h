@@ -4,8 +4,8 @@
 // allocate nothing. Plain engine headers only: the benchmark binary includes this too.
 
 #include "engine/core/math/TScMatrix4.h"
-#include "engine/physics/TSeShapes.h"
-#include "engine/physics/TSeViewVolume.h"
+#include "engine/physics/collision/TSeShapes.h"
+#include "engine/physics/collision/TSeViewVolume.h"
 
 namespace tse_poses {
 

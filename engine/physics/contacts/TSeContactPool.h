@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/physics/TSeContactRecord.h"
+#include "engine/physics/contacts/TSeContactRecord.h"
 
 class TSeContactPool {
 public:

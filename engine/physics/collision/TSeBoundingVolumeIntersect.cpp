@@ -1,11 +1,11 @@
 // The intersection operations of TSeBoundingVolume: dispatch by the two primary kinds to the shape
 // tests. Shapes tested against an oriented box are carried into its frame, and the contact back.
 
-#include "engine/physics/TSeBoundingVolume.h"
-#include "engine/physics/TSeIntersection.h"
-#include "engine/physics/TSeOrientedBoxes.h"
-#include "engine/physics/TSeSphereBox.h"
-#include "engine/physics/TSeViewVolume.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeIntersection.h"
+#include "engine/physics/collision/TSeOrientedBoxes.h"
+#include "engine/physics/collision/TSeSphereBox.h"
+#include "engine/physics/collision/TSeViewVolume.h"
 
 namespace {
 

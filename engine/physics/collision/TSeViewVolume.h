@@ -9,7 +9,7 @@
 // plane can be turned into one along x or y.
 
 #include "engine/core/math/TScMatrix4.h"
-#include "engine/physics/TSeShapes.h"
+#include "engine/physics/collision/TSeShapes.h"
 
 struct TSeViewVolume {
     TScMatrix4 viewMatrix;    // world to camera
