@@ -1,8 +1,6 @@
 #include "engine/physics/collision/TSeShapes.h"
 
 #include "engine/core/math/TScMath.h"
-#include "engine/graphics/device/TScIndexBuffer.h"
-#include "engine/graphics/device/TScVertexBuffer.h"
 #include "engine/physics/collision/TSeMeshView.h"
 
 namespace {
@@ -53,40 +51,18 @@ void sphereExtend(TSeSphere& s, const TScVector3& p, SquareRoot root) {
     s.radius = r;
 }
 
-// Calls visit(position) for every vertex position the mesh draws. Ranges and indices that fall
-// outside their buffers are skipped: the mesh comes from a file and is not trusted to be sound.
+// Calls visit(position) for every vertex position the mesh draws; vertices outside their buffers
+// are skipped.
 template <class Visit>
 void forEachMeshVertex(const TSeMeshView& mesh, Visit&& visit) {
-    for (int32_t i = 0; i < mesh.subMeshCount; ++i) {
-        const TSeSubMesh& sub = mesh.subMeshes[i];
-        TScVertexBuffer* vertices = sub.vertexBuffer;
-        if (vertices == nullptr || sub.vertexCount <= 0 || sub.firstVertex < 0) {
-            continue;
-        }
-        vertices->lock(0);
-        const TScFixed* p = vertices->position;
-        const int64_t available = p != nullptr ? vertices->count : 0;
-        const auto visitVertex = [&](int64_t v) {
-            if (v < available) {
-                visit(TScVector3(p[3 * v], p[3 * v + 1], p[3 * v + 2]));
-            }
-        };
-        if (TScIndexBuffer* indices = sub.indexBuffer) {
-            indices->lock(0);
-            const int32_t n = indices->indices != nullptr && indices->count < sub.vertexCount
-                                  ? indices->count
-                                  : sub.vertexCount;
-            for (int32_t k = 0; indices->indices != nullptr && k < n; ++k) {
-                visitVertex(static_cast<int64_t>(sub.firstVertex) + indices->indices[k]);
-            }
-            indices->unlock();
-        } else {
-            for (int32_t k = 0; k < sub.vertexCount; ++k) {
-                visitVertex(static_cast<int64_t>(sub.firstVertex) + k);
+    tseForEachSubMesh(mesh, [&](const TSeSubMesh&, const TSeSubMeshVertices& vertices) {
+        TScVector3 p;
+        for (int32_t k = 0; k < vertices.count(); ++k) {
+            if (vertices.get(k, p)) {
+                visit(p);
             }
         }
-        vertices->unlock();
-    }
+    });
 }
 
 }  // namespace
