@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/colliders/TSeGraphHeightFieldCollider.h"
 #include "engine/physics/contacts/TSeContactList.h"
 #include "engine/scene/control/TSeAnimationController.h"
 #include "engine/scene/control/TSeNodeController.h"
@@ -167,7 +168,7 @@ TEST(TSeGraphGroup, SingleVolumeColliderOverColliderSets) {
         int32_t index = 10;
         for (Collider k : c.colliders) {
             if (k == HEIGHT_FIELD)
-                HeightFieldDouble::create(graph.get(), index);
+                TSeGraphHeightFieldCollider::create(graph.get(), index);
             else
                 VolumeColliderDouble::create(
                     graph.get(), index,
