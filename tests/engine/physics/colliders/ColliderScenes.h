@@ -1,8 +1,9 @@
 #pragma once
 // Scenes of colliders built in code for the collider and collision-manager tests and benchmarks:
 // the drawables and camera the render code brings (a mesh that owns its buffers, a sprite, a
-// camera with a view volume), a group whose contact wishes a test chooses, and one builder through
-// which every scene is made. Plain engine headers only: the benchmark binary includes this too.
+// camera with a view volume), a group whose contact wishes a test chooses, one builder through
+// which every scene is made, and the race-like scene that the no-allocation test and the
+// benchmark share. Plain engine headers only: the benchmark binary includes this too.
 
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "engine/core/math/TScMatrix4.h"
 #include "engine/graphics/device/TScIndexBuffer.h"
 #include "engine/graphics/device/TScVertexBuffer.h"
+#include "engine/physics/colliders/TSeCollisionManager.h"
 #include "engine/physics/colliders/TSeGraphHeightFieldCollider.h"
 #include "engine/physics/colliders/TSeGraphMaskedPlaneCollider.h"
 #include "engine/physics/colliders/TSeGraphSegmentCollider.h"
@@ -251,6 +253,50 @@ private:
     }
 
     std::unique_ptr<TSeGraph> m_graph;
+};
+
+// A race-like scene: eight ticking cars with one box collider each, wanting contacts with point
+// velocities, over a 128 x 128 height field (ground at 0.5), among 200 static boxes on a 20 x 10
+// grid. Every car's box dips 0.25 into the ground and touches a static box as it rocks along x.
+struct RaceScene {
+    static constexpr int32_t kCars = 8;
+    static constexpr int32_t kProps = 200;
+    static constexpr int32_t kCarBase = 100;    // cars at 100.. (groups), 200.. (colliders)
+    static constexpr int32_t kPropBase = 1000;  // props at 1000.. (groups), 2000.. (colliders)
+
+    RaceScene() : manager(TSeCollisionManager::create(100)) {
+        scene.group(1, 0, v3(0, 0, 0));
+        scene.heightField(2, 1, 128, 128, v3(0, 0, 0), v3(127, 8, 127), 16);
+        scene.group(3, 0, v3(0, 0, 0));
+        for (int32_t i = 0; i < kProps; ++i) {
+            scene.group(kPropBase + i, 3, v3((i % 20) * 6.0 + 4.0, 0, (i / 20) * 12.0 + 3.0));
+            scene.box(2 * kPropBase + i, kPropBase + i, v3(-1, 0, -1), v3(1, 2, 1));
+        }
+        for (int32_t i = 0; i < kCars; ++i) {
+            ContactGroup* car = scene.group(kCarBase + i, 0, carPosition(i, 0), true);
+            car->wantsContacts = true;
+            car->setContactVelocities(true);
+            scene.box(2 * kCarBase + i, kCarBase + i, v3(-1, -0.25, -2), v3(1, 0.75, 2));
+            cars[i] = car;
+        }
+        scene.graph()->setCollisionManager(manager.get());
+        scene.refresh();
+    }
+    // Car i beside prop (i % 4) * 4 of row (i / 4) * 4, rocking by a quarter unit per step.
+    static TScVector3 carPosition(int32_t car, int32_t step) {
+        return v3((car % 4) * 24.0 + 3.0 + (step % 4) * 0.25, 0.5, (car / 4) * 48.0 + 4.0);
+    }
+    // One simulation step's collision work: the cars move, the collision pass, the manager.
+    void step(int32_t n) {
+        for (int32_t i = 0; i < kCars; ++i) cars[i]->setLocalMatrix(placedAt(carPosition(i, n)));
+        scene.pass();
+        manager->update();
+    }
+
+    // Deleted after the graph, as the application does.
+    std::unique_ptr<TSeCollisionManager> manager;
+    ColliderScene scene;
+    ContactGroup* cars[kCars] = {};
 };
 
 }  // namespace tse_colliders
