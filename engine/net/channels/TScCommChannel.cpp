@@ -100,7 +100,8 @@ int32_t TScCommChannel::queueMessage(const TScMessagePacket* message) {
         for (const Node* n = m_head; n; n = n->next) {
             const TScMessagePacket* queued = n->message;
             if (queued->getDeliveryType() == TSC_DELIVERY_UNRELIABLE_REPLACE &&
-                queued->getReceiverId() == message->getReceiverId() && queued->getStamp() > message->getStamp())
+                queued->getReceiverId() == message->getReceiverId() &&
+                queued->getStamp() > message->getStamp())
                 stale = n->message;
         }
         if (stale && stale->set(message->getBuffer(), message->getSize()))
@@ -167,10 +168,15 @@ int32_t TScCommChannel::select(bool reliable, int32_t budget) {
     int32_t selected = 0;
     int32_t remaining = budget - FIXED_ENTRY_BYTES;
     for (const Node* n = m_head; n && selected < MAX_SELECTED; n = n->next) {
+        if (isReliable(n->message->getDeliveryType()) != reliable)
+            continue;
         const int32_t cost = n->message->getSize() + MESSAGE_ENTRY_BYTES;
-        if (isReliable(n->message->getDeliveryType()) == reliable && cost < remaining) {
+        if (cost < remaining) {
             m_selection[selected++] = n->message;
             remaining -= cost;
+        } else if (reliable) {
+            // Reliable messages keep their order: none overtakes one that waits for room.
+            break;
         }
     }
     m_selection[selected] = nullptr;

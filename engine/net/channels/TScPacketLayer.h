@@ -35,5 +35,7 @@ public:
     int32_t receive(TScPacket* packet, int32_t flags) override {
         return m_next ? m_next->receive(packet, flags) : 0;
     }
-    int32_t send(TScPacket* packet, int32_t flags) override { return m_next ? m_next->send(packet, flags) : 0; }
+    int32_t send(TScPacket* packet, int32_t flags) override {
+        return m_next ? m_next->send(packet, flags) : 0;
+    }
 };

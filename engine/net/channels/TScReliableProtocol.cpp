@@ -10,7 +10,9 @@
 
 namespace {
 int32_t clampWindow(int32_t window) {
-    return window < 2 ? 2 : window > TScReliableProtocol::MAX_WINDOW ? TScReliableProtocol::MAX_WINDOW : window;
+    return window < 2                                 ? 2
+           : window > TScReliableProtocol::MAX_WINDOW ? TScReliableProtocol::MAX_WINDOW
+                                                      : window;
 }
 }  // namespace
 
@@ -45,6 +47,7 @@ TScSendPlan* TScReliableProtocol::beginSend() {
     if (m_gapTimer.fired) {
         m_gapTimer.fired = false;
         m_pendingGap = NONE;
+        m_gapReportDue = false;
     }
     if (!m_table) {
         m_plan.mode = TScSendPlan::MODE_HOLD;
@@ -85,7 +88,9 @@ TScTaggedPacket* TScReliableProtocol::build(TScSendPlan* plan) {
         putTimePart(packet);
         return packet;
     }
-    if (plan->mode == TScSendPlan::MODE_SEND && !plan->messages && m_pendingGap == NONE && !isAckDue())
+    // A datagram of its own for a gap report only once per datagram that came out of order: the
+    // report rides along on everything else while the gap lasts.
+    if (plan->mode == TScSendPlan::MODE_SEND && !plan->messages && !m_gapReportDue && !isAckDue())
         return nullptr;
     TScTaggedPacket* packet = takeNext();
     if (!packet)
@@ -126,6 +131,7 @@ int32_t TScReliableProtocol::parse(const TScTaggedPacket* datagram, TScMessagePa
     TScNetTimerQueue* timers = tscNetTimerQueue();
     if (m_parse.sequence == next(m_highestReceived)) {
         m_pendingGap = NONE;
+        m_gapReportDue = false;
         m_gapTimer.fired = false;
         if (timers) {
             timers->restart(this);
@@ -137,10 +143,19 @@ int32_t TScReliableProtocol::parse(const TScTaggedPacket* datagram, TScMessagePa
             m_ackWaiting = true;
             m_ackDueAt = tscAdd32(now, ACK_DELAY_MS);
         }
-    } else if (m_pendingGap == NONE) {
-        m_pendingGap = m_highestReceived;
-        if (timers)
-            timers->add(GAP_MS, &m_gapTimer);
+    } else if (m_parse.sequence == m_highestReceived ||
+               distance(m_highestReceived, m_parse.sequence) > m_window / 2) {
+        // At or behind what arrived in order: the peer resends because our acknowledgement was
+        // lost. A gap report would make it resend everything stored once more, and the two
+        // sides would keep resending to each other.
+        m_ackRepeat = true;
+    } else {
+        m_gapReportDue = true;
+        if (m_pendingGap == NONE) {
+            m_pendingGap = m_highestReceived;
+            if (timers)
+                timers->add(GAP_MS, &m_gapTimer);
+        }
     }
     if (m_parse.ack != NONE) {
         acknowledge(m_parse.ack);
@@ -234,7 +249,7 @@ void TScReliableProtocol::onOtherBytes(int32_t id) {
 }
 
 bool TScReliableProtocol::isAckDue() const {
-    if (distance(m_lastAckSent, m_highestReceived) > m_window / 5)
+    if (m_ackRepeat || distance(m_lastAckSent, m_highestReceived) > m_window / 5)
         return true;
     return m_ackWaiting && m_lastAckSent != m_highestReceived && tscSub32(m_now, m_ackDueAt) >= 0;
 }
@@ -267,12 +282,15 @@ int32_t TScReliableProtocol::putMessages(TScTaggedPacket* packet, TScMessagePack
 void TScReliableProtocol::putAckPart(TScTaggedPacket* packet) {
     if (m_pendingGap != NONE) {
         packet->putU8(ID_GAP_ACK, m_pendingGap);
+        m_gapReportDue = false;
         m_lastAckSent = m_pendingGap;
         m_ackWaiting = false;
+        m_ackRepeat = false;
     } else if (isAckDue()) {
         packet->putU8(ID_ACK, m_highestReceived);
         m_lastAckSent = m_highestReceived;
         m_ackWaiting = false;
+        m_ackRepeat = false;
     }
 }
 

@@ -112,9 +112,13 @@ private:
     uint8_t m_highestReceived = 0;
     uint8_t m_lastAckSent = 0;
     uint8_t m_pendingGap = NONE;
+    // A datagram came out of order since the last gap report went out.
+    bool m_gapReportDue = false;
     // A delivered reliable message waits for its acknowledgement until this clock reading.
     bool m_ackWaiting = false;
     int32_t m_ackDueAt = 0;
+    // A datagram came again: acknowledge once more.
+    bool m_ackRepeat = false;
     int32_t m_lastReceiveTime = 0;
     uint32_t m_peerStamp = 0;  // 0: none waiting to be echoed
     int32_t m_echoTime = 0;

@@ -53,7 +53,8 @@ void TScUnreliableProtocol::afterSend(TScTaggedPacket* packet, uint8_t, int32_t 
     }
 }
 
-int32_t TScUnreliableProtocol::parse(const TScTaggedPacket* datagram, TScMessagePacket* out, int32_t capacity) {
+int32_t TScUnreliableProtocol::parse(const TScTaggedPacket* datagram, TScMessagePacket* out,
+                                     int32_t capacity) {
     if (!datagram || !out || capacity <= 0)
         return 0;
     return read(datagram, out, capacity) ? getMessageCount() : 0;

@@ -43,7 +43,8 @@ bool TScCommHandler::open(int32_t kind) {
         m_dispatcher = new (std::nothrow) TScPacketDispatcher(m_transport);
     if (m_dispatcher) {
         m_dispatcher->init();
-        m_channel = new (std::nothrow) TScCommChannel(m_dispatcher, m_datagramSize, m_messageCapacity, m_window, kind);
+        m_channel = new (std::nothrow)
+            TScCommChannel(m_dispatcher, m_datagramSize, m_messageCapacity, m_window, kind);
         if (!m_channel)
             delete m_dispatcher;
     }
@@ -127,7 +128,8 @@ void TScCommHandler::onConnected() {
 }
 
 void TScCommHandler::onDisconnected(int32_t code) {
-    tscCallEach<TScCommListener>(m_listeners, m_life, [code](TScCommListener* l) { l->onDisconnected(code); });
+    tscCallEach<TScCommListener>(m_listeners, m_life,
+                                 [code](TScCommListener* l) { l->onDisconnected(code); });
 }
 
 void TScCommHandler::onAccepted() {

@@ -16,7 +16,9 @@ public:
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
-        explicit Watch(TScLifeFlag& flag) : m_flag(&flag), m_outer(flag.m_innermost) { flag.m_innermost = this; }
+        explicit Watch(TScLifeFlag& flag) : m_flag(&flag), m_outer(flag.m_innermost) {
+            flag.m_innermost = this;
+        }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -27,7 +29,9 @@ public:
         Watch(const Watch&) = delete;
         Watch& operator=(const Watch&) = delete;
 
-        bool destroyed() const { return m_destroyed; }
+        bool destroyed() const {
+            return m_destroyed;
+        }
 
     private:
         friend class TScLifeFlag;

@@ -89,7 +89,6 @@ bool TScTransport::reportAccepted() {
 }
 
 bool TScTransport::deliver(const uint8_t* data, int32_t length) {
-    return tscCallEach<TScPacketReceiver>(m_receivers, m_life, [data, length](TScPacketReceiver* r) {
-        r->onReceive(data, length, nullptr);
-    });
+    return tscCallEach<TScPacketReceiver>(
+        m_receivers, m_life, [data, length](TScPacketReceiver* r) { r->onReceive(data, length, nullptr); });
 }

@@ -78,7 +78,8 @@ int32_t TScUdpConnectionTransport::close() {
     return 0;
 }
 
-void TScUdpConnectionTransport::onReceive(const uint8_t* data, int32_t length, const TScPacketSource* source) {
+void TScUdpConnectionTransport::onReceive(const uint8_t* data, int32_t length,
+                                          const TScPacketSource* source) {
     const TScAddress* sender = source ? source->address : nullptr;
     if (!data || length <= 0 || !sender || sender->getKind() != TScAddress::KIND_INET)
         return;

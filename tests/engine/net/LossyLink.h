@@ -42,7 +42,8 @@ public:
                 return;
             }
             slot->used = true;
-            slot->due = frame + m_knobs.delayFrames + (m_knobs.reorderFrames > 0 ? draw(m_knobs.reorderFrames + 1) : 0);
+            slot->due = frame + m_knobs.delayFrames +
+                        (m_knobs.reorderFrames > 0 ? draw(m_knobs.reorderFrames + 1) : 0);
             slot->order = m_order++;
             slot->length = length;
             std::memcpy(slot->bytes, data, static_cast<size_t>(length));
@@ -55,7 +56,8 @@ public:
         for (;;) {
             Slot* next = nullptr;
             for (Slot& s : m_slots) {
-                if (s.used && s.due <= frame && (!next || s.due < next->due || (s.due == next->due && s.order < next->order)))
+                if (s.used && s.due <= frame &&
+                    (!next || s.due < next->due || (s.due == next->due && s.order < next->order)))
                     next = &s;
             }
             if (!next)

@@ -21,13 +21,14 @@ struct DatagramFields : TScFieldVisitor {
     int32_t sequence = -1, ack = -1, gapAck = -1;
     bool stamp = false, echo = false, error = false;
     uint32_t stampValue = 0, echoValue = 0;
-    std::vector<int32_t> messageIds;        // entry id of each message
-    std::vector<std::string> payloads;      // each message's payload (after the receiver id)
-    std::vector<std::string> entryOrder;    // "seq", "msg", "ack", "gap", "stamp", "echo"
+    std::vector<int32_t> messageIds;      // entry id of each message
+    std::vector<std::string> payloads;    // each message's payload (after the receiver id)
+    std::vector<std::string> entryOrder;  // "seq", "msg", "ack", "gap", "stamp", "echo"
 
     explicit DatagramFields(const uint8_t* data, int32_t size) { TScTaggedPacket::parse(data, size, this); }
     explicit DatagramFields(const std::string& bytes)
-        : DatagramFields(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size())) {}
+        : DatagramFields(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size())) {
+    }
 
     void onError(int32_t) override { error = true; }
     void onU8(uint8_t v) override {
@@ -48,7 +49,8 @@ struct DatagramFields : TScFieldVisitor {
     void onBytes(const uint8_t* data, int32_t length) override {
         m_stage = 1;
         messageIds.push_back(m_id);
-        payloads.emplace_back(reinterpret_cast<const char*>(data) + 2, static_cast<size_t>(length > 2 ? length - 2 : 0));
+        payloads.emplace_back(reinterpret_cast<const char*>(data) + 2,
+                              static_cast<size_t>(length > 2 ? length - 2 : 0));
         entryOrder.push_back("msg");
     }
 
@@ -176,7 +178,8 @@ private:
     int32_t compose(uint8_t kind, uint32_t number, int32_t length) {
         m_payload[0] = kind;
         for (int32_t i = 0; i < 4; ++i) m_payload[1 + i] = static_cast<uint8_t>(number >> (8 * i));
-        for (int32_t i = 5; i < length; ++i) m_payload[i] = static_cast<uint8_t>(number * 31u + static_cast<uint32_t>(i));
+        for (int32_t i = 5; i < length; ++i)
+            m_payload[i] = static_cast<uint8_t>(number * 31u + static_cast<uint32_t>(i));
         return length;
     }
     uint32_t nextRandom() {

@@ -1,8 +1,7 @@
-#include "engine/net/channels/TScCommChannel.h"
-
 #include <string>
 #include <vector>
 
+#include "engine/net/channels/TScCommChannel.h"
 #include "engine/net/channels/TScReliableProtocol.h"
 #include "tests/engine/core/AllocationProbe.h"
 #include "tests/engine/net/NetTestSupport.h"
@@ -69,18 +68,30 @@ struct OrderCase {
 }  // namespace
 
 TEST_F(TScCommChannelTest, QueueOrderClassesAndLimits) {
-    const int32_t R = TSC_DELIVERY_RELIABLE, U = TSC_DELIVERY_UNRELIABLE, URGENT = TSC_DELIVERY_RELIABLE_URGENT;
+    const int32_t R = TSC_DELIVERY_RELIABLE, U = TSC_DELIVERY_UNRELIABLE,
+                  URGENT = TSC_DELIVERY_RELIABLE_URGENT;
     const OrderCase cases[] = {
-        {"lower priority first, arrival order among equals", 32, 512,
+        {"lower priority first, arrival order among equals",
+         32,
+         512,
          {{'q', "a", R, 100}, {'q', "b", R, 100}, {'q', "c", R, 50}, {'q', "d", R, 100}, {'f', "", 0, 0}},
-         "c,a,b,d", ""},
-        {"an urgent message joins the tail", 32, 512,
-         {{'q', "a", R, 0}, {'q', "b", R, 0}, {'q', "u", URGENT, 0}, {'q', "c", R, 50}, {'f', "", 0, 0}},
-         "c,a,b,u", ""},
-        {"the head's class goes first, each class alone", 32, 512,
-         {{'q', "u1", U, 0}, {'q', "r1", R, 0}, {'q', "u2", U, 0}, {'f', "", 0, 0}, {'f', "", 0, 0}}, "u1,u2|r1",
+         "c,a,b,d",
          ""},
-        {"waiting messages age by one per flush", 32, 512,
+        {"an urgent message joins the tail",
+         32,
+         512,
+         {{'q', "a", R, 0}, {'q', "b", R, 0}, {'q', "u", URGENT, 0}, {'q', "c", R, 50}, {'f', "", 0, 0}},
+         "c,a,b,u",
+         ""},
+        {"the head's class goes first, each class alone",
+         32,
+         512,
+         {{'q', "u1", U, 0}, {'q', "r1", R, 0}, {'q', "u2", U, 0}, {'f', "", 0, 0}, {'f', "", 0, 0}},
+         "u1,u2|r1",
+         ""},
+        {"waiting messages age by one per flush",
+         32,
+         512,
          {{'h', "", 0, 0},
           {'q', "m", R, 0},
           {'f', "", 0, 0},
@@ -90,11 +101,20 @@ TEST_F(TScCommChannelTest, QueueOrderClassesAndLimits) {
           {'f', "", 0, 0},
           {'q', "n", R, 100},
           {'q', "o", R, 90}},
-         "||||", "o:90,m:95,n:100"},
-        {"the 33rd message is refused", 32, 512,
-         {{'h', "", 0, 0}, {'n', "", R, 32}, {'x', "late", R, 0}}, "", "f*32"},
-        {"at most 200 messages in one datagram", 250, 1450,
-         {{'n', "", U, 250}, {'f', "", 0, 0}}, "f*200", "f*50"},
+         "||||",
+         "o:90,m:95,n:100"},
+        {"the 33rd message is refused",
+         32,
+         512,
+         {{'h', "", 0, 0}, {'n', "", R, 32}, {'x', "late", R, 0}},
+         "",
+         "f*32"},
+        {"at most 200 messages in one datagram",
+         250,
+         1450,
+         {{'n', "", U, 250}, {'f', "", 0, 0}},
+         "f*200",
+         "f*50"},
     };
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,8 +130,7 @@ TEST_F(TScCommChannelTest, QueueOrderClassesAndLimits) {
                     EXPECT_EQ(queue(stack, op.name, op.type, op.priority), 0) << op.name;
                     break;
                 case 'n':
-                    for (int32_t i = 0; i < op.priority; ++i)
-                        EXPECT_EQ(queue(stack, "f", op.type), 1);
+                    for (int32_t i = 0; i < op.priority; ++i) EXPECT_EQ(queue(stack, "f", op.type), 1);
                     break;
                 case 'h':
                     // Eleven numbered datagrams nobody acknowledges fill the window.
@@ -157,8 +176,8 @@ TEST_F(TScCommChannelTest, EverySelectedMessageIsPlacedAndNoneIsLost) {
     const Mix mixes[] = {
         {{100, 100, 100, 100, 100}, {4, 1}},
         {{125, 125, 125, 125}, {3, 1}},
-        {{119, 119, 118, 118}, {4}},       // exactly full: 17 + 494 bytes
-        {{119, 119, 119, 118}, {3, 1}},    // one byte more
+        {{119, 119, 118, 118}, {4}},     // exactly full: 17 + 494 bytes
+        {{119, 119, 119, 118}, {3, 1}},  // one byte more
         {{1, 125, 1, 125, 1, 125, 1, 125}, {7, 1}},
         {std::vector<int32_t>(90, 1), {82, 8}},
     };
@@ -167,7 +186,9 @@ TEST_F(TScCommChannelTest, EverySelectedMessageIsPlacedAndNoneIsLost) {
         Lengths() : TScPacketReceiver(2) {}
         std::vector<int32_t> seen;
         void onDatagram(const uint8_t*, int32_t, TScAddress*, int32_t) override {}
-        void onReceive(const uint8_t*, int32_t length, const TScPacketSource*) override { seen.push_back(length); }
+        void onReceive(const uint8_t*, int32_t length, const TScPacketSource*) override {
+            seen.push_back(length);
+        }
     };
     for (const Mix& mix : mixes) {
         SCOPED_TRACE(testing::Message() << mix.payloads.size() << " messages, first " << mix.payloads[0]);
@@ -193,7 +214,8 @@ TEST_F(TScCommChannelTest, EverySelectedMessageIsPlacedAndNoneIsLost) {
             const int32_t placed = static_cast<int32_t>(DatagramFields(datagram).payloads.size());
             EXPECT_EQ(before - sender.channel->getQueuedCount(), placed) << "left the queue only when placed";
             perDatagram.push_back(placed);
-            receiver.receive(reinterpret_cast<const uint8_t*>(datagram.data()), static_cast<int32_t>(datagram.size()));
+            receiver.receive(reinterpret_cast<const uint8_t*>(datagram.data()),
+                             static_cast<int32_t>(datagram.size()));
         }
         EXPECT_EQ(perDatagram, mix.perDatagram);
         EXPECT_EQ(lengths.seen, mix.payloads) << "every message delivered once, in order";

@@ -1,9 +1,8 @@
-#include "engine/net/channels/TScReliableProtocol.h"
-
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/net/channels/TScReliableProtocol.h"
 #include "engine/net/channels/TScUnreliableProtocol.h"
 #include "tests/engine/net/NetTestSupport.h"
 #include "tests/engine/net/channels/ChannelTestSupport.h"
@@ -62,7 +61,8 @@ protected:
         TScTaggedPacket* packet = protocol.build(plan);
         std::string sent;
         if (packet)
-            sent.assign(reinterpret_cast<const char*>(packet->getBuffer()), static_cast<size_t>(packet->getSize()));
+            sent.assign(reinterpret_cast<const char*>(packet->getBuffer()),
+                        static_cast<size_t>(packet->getSize()));
         protocol.afterSend(packet, plan->reliable, packet ? result : 0);
         EXPECT_TRUE(protocol.checkInvariants());
         return sent;
@@ -216,6 +216,26 @@ TEST_F(TScReliableProtocolTest, GapIsReportedAndUnnumberedMessagesPassIt) {
     wait(P::GAP_MS + 1);
     const std::string after = flush();
     EXPECT_EQ(after.empty() ? -1 : DatagramFields(after).gapAck, -1);
+}
+
+// A datagram that comes again means our acknowledgement was lost: it is acknowledged once more,
+// not reported as a gap, which would make the peer resend everything it stores.
+TEST_F(TScReliableProtocolTest, DuplicateIsAcknowledgedAgainAndAGapIsReportedOncePerArrival) {
+    EXPECT_EQ(receive({1, {"one"}}), 1);
+    wait(P::ACK_DELAY_MS);
+    EXPECT_EQ(DatagramFields(flush()).ack, 1);
+    EXPECT_EQ(receive({1, {"one"}}), 0) << "delivered once";
+    const DatagramFields again(flush());
+    EXPECT_EQ(again.ack, 1);
+    EXPECT_EQ(again.gapAck, -1);
+    EXPECT_EQ(flush(), "");
+
+    EXPECT_EQ(receive({3, {"three"}}), 0);
+    EXPECT_EQ(DatagramFields(flush()).gapAck, 1);
+    EXPECT_EQ(flush(), "") << "no datagram of its own until another comes out of order";
+    EXPECT_EQ(DatagramFields(flush({"data"})).gapAck, 1) << "the report rides along while the gap lasts";
+    EXPECT_EQ(receive({4, {"four"}}), 0);
+    EXPECT_EQ(DatagramFields(flush()).gapAck, 1);
 }
 
 TEST_F(TScReliableProtocolTest, GapAcknowledgementResendsTheStoredDatagramsInOrder) {

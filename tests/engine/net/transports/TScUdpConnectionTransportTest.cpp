@@ -1,10 +1,9 @@
-#include "engine/net/transports/TScUdpConnectionTransport.h"
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/net/addresses/TScInetAddress.h"
+#include "engine/net/transports/TScUdpConnectionTransport.h"
 #include "tests/engine/net/ConnectionTestSupport.h"
 
 namespace {
@@ -44,14 +43,17 @@ protected:
     }
     uint16_t portOf(T& transport) {
         uint8_t out[4] = {};
-        return transport.query(T::OPTION_LOCAL_PORT, 0, out, 4) == 0 ? static_cast<uint16_t>(out[0] | out[1] << 8)
-                                                                     : 0;
+        return transport.query(T::OPTION_LOCAL_PORT, 0, out, 4) == 0
+                   ? static_cast<uint16_t>(out[0] | out[1] << 8)
+                   : 0;
     }
     static int32_t sendText(T& transport, const std::string& text) {
-        return transport.send(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+        return transport.send(reinterpret_cast<const uint8_t*>(text.data()),
+                              static_cast<int32_t>(text.size()));
     }
     // A client and an accepted connection joined through a listener, each reporting to a log.
-    void connectPair(T& listener, T& accepted, ConnectionLog& acceptedLog, T& client, ConnectionLog& clientLog) {
+    void connectPair(T& listener, T& accepted, ConnectionLog& acceptedLog, T& client,
+                     ConnectionLog& clientLog) {
         accepted.addListener(&acceptedLog);
         accepted.addReceiver(&acceptedLog);
         client.addListener(&clientLog);
