@@ -19,6 +19,7 @@
 #include "engine/graphics/images/TScTgaLoader.h"
 #include "engine/platform/TScScriptedPlatform.h"
 #include "fuzz/FuzzMemoryFiles.h"
+#include "fuzz/seeds/NetworkSeeds.h"
 #include "tests/engine/core/CflTestSupport.h"
 #include "tools/lib/PcxWriter.h"
 #include "tools/lib/Picture.h"
@@ -328,7 +329,8 @@ int main(int argc, char** argv) {
     gRoot = std::filesystem::absolute(argv[1]).string();
     std::error_code ec;
     std::filesystem::remove_all(gRoot, ec);
-    for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav"})
+    for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "reliable_datagram",
+                               "udp_connection_datagram"})
         std::filesystem::create_directories(gRoot + "/" + target, ec);
     TScFileSystem fs;
     fs.setDataRoot(gRoot.c_str());
@@ -344,6 +346,11 @@ int main(int argc, char** argv) {
     writeFontMaps();
     writeTextures();
     writeWavs();
+    tsc_seeds::writeNetworkSeeds([](const std::string& name, const tsc_seeds::SeedBytes& bytes, bool valid) {
+        if (!valid)
+            return fail(name, "a datagram the writer refused or that does not parse");
+        put(name, Bytes(bytes.begin(), bytes.end()));
+    });
 
     tscDestroyImageLoaders();
     tscSetImageLoaderList(nullptr);
