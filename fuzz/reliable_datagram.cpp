@@ -71,7 +71,8 @@ void run(const uint8_t* data, size_t size) {
                 at += length;
                 const int32_t delivered = protocol.parse(&datagram, views, kViews);
                 check(delivered >= 0 && delivered <= kViews);
-                for (int32_t i = 0; i < delivered; ++i) check(views[i].getSize() >= 3 && views[i].getBuffer());
+                for (int32_t i = 0; i < delivered; ++i)
+                    check(views[i].getSize() >= 3 && views[i].getBuffer());
                 break;
             }
             case 1:

@@ -14,6 +14,7 @@
 
 #include "engine/net/addresses/TScInetAddress.h"
 #include "engine/net/sockets/TScSocket.h"
+#include "engine/net/sockets/TScSocketPoller.h"
 #include "engine/net/transports/TScUdpConnectionTransport.h"
 #include "fuzz/FuzzNetwork.h"
 

@@ -329,8 +329,8 @@ int main(int argc, char** argv) {
     gRoot = std::filesystem::absolute(argv[1]).string();
     std::error_code ec;
     std::filesystem::remove_all(gRoot, ec);
-    for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "reliable_datagram",
-                               "udp_connection_datagram"})
+    for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav",
+                               "reliable_datagram", "udp_connection_datagram"})
         std::filesystem::create_directories(gRoot + "/" + target, ec);
     TScFileSystem fs;
     fs.setDataRoot(gRoot.c_str());
