@@ -145,14 +145,16 @@ private:
     bool m_ready = false;
 };
 
-void BM_TScCommHandlerReliable(benchmark::State& state) {
-    HandlerPair pair(state.range(0));
+// Runs the stream until each iteration's batch has arrived; the messages that arrived meanwhile,
+// or -1 when the pair could not connect or stalled.
+template <typename Pair>
+int64_t runStream(benchmark::State& state, Pair& pair) {
     if (!pair.ready()) {
         state.SkipWithError("no connection");
-        return;
+        return -1;
     }
-    int64_t target = 0;
-    const int64_t firstFrame = pair.frames(), firstReceived = pair.received();
+    const int64_t first = pair.received();
+    int64_t target = first;
     StallGuard guard;
     for (auto _ : state) {
         target += kBatch;
@@ -160,14 +162,22 @@ void BM_TScCommHandlerReliable(benchmark::State& state) {
             pair.step();
             if (guard.stalled(pair.received())) {
                 state.SkipWithError("stalled");
-                return;
+                return -1;
             }
         }
     }
-    const int64_t messages = pair.received() - firstReceived;
+    const int64_t messages = pair.received() - first;
     state.SetItemsProcessed(messages);
-    state.counters["msgs_per_frame"] =
-        static_cast<double>(messages) / static_cast<double>(pair.frames() - firstFrame);
+    return messages;
+}
+
+void BM_TScCommHandlerReliable(benchmark::State& state) {
+    HandlerPair pair(state.range(0));
+    const int64_t firstFrame = pair.frames();
+    const int64_t messages = runStream(state, pair);
+    if (messages > 0)
+        state.counters["msgs_per_frame"] =
+            static_cast<double>(messages) / static_cast<double>(pair.frames() - firstFrame);
 }
 BENCHMARK(BM_TScCommHandlerReliable)->Arg(0)->Arg(5)->ArgName("loss%")->Unit(benchmark::kMicrosecond);
 
@@ -251,24 +261,7 @@ private:
 
 void BM_ENetReliable(benchmark::State& state) {
     EnetPair pair(state.range(0));
-    if (!pair.ready()) {
-        state.SkipWithError("no connection");
-        return;
-    }
-    int64_t target = 0;
-    const int64_t firstReceived = pair.received();
-    StallGuard guard;
-    for (auto _ : state) {
-        target += kBatch;
-        while (pair.received() < target) {
-            pair.step();
-            if (guard.stalled(pair.received())) {
-                state.SkipWithError("stalled");
-                return;
-            }
-        }
-    }
-    state.SetItemsProcessed(pair.received() - firstReceived);
+    runStream(state, pair);
 }
 BENCHMARK(BM_ENetReliable)->Arg(0)->Arg(5)->ArgName("loss%")->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -2,6 +2,7 @@
 // Networking for the fuzz targets: a context whose engine clock the target moves by hand, and a
 // sockets layer that hands out descriptors, binds anything and drops every datagram sent, so
 // that transports run without a network. Datagrams reach them through their receivers.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/shell/TScContext.h"
@@ -81,4 +82,22 @@ inline TScFuzzNetPlatform* tscFuzzNetwork() {
 inline void tscFuzzNetAdvance(uint32_t ms) {
     tscFuzzNetwork()->ticks += ms;
     TScCore::getNetworkScheduler()->tick();
+}
+
+// The bytes of a datagram record: a 2-byte length (low byte first), then that many bytes, cut
+// short at the end of the input. Moves at past them.
+struct TScFuzzBytes {
+    const uint8_t* data;
+    int32_t length;
+};
+inline TScFuzzBytes tscFuzzNextDatagram(const uint8_t* data, size_t size, size_t* at) {
+    size_t length = 0;
+    if (*at + 2 <= size)
+        length = static_cast<size_t>(data[*at] | data[*at + 1] << 8);
+    *at = *at + 2 <= size ? *at + 2 : size;
+    if (length > size - *at)
+        length = size - *at;
+    const TScFuzzBytes bytes{data + *at, static_cast<int32_t>(length)};
+    *at += length;
+    return bytes;
 }

@@ -58,17 +58,9 @@ void run(const uint8_t* data, size_t size) {
         const uint8_t op = data[at++];
         switch (op % 4) {
             case 0: {
-                size_t length = 0;
-                if (at + 2 <= size)
-                    length = static_cast<size_t>(data[at] | data[at + 1] << 8);
-                at += 2;
-                if (at > size)
-                    at = size;
-                if (length > size - at)
-                    length = size - at;
-                if (!datagram.set(data + at, static_cast<int32_t>(length)))
+                const TScFuzzBytes bytes = tscFuzzNextDatagram(data, size, &at);
+                if (!datagram.set(bytes.data, bytes.length))
                     datagram.clear();
-                at += length;
                 const int32_t delivered = protocol.parse(&datagram, views, kViews);
                 check(delivered >= 0 && delivered <= kViews);
                 for (int32_t i = 0; i < delivered; ++i)

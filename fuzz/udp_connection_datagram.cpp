@@ -133,14 +133,8 @@ void run(const uint8_t* data, size_t size) {
         const uint8_t op = data[at++];
         switch (op % 4) {
             case 0: {
-                size_t length = 0;
-                if (at + 2 <= size)
-                    length = static_cast<size_t>(data[at] | data[at + 1] << 8);
-                at = at + 2 <= size ? at + 2 : size;
-                if (length > size - at)
-                    length = size - at;
-                rig.receive((op >> 2) % kSenders, data + at, static_cast<int32_t>(length));
-                at += length;
+                const TScFuzzBytes bytes = tscFuzzNextDatagram(data, size, &at);
+                rig.receive((op >> 2) % kSenders, bytes.data, bytes.length);
                 break;
             }
             case 1:

@@ -164,42 +164,38 @@ void TScUdpConnectionTransport::receiveAsListener(const uint8_t* data, int32_t l
 
 void TScUdpConnectionTransport::receiveAsAccepted(const uint8_t* data, int32_t length,
                                                   const TScInetAddress* sender) {
-    switch (data[0]) {
-        case KIND_CONNECT:
-            if (m_state == STATE_IDLE) {
-                m_peer->setFromRaw(sender->getRaw(), sender->getLength());
-                m_state = STATE_CONNECTING;
-                armTimer(HANDSHAKE_TIMEOUT_MS);
-            }
-            sendKind(KIND_DATA);
-            break;
-        case KIND_DATA:
-            receiveData(data, length);
-            break;
-        case KIND_DISCONNECT:
-            close();
-            reportDisconnected(DISCONNECT_BY_PEER);
-            break;
-        case KIND_KEEP_ALIVE:
-            m_silent = 0;
-            break;
-        default:
-            break;
+    if (data[0] != KIND_CONNECT) {
+        receiveFromPeer(data, length);
+        return;
     }
+    if (m_state == STATE_IDLE) {
+        m_peer->setFromRaw(sender->getRaw(), sender->getLength());
+        m_state = STATE_CONNECTING;
+        armTimer(HANDSHAKE_TIMEOUT_MS);
+    }
+    sendKind(KIND_DATA);
 }
 
 void TScUdpConnectionTransport::receiveAsClient(const uint8_t* data, int32_t length,
                                                 const TScInetAddress* sender) {
     // Only the peer may speak to a client, and only while it has a connection.
-    if (m_state == STATE_IDLE || !isPeer(sender))
-        return;
+    if (m_state != STATE_IDLE && isPeer(sender))
+        receiveFromPeer(data, length);
+}
+
+void TScUdpConnectionTransport::receiveFromPeer(const uint8_t* data, int32_t length) {
     switch (data[0]) {
         case KIND_DATA:
             receiveData(data, length);
             break;
         case KIND_DISCONNECT:
-            disarmTimer();
-            m_state = STATE_IDLE;
+            // An accepted connection leaves its listener; a client keeps its socket until closed.
+            if (m_role == ROLE_ACCEPTED) {
+                close();
+            } else {
+                disarmTimer();
+                m_state = STATE_IDLE;
+            }
             reportDisconnected(DISCONNECT_BY_PEER);
             break;
         case KIND_KEEP_ALIVE:

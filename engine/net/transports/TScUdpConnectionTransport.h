@@ -97,6 +97,8 @@ private:
     void receiveAsListener(const uint8_t* data, int32_t length, const TScInetAddress* sender);
     void receiveAsAccepted(const uint8_t* data, int32_t length, const TScInetAddress* sender);
     void receiveAsClient(const uint8_t* data, int32_t length, const TScInetAddress* sender);
+    // Data, disconnect and keep-alive datagrams from the connection's peer.
+    void receiveFromPeer(const uint8_t* data, int32_t length);
     // Data or handshake acknowledgement: completes the handshake, then keeps the link alive and
     // passes the payload on.
     void receiveData(const uint8_t* data, int32_t length);

@@ -9,6 +9,23 @@
 
 namespace tsc_test {
 
+// xorshift32: the same sequence on every machine.
+class SeededRandom {
+public:
+    explicit SeededRandom(uint32_t seed) : m_state(seed ? seed : 1) {}
+    uint32_t next() {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return m_state;
+    }
+    // 0 to bound - 1.
+    int32_t draw(int32_t bound) { return static_cast<int32_t>(next() % static_cast<uint32_t>(bound)); }
+
+private:
+    uint32_t m_state;
+};
+
 struct LinkKnobs {
     int32_t lossPercent = 0;
     int32_t duplicatePercent = 0;
@@ -23,7 +40,7 @@ public:
         MAX_DATAGRAM = 1500,
     };
 
-    LossyLink(uint32_t seed, LinkKnobs knobs) : m_state(seed ? seed : 1), m_knobs(knobs), m_slots(SLOTS) {}
+    LossyLink(uint32_t seed, LinkKnobs knobs) : m_random(seed), m_knobs(knobs), m_slots(SLOTS) {}
 
     void setKnobs(LinkKnobs knobs) { m_knobs = knobs; }
     const LinkKnobs& knobs() const { return m_knobs; }
@@ -87,14 +104,7 @@ private:
         uint8_t bytes[MAX_DATAGRAM];
     };
 
-    // xorshift32: the same sequence on every machine.
-    uint32_t nextRandom() {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 17;
-        m_state ^= m_state << 5;
-        return m_state;
-    }
-    int32_t draw(int32_t bound) { return static_cast<int32_t>(nextRandom() % static_cast<uint32_t>(bound)); }
+    int32_t draw(int32_t bound) { return m_random.draw(bound); }
     bool percent(int32_t p) { return p > 0 && draw(100) < p; }
     Slot* freeSlot() {
         for (Slot& s : m_slots) {
@@ -104,7 +114,7 @@ private:
         return nullptr;
     }
 
-    uint32_t m_state;
+    SeededRandom m_random;
     LinkKnobs m_knobs;
     uint64_t m_order = 0;
     std::vector<Slot> m_slots;

@@ -144,7 +144,7 @@ public:
 // Payloads: byte 0 'R' or 'U', bytes 1-4 the number, then bytes derived from the number.
 class SoakSender {
 public:
-    explicit SoakSender(uint32_t seed) : m_state(seed ? seed : 7) {}
+    explicit SoakSender(uint32_t seed) : m_random(seed) {}
 
     // One frame's sends; send(payload, length, deliveryType) returns 1 when queued.
     template <typename Send>
@@ -182,15 +182,9 @@ private:
             m_payload[i] = static_cast<uint8_t>(number * 31u + static_cast<uint32_t>(i));
         return length;
     }
-    uint32_t nextRandom() {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 17;
-        m_state ^= m_state << 5;
-        return m_state;
-    }
-    int32_t draw(int32_t bound) { return static_cast<int32_t>(nextRandom() % static_cast<uint32_t>(bound)); }
+    int32_t draw(int32_t bound) { return m_random.draw(bound); }
 
-    uint32_t m_state;
+    SeededRandom m_random;
     uint32_t m_nextReliable = 1;
     uint32_t m_nextUnreliable = 1;
     uint8_t m_payload[128];
