@@ -4,13 +4,13 @@
 // that no longer parses fails the build rather than quietly weakening the fuzzing.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/audio/TScAudio.h"
 #include "engine/audio/TScAudioSample.h"
+#include "engine/audio/xm/TScXmPlayer.h"
 #include "engine/core/io/TScCflSet.h"
 #include "engine/core/io/TScFileSystem.h"
 #include "engine/graphics/device/TScGLDevice.h"
@@ -18,20 +18,16 @@
 #include "engine/graphics/images/TScImageLoader.h"
 #include "engine/graphics/images/TScPcxLoader.h"
 #include "engine/graphics/images/TScTgaLoader.h"
-#include "engine/net/bluetooth/TScWinceBtServiceAdvertiser.h"
-#include "engine/net/lan/TScInetServiceRecord.h"
-#include "engine/net/lan/TScLanProtocol.h"
-#include "engine/net/packets/TScTaggedPacket.h"
-#include "engine/net/packets/TScTaggedStreamFramer.h"
-#include "engine/platform/bluetooth/TScBtRegistryEntry.h"
-#include "engine/platform/bluetooth/TScSdpRecord.h"
 #include "engine/platform/TScScriptedPlatform.h"
 #include "fuzz/FuzzMemoryFiles.h"
+#include "fuzz/seeds/LanBluetoothSeeds.h"
+#include "fuzz/seeds/NetworkSeeds.h"
 #include "tests/engine/core/CflTestSupport.h"
 #include "tools/lib/PcxWriter.h"
 #include "tools/lib/Picture.h"
 #include "tools/lib/TgaWriter.h"
 #include "tools/lib/audio/WavWriter.h"
+#include "tools/lib/audio/XmWriter.h"
 
 using namespace tsc_test;
 using tsc_tools::encodePcx;
@@ -328,85 +324,67 @@ void writeWavs() {
     wav("wav/list-odd-truncated.wav", odd.finish());
 }
 
-// LAN search replies as advertisers send them (read back by the record's parse), cut ones, and
-// the query.
-void writeLanRecords() {
-    const uint8_t id[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    auto reply = [&](const std::string& name, const char* recordName, int32_t cut) {
-        TScInetServiceRecord record;
-        if (!record.init() || record.setName(recordName) != 0)
-            return fail(name, "cannot make the record");
-        record.setPort(29767);
-        record.setIp(0x0A01A8C0u);  // 192.168.1.10 in network order
-        record.setId(id);
-        const TScInetServiceRecord::Bytes bytes = record.serialise();
-        TScInetServiceRecord back;
-        if (!back.init())
-            return fail(name, "cannot make the record");
-        back.parse(bytes.data, bytes.length);
-        if (std::string(back.getName()) != recordName || back.getPort() != 29767)
-            fail(name, "does not read back");
-        put(name, Bytes(bytes.data, bytes.data + bytes.length - cut));
+// Modules with packed and unpacked patterns, 8- and 16-bit samples with every loop kind,
+// envelopes with sustain and loop, and cells that use every effect, volume-column command and
+// jump. Each is loaded back by the player.
+void writeXms() {
+    auto sample = [](int32_t frames, bool wide, uint8_t loop) {
+        XmWriter::Sample s;
+        s.sixteenBit = wide;
+        for (int32_t i = 0; i < frames; ++i)
+            s.frames.push_back(int16_t(((i * 37) % 200 - 100) * (wide ? 200 : 1)));
+        s.loop = loop;
+        s.loopStart = uint32_t(frames / 4);
+        s.loopLength = uint32_t(frames / 2);
+        return s;
     };
-    reply("lan_service_record/brd-server", "BRD Server", 0);
-    reply("lan_service_record/longest-name", std::string(63, 'n').c_str(), 0);
-    reply("lan_service_record/no-name", "", 0);
-    reply("lan_service_record/cut-in-the-id", "BRD Server", 5);
-    put("lan_service_record/query", Bytes(TSC_LAN_QUERY, TSC_LAN_QUERY + TSC_LAN_QUERY_LENGTH));
-}
+    XmWriter::Instrument drum;
+    drum.samples = {sample(300, false, 0), sample(200, true, 1)};
+    for (int32_t n = 48; n < 96; ++n) drum.noteToSample[n] = 1;
+    drum.volume = {{{0, 64}, {4, 40}, {10, 50}, {30, 0}}, 1, 1, 2, 7};
+    drum.panning = {{{0, 0}, {8, 64}, {16, 32}}, 1, 0, 2, 5};
+    drum.fadeout = 2000;
+    XmWriter::Instrument pad;
+    pad.samples = {sample(120, false, 2)};
+    pad.vibratoRate = 3;
+    pad.vibratoDepth = 4;
 
-// Registry files as the emulated adapter writes them, around the advertiser's SDP record.
-void writeBtRegistryEntries() {
-    auto entry = [](const std::string& name, uint8_t channel, int32_t extra) {
-        TScBtRegistryEntry e;
-        e.device = 0x001122334455ull;
-        e.ownerPid = 4242;
-        e.ownerStart = 123456789ull;
-        std::memcpy(e.record, TScWinceBtServiceAdvertiser::SDP_TEMPLATE, TScWinceBtServiceAdvertiser::RECORD_LENGTH);
-        for (int32_t i = 0; i < 16; ++i) e.record[TScWinceBtServiceAdvertiser::RECORD_ID + i] = static_cast<uint8_t>(i);
-        e.record[TScWinceBtServiceAdvertiser::RECORD_CHANNEL] = channel;
-        e.recordLength = TScWinceBtServiceAdvertiser::RECORD_LENGTH + extra;
-        uint8_t image[TScBtRegistryEntry::MAX_SIZE];
-        const int32_t size = e.write(image, sizeof image);
-        TScBtRegistryEntry back;
-        TScSdpService service;
-        if (size < 0 || !back.parse(image, size) ||
-            !tscSdpReadService(back.record, TScWinceBtServiceAdvertiser::RECORD_LENGTH, &service) ||
-            service.channel != channel)
-            fail(name, "does not read back");
-        put(name, Bytes(image, image + (size < 0 ? 0 : size)));
-    };
-    entry("bt_registry_entry/channel-5", 5, 0);
-    entry("bt_registry_entry/channel-30-padded", 30, 9);
-}
-
-// Streams of tagged packets as the Bluetooth link carries them, cut back by the re-framer.
-void writeBtStreams() {
-    TScTaggedPacket packet;
-    if (!packet.allocate(512))
-        return fail("bt_stream", "cannot make a packet");
-    Bytes stream = {0};  // no read sizes: the stream in one read
-    Bytes pieces = {3, 1, 9, 0};  // three read sizes
-    int32_t packets = 0;
-    for (int32_t n = 0; n < 4; ++n) {
-        packet.reset();
-        for (int32_t i = 0; i < n; ++i) packet.putBytes(6 + i % 3, "\x07\x7a race message", 16);
-        packet.putU32(4, 0x1234u * static_cast<uint32_t>(n));
-        packet.putU8(1, static_cast<uint8_t>(n));
-        stream.insert(stream.end(), packet.getBuffer(), packet.getBuffer() + packet.getSize());
-        pieces.insert(pieces.end(), packet.getBuffer(), packet.getBuffer() + packet.getSize());
-        ++packets;
+    XmWriter::Module m;
+    m.name = "fuzz seed";
+    m.channels = 4;
+    m.tempo = 3;
+    m.orders = {0, 1, 0, 2};
+    m.restart = 1;
+    m.instruments = {drum, pad, XmWriter::Instrument{}};
+    for (int32_t p = 0; p < 3; ++p) {
+        m.patterns.emplace_back(p == 2 ? 8 : 16, 4);
+        m.patterns.back().packing = p == 1 ? XmWriter::PACK_FULL : XmWriter::PACK_COMPACT;
     }
-    TScTaggedStreamFramer framer;
-    framer.push(stream.data() + 1, static_cast<int32_t>(stream.size() - 1));
-    const uint8_t* p;
-    int32_t length;
-    int32_t found = 0;
-    while (framer.next(&p, &length) == TScTaggedStreamFramer::PACKET) ++found;
-    if (found != packets)
-        fail("bt_stream/four-packets", "does not frame back");
-    put("bt_stream/four-packets", stream);
-    put("bt_stream/four-packets-in-pieces", pieces);
+    // Effects 0-33 in turn, with parameters and volume-column commands that vary with them.
+    for (int32_t i = 0; i < 34 * 2; ++i) {
+        XmWriter::Pattern& pattern = m.patterns[size_t(i / 32) % 2];
+        const int32_t row = i % 16, channel = (i / 16) % 4;
+        const uint8_t effect = uint8_t(i % 34 == 11 || i % 34 == 13 ? 0 : i % 34);
+        pattern.at(row, channel) = {uint8_t(i % 5 == 0 ? 0 : 30 + i % 60), uint8_t(1 + i % 3),
+                                    uint8_t(0x10 + (i * 23) % 0xF0), effect, uint8_t(i * 29)};
+    }
+    m.patterns[2].at(7, 0) = {0, 0, 0, 0x0B, 0x01};
+    m.patterns[2].at(3, 1) = {97, 0, 0, 0x0E, 0xE2};
+    m.patterns[2].at(5, 2) = {0, 0, 0, 0x0D, 0x04};
+    auto xm = [](const std::string& name, const XmWriter::Module& module) {
+        put(name, XmWriter::write(module));
+        TScXmPlayer player(22050.0f, TSCAUDIO_16BIT | TSCAUDIO_STEREO | TSCAUDIO_SIGNED, 0);
+        if (!player.init() || !player.load(name.c_str()))
+            fail(name, "does not load");
+    };
+    xm("xm/effects.xm", m);
+    XmWriter::Module small;
+    small.channels = 1;
+    small.orders = {0};
+    small.patterns.emplace_back(4, 1);
+    small.patterns[0].at(0, 0) = {49, 1, 0, 0, 0};
+    small.instruments = {pad};
+    xm("xm/small.xm", small);
 }
 
 int main(int argc, char** argv) {
@@ -417,8 +395,9 @@ int main(int argc, char** argv) {
     gRoot = std::filesystem::absolute(argv[1]).string();
     std::error_code ec;
     std::filesystem::remove_all(gRoot, ec);
-    for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav",
-                               "lan_service_record", "bt_registry_entry", "bt_stream"})
+    for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "xm",
+                               "reliable_datagram", "udp_connection_datagram", "lan_service_record",
+                               "bt_registry_entry", "bt_stream"})
         std::filesystem::create_directories(gRoot + "/" + target, ec);
     TScFileSystem fs;
     fs.setDataRoot(gRoot.c_str());
@@ -434,9 +413,17 @@ int main(int argc, char** argv) {
     writeFontMaps();
     writeTextures();
     writeWavs();
-    writeLanRecords();
-    writeBtRegistryEntries();
-    writeBtStreams();
+    writeXms();
+    tsc_seeds::writeNetworkSeeds([](const std::string& name, const tsc_seeds::SeedBytes& bytes, bool valid) {
+        if (!valid)
+            return fail(name, "a datagram the writer refused or that does not parse");
+        put(name, Bytes(bytes.begin(), bytes.end()));
+    });
+    tsc_seeds::writeLanBluetoothSeeds([](const std::string& name, const Bytes& bytes, bool valid) {
+        if (!valid)
+            return fail(name, "made by the writer but not read back");
+        put(name, bytes);
+    });
 
     tscDestroyImageLoaders();
     tscSetImageLoaderList(nullptr);
