@@ -21,6 +21,18 @@ namespace tsc_test {
 
 constexpr const char* kHelperRole = "TESSERA_TEST_ROLE";
 
+// A whole file as text, empty when it cannot be read.
+inline std::string readText(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
 // The role of this process when it runs as a helper, null in a normal run.
 inline const char* helperRole() {
     return std::getenv(kHelperRole);
@@ -81,16 +93,7 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
-    std::string output() const {
-        std::string text;
-        if (FILE* f = std::fopen(m_outputPath.c_str(), "rb")) {
-            char buffer[4096];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-            std::fclose(f);
-        }
-        return text;
-    }
+    std::string output() const { return readText(m_outputPath); }
 
 private:
     pid_t m_pid = -1;

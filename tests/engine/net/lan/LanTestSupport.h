@@ -173,15 +173,6 @@ protected:
         NetTest::TearDown();
         tscSetSocketApiDouble(nullptr);
     }
-    template <typename Done>
-    bool tickUntil(Done done) {
-        for (int32_t i = 0; i < 3000 && !done(); ++i) {
-            tick();
-            if (!done())
-                usleep(1000);
-        }
-        return done();
-    }
     // Ticks until the engine's sockets have read n datagrams in all.
     bool tickUntilRead(int32_t n) {
         return tickUntil([&] { return sockets.datagramsRead >= n; });

@@ -17,6 +17,7 @@
 #include "engine/net/lan/TScLanBrowser.h"
 #include "tests/engine/net/HelperProcess.h"
 #include "tests/engine/net/lan/LanTestSupport.h"
+#include "tests/game/app/ProgramRun.h"
 
 namespace {
 using tsc_test::helperRole;
@@ -27,35 +28,6 @@ constexpr uint16_t kAdvertisingPort = 31399;  // the game's; each namespace has 
 constexpr uint16_t kHostPort = 29767;
 const char* const kAdvertiserAddress = "10.77.0.1";
 const char* const kBrowserAddress = "10.77.0.2";
-
-struct Shell {
-    int code;
-    std::string output;
-};
-
-Shell runShell(const std::string& command) {
-    Shell r{-1, ""};
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    return r;
-}
-
-std::string readFile(const std::string& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-        std::fclose(f);
-    }
-    return text;
-}
 
 // Made by the outer test, run inside a fresh user, network and mount namespace.
 const char* const kScript = R"SH(set -e
@@ -90,27 +62,17 @@ exit $status
 )SH";
 }  // namespace
 
-class TScLanNamespaceTest : public NetTest {
-protected:
-    template <typename Done>
-    bool tickUntil(Done done, int32_t ms) {
-        for (int32_t i = 0; i < ms && !done(); ++i) {
-            tick();
-            if (!done())
-                usleep(1000);
-        }
-        return done();
-    }
-};
+using TScLanNamespaceTest = NetTest;
 
 TEST_F(TScLanNamespaceTest, BrowserFindsAnAdvertiserOnAnotherHost) {
     if (helperRole())
         GTEST_SKIP() << "runs only as the outer test";
     for (const char* tool : {"unshare", "nsenter", "ip", "mount"}) {
-        if (runShell(std::string("command -v ") + tool).code != 0)
+        if (tsc_test::shell(std::string("command -v ") + tool).code != 0)
             GTEST_SKIP() << "network namespaces need " << tool << " (util-linux, iproute2), not found";
     }
-    const Shell probe = runShell("unshare --user --map-root-user --net --mount --propagation private true");
+    const tsc_test::Result probe =
+        tsc_test::shell("unshare --user --map-root-user --net --mount --propagation private true");
     if (probe.code != 0)
         GTEST_SKIP() << "creating network namespaces is not permitted here: " << probe.output;
 
@@ -132,11 +94,11 @@ TEST_F(TScLanNamespaceTest, BrowserFindsAnAdvertiserOnAnotherHost) {
     }
     ASSERT_EQ(mkfifo((dir + "/go").c_str(), 0600), 0);
 
-    const Shell r =
-        runShell("timeout 120 unshare --user --map-root-user --net --mount --propagation private sh " + dir +
-                 "/script.sh " + dir + " " + exe);
-    const std::string browser = readFile(dir + "/browser.log");
-    const std::string advertiser = readFile(dir + "/advertiser.log");
+    const tsc_test::Result r =
+        tsc_test::shell("timeout 120 unshare --user --map-root-user --net --mount --propagation private sh " +
+                        dir + "/script.sh " + dir + " " + exe);
+    const std::string browser = tsc_test::readText(dir + "/browser.log");
+    const std::string advertiser = tsc_test::readText(dir + "/advertiser.log");
     EXPECT_EQ(r.code, 0) << r.output << "\n--- browser\n" << browser << "\n--- advertiser\n" << advertiser;
     EXPECT_NE(
         browser.find(std::string("lan-helper: found ") + kAdvertiserAddress + " port 29767 \"BRD Server\""),

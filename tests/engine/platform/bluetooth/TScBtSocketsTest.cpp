@@ -292,15 +292,6 @@ TEST_F(TScBtSocketsTest, FolderMustBeTheUsersOwnAndClosed) {
 // port query gives the channel.
 class TScBtSocketsEngineTest : public tsc_test::NetTest {
 protected:
-    template <typename Done>
-    bool tickUntil(Done done) {
-        for (int32_t i = 0; i < 2000 && !done(); ++i) {
-            tick();
-            if (!done())
-                usleep(1000);
-        }
-        return done();
-    }
     BtAdapterScope adapter;
 };
 
