@@ -70,7 +70,8 @@ void writeLanBluetoothSeeds(Put put) {
     int32_t written = 0;
     for (int32_t n = 0; valid && n < 4; ++n) {
         packet.reset();
-        for (int32_t i = 0; i < n; ++i) valid = valid && packet.putBytes(6 + i % 3, "\x07\x7a race message", 16);
+        for (int32_t i = 0; i < n; ++i)
+            valid = valid && packet.putBytes(6 + i % 3, "\x07\x7a race message", 16);
         valid = valid && packet.putU32(4, 0x1234u * static_cast<uint32_t>(n)) &&
                 packet.putU8(1, static_cast<uint8_t>(n));
         whole.insert(whole.end(), packet.getBuffer(), packet.getBuffer() + packet.getSize());
