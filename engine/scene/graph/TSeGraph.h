@@ -12,6 +12,7 @@
 
 class TSeCollisionManager;
 class TSeGraphAudioManager;
+class TSeGraphCamera;
 class TSeGraphGroup;
 class TSeGraphManager;
 class TSeGraphNode;
@@ -20,6 +21,7 @@ class TSeGraphStateManager;
 class TSeGraphTicker;
 class TSePhysicsManager;
 class TSeRenderContext;
+class TSeRenderQueue;
 class TSeVisibilityManager;
 
 class TSeGraph {
@@ -85,6 +87,8 @@ public:
 
     int32_t getActiveCameraIndex() const { return m_cameraIndex; }
     void setActiveCameraIndex(int32_t index) { m_cameraIndex = index; }
+    // Null when the slot is empty or holds no camera.
+    TSeGraphCamera* getActiveCamera() const;
     // Becomes the active camera when the next frame renders.
     void setPendingCamera(int32_t index) { m_pendingCameraIndex = index; }
     int32_t getPendingCameraIndex() const { return m_pendingCameraIndex; }
@@ -139,6 +143,14 @@ public:
     // Run by the ticker once per simulation step.
     void updateCollisionPass();
 
+    // --- Frame output ----------------------------------------------------------------------------
+    // Draws the frame from the active camera (a pending one becomes active first): the tree with
+    // view-volume culling, then the render queue. Without an active camera nothing is drawn and no
+    // device state changes.
+    void render(TSeRenderContext* renderContext);
+    // Drawables queue their translucent parts, sprites and particles here while the root renders.
+    TSeRenderQueue* getRenderQueue() const { return m_renderQueue; }
+
 private:
     enum RequestOperation : uint8_t { REQUEST_ATTACH = 0, REQUEST_DETACH = 1, REQUEST_EMPTY = 2 };
     struct Request {
@@ -190,4 +202,5 @@ private:
     // TSeBoundingVolume kinds: 2 is the fast sphere.
     int32_t m_defaultBoundsKind = 2;
     int32_t m_defaultGroupBoundsKind = 2;
+    TSeRenderQueue* m_renderQueue = nullptr;
 };
