@@ -207,7 +207,7 @@ int32_t TSeParticleSystem::evaluateModulator(const TSeParticleModulator& m, int3
             const int32_t a = noise(n);
             const int32_t b = noise(tscAdd32(n, 1));
             const int32_t c = (((4096 - f) * a) >> 14) + ((f * b) >> 14) - 4096;
-            return mul(m.amplitude, c << 4);
+            return mul(m.amplitude, tscShl32(c, 4));
         }
         default:
             return 0;

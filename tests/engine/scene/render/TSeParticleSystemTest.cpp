@@ -122,7 +122,7 @@ TEST(TSeParticleSystem, StepAcrossTheWrapOfTheSceneTime) {
     ps.step(before);
     ps.step(before);
     const int32_t base = ps.getSystemTime();
-    ps.step(tsc_test::F(before).raw() + 40 * O);
+    ps.step(tscAdd32(before, 40 * O));
     EXPECT_EQ(ps.getSystemTime() - base, 40 * O);
     EXPECT_LT(ps.getLastStepTime(), 0);
 }
