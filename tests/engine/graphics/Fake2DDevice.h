@@ -3,8 +3,9 @@
 // state, light and material it is given, answers queries from the shadow, makes the GL device's
 // textures and records what they upload, and records each clear and each draw with a copy of the
 // vertices it reads (first and count honoured, through the bound index buffer when there is one;
-// buffers may be freed right after drawing). Like the GL device it reports RS_BOUNDS_CULLING as 1
-// whatever was set, unless keepBoundsCulling is on.
+// buffers may be freed right after drawing). Like the GL device it drops a draw whose range lies
+// outside the bound arrays (counted in droppedDraws, not recorded), and it reports
+// RS_BOUNDS_CULLING as 1 whatever was set, unless keepBoundsCulling is on.
 
 #include <cstring>
 #include <memory>
@@ -83,7 +84,7 @@ struct DrawRecord {
     std::vector<int32_t> positions;  // raw 16.16, three per vertex
     std::vector<int32_t> texCoords;  // raw 16.16, two per vertex
     std::vector<uint32_t> colours;
-    int32_t srcBlend, dstBlend, shade;
+    int32_t srcBlend, dstBlend, shade, perspective;
     std::vector<int32_t> vertices;  // the vertex numbers read, in order
     TScMatrix4 world, projection;
     TScViewport viewport;
@@ -196,6 +197,11 @@ public:
             vertexBuffer = nullptr;
     }
     void drawPrimitive(TScPrimitiveType type, int32_t first, int32_t count, int32_t, int32_t) override {
+        if (!inRange(first, count)) {
+            ++droppedDraws;
+            log.push_back("dropped draw");
+            return;
+        }
         DrawRecord r{type,
                      count,
                      first,
@@ -207,6 +213,7 @@ public:
                      state(RS_SRC_BLEND),
                      state(RS_DST_BLEND),
                      state(RS_SHADE_MODE),
+                     state(RS_PERSPECTIVE_NICEST),
                      {},
                      world,
                      projection,
@@ -226,6 +233,19 @@ public:
         }
         draws.push_back(r);
         log.push_back("draw");
+    }
+    // The GL device's guard: the draw reads only vertices and indices that exist.
+    bool inRange(int32_t first, int32_t count) const {
+        if (first < 0 || count < 0)
+            return false;
+        if (indexBuffer) {
+            if (!indexBuffer->indices || int64_t(first) + count > indexBuffer->count)
+                return false;
+            // The largest index is known only once the indices were unlocked.
+            return !vertexBuffer ||
+                   (indexBuffer->largestIndex >= 0 && indexBuffer->largestIndex < vertexBuffer->count);
+        }
+        return !vertexBuffer || int64_t(first) + count <= vertexBuffer->count;
     }
     void clear(uint32_t colour, TScFixed depth, uint32_t flags) override {
         clears.push_back({colour, depth.raw(), flags});
@@ -255,6 +275,7 @@ public:
     TScTriangleInfoBuffer* auxBuffer = nullptr;
     std::vector<std::string> log;
     std::vector<DrawRecord> draws;
+    int32_t droppedDraws = 0;
     std::vector<ClearRecord> clears;
     std::vector<FakeTexture*> created;  // not owned
     std::vector<uint32_t> textureFlags;
