@@ -362,6 +362,17 @@ void writeParticleDefinitions() {
     const Bytes good = get(valid);
     if (good.size() < size_t(TSeParticleSystem::kFixedPartSize))
         return fail(valid, "too short");
+    // Rates read from a file may be negative: backwards time, negative update frequency and
+    // emission; such a definition loads.
+    d.timeScale = -0x10000;
+    d.updateFrequency = -0x190000;
+    d.emissionRate = -0x50000;
+    system.setDefinition(d);
+    const std::string negative = "particle_definition/negative-rates.ps";
+    if (!system.save(negative.c_str()))
+        return fail(negative, "cannot write");
+    if (!check.loadFile(negative.c_str()))
+        fail(negative, "does not load");
     auto refused = [&](const std::string& name, const Bytes& bytes) {
         put("particle_definition/" + name, bytes);
         TSeParticleSystem probe;

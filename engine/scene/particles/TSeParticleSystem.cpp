@@ -185,7 +185,7 @@ int32_t TSeParticleSystem::evaluateModulator(const TSeParticleModulator& m, int3
         return mul(m.amplitude, c);
     }
     // The phase in 16.16 cycles.
-    const int32_t d = tscWrap32((static_cast<int64_t>(t) << 22) / m.period);
+    const int32_t d = tscWrap32(static_cast<int64_t>(t) * (int64_t{1} << 22) / m.period);
     switch (m.type) {
         case TSeParticleModulator::SINE:
         case TSeParticleModulator::COSINE: {
@@ -487,7 +487,7 @@ void TSeParticleSystem::step(int32_t now) {
         update(scaled);
         return;
     }
-    int32_t count = tscWrap32((static_cast<int64_t>(scaled) << 16) / interval) >> 16;
+    int32_t count = tscWrap32(static_cast<int64_t>(scaled) * 65536 / interval) >> 16;
     if (count < 0)
         count = 1;
     for (int32_t i = 0; i < count; ++i) update(interval);

@@ -8,6 +8,8 @@
 #include "engine/scene/particles/TSeParticleSystem.h"
 #include "engine/scene/render/TSeRenderQueue.h"
 #include "tests/engine/core/FixedTestSupport.h"
+#include "tests/engine/graphics/Fake2DDevice.h"
+#include "tests/engine/graphics/ImageFileSupport.h"
 
 namespace {
 
@@ -58,6 +60,7 @@ TEST(TSeParticleSystem, Modulators) {
         {"off", {0, 5 * O, O}, 100, 0, 0},
         {"sine at 0", {1, 2 * O, O}, 0, 0, 0},
         {"sine a quarter cycle in", {1, 2 * O, O}, 256, 2 * O, 4},
+        {"sine a quarter cycle before 0", {1, 2 * O, O}, -256, -2 * O, 4},
         {"cosine at 0", {2, 2 * O, O}, 0, 2 * O, 4},
         {"triangle at 0", {3, 16 * O, O}, 0, O, 0},
         {"triangle half a cycle in", {3, 16 * O, O}, 512, -O, 0},
@@ -86,19 +89,27 @@ TEST(TSeParticleSystem, StepTiming) {
     struct Case {
         bool catchUp;
         int32_t frequency;
-        int32_t at;  // ms after the last update
-        int32_t updates;
+        int32_t at;        // ms after the last update
         int32_t advanced;  // ms of system time
+        int32_t timeScale;
     };
     const Case cases[] = {
-        {false, 10 * O, 40, 0, 0},   {false, 10 * O, 80, 0, 0},   {false, 10 * O, 120, 1, 120},
-        {true, 10 * O, 120, 1, 100}, {true, 10 * O, 250, 2, 200}, {false, 0, 40, 1, 40},
-        {false, 10 * O, 600, 0, 0},  // a jump: the timing starts over, nothing simulated
+        {false, 10 * O, 40, 0, O},
+        {false, 10 * O, 80, 0, O},
+        {false, 10 * O, 120, 120, O},
+        {true, 10 * O, 120, 100, O},
+        {true, 10 * O, 250, 200, O},
+        {false, 0, 40, 40, O},
+        {false, 10 * O, 600, 0, O},  // a jump: the timing starts over, nothing simulated
+        // Rates from a file may be negative: 80 ms scale to -80, which is not below the interval
+        // of -100 ms, and make 0.8 of an interval, so no update.
+        {true, -10 * O, 80, 0, -O},
     };
     for (const Case& k : cases) {
         TSeParticleSystem ps;
         TSeParticleDefinition d = quietDefinition();
         d.updateFrequency = k.frequency;
+        d.timeScale = k.timeScale;
         d.flags = k.catchUp ? TSeParticleSystem::FLAG_CATCH_UP : 0;
         ps.setDefinition(d);
         ps.setMaxParticles(4);
@@ -110,6 +121,22 @@ TEST(TSeParticleSystem, StepTiming) {
         for (int32_t t = 40; t < k.at && k.at <= 500; t += 40) ps.step(start + t * O);
         ps.step(start + k.at * O);
         EXPECT_EQ(ps.getSystemTime() - base, k.advanced * O) << k.at << " catch-up " << k.catchUp;
+    }
+}
+
+TEST(TSeParticleSystem, PreWarmRunsOneIntervalPerUpdate) {
+    // Three pre-warm updates of one update interval each; without a frequency, 40 ms each.
+    const int32_t cases[][2] = {{0, 120}, {10 * O, 300}, {25 * O, 120}};
+    for (const auto& k : cases) {
+        TSeParticleSystem ps;
+        TSeParticleDefinition d = quietDefinition();
+        d.updateFrequency = k[0];
+        d.preWarmUpdates = 3;
+        ps.setDefinition(d);
+        ps.setMaxParticles(4);
+        EXPECT_EQ(ps.getSystemTime(), k[1] * O) << k[0];
+        ps.restart();
+        EXPECT_EQ(ps.getSystemTime(), 2 * k[1] * O) << k[0];
     }
 }
 
@@ -329,6 +356,40 @@ TEST(TSeParticleSystem, LoadRefusesUnsafeTextureNamesAndReleasesOnlyOwnedTexture
         file->close();
         EXPECT_EQ(holder.getTextureCount(), 0);
         ASSERT_TRUE(holder.setSharedTextures(list, 1));
+    }
+}
+
+TEST(TSeParticleSystem, LoadTexturesReadsImagesThroughTheDataRoot) {
+    tsc_test::ImageFiles files;
+    tsc_test::Fake2DDevice device;
+    tsc_test::TgaFileLayout image;
+    image.width = image.height = 2;
+    image.stored.assign(4, 0xFF00FF00u);
+    files.put("fx/spark.tga", tsc_test::makeTga(image));
+    struct Case {
+        const char* folder;
+        std::vector<const char*> names;
+        bool all;
+        std::vector<bool> loaded;
+    };
+    const Case cases[] = {
+        {nullptr, {"fx/spark.tga"}, true, {true}},
+        {"fx/", {"spark.tga", "missing.tga", "spark.tga"}, false, {true, false, true}},
+        {"fx/", {"../fx/spark.tga"}, false, {false}},
+    };
+    for (const Case& k : cases) {
+        TSeParticleSystem ps;
+        ASSERT_TRUE(ps.setNames(k.names.data(), int32_t(k.names.size())));
+        EXPECT_EQ(ps.loadTextures(k.folder), k.all) << k.names[0];
+        ASSERT_EQ(ps.getTextureCount(), int32_t(k.names.size()));
+        for (size_t i = 0; i < k.names.size(); ++i) {
+            TScTexture* t = ps.getTexture(int32_t(i));
+            ASSERT_EQ(t != nullptr, k.loaded[i]) << k.names[i];
+            // The image reached the device: green in the 16-bit format of an image without alpha.
+            if (t) {
+                EXPECT_EQ(static_cast<tsc_test::FakeTexture*>(t)->pixel(1, 1), 0x07C0u) << k.names[i];
+            }
+        }
     }
 }
 
