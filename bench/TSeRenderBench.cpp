@@ -1,12 +1,15 @@
 // The scene's render path. Informational: no library does these jobs. The translucent sort of 500
 // queued meshes with the neighbour-swapping passes against std::stable_sort on the same keys; a
-// flush of 2 000 particles (one quad buffer per particle); one update of a 2 000-particle pool; the
-// render traversal of 2 000 geometries with culling on the recording device.
+// flush of 2 000 particles with a quad buffer per particle and with one buffer reused for the whole
+// flush, on the recording device and on the GL device over Mesa; one update of a 2 000-particle
+// pool; the render traversal of 2 000 geometries with culling on the recording device.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "engine/graphics/device/TScDeviceLink.h"
+#include "engine/graphics/device/TScGLDevice.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/nodes/TSeGraphCamera.h"
 #include "engine/scene/nodes/TSeGraphGeometry.h"
@@ -90,9 +93,11 @@ void BM_ParticleUpdate2000(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticleUpdate2000);
 
+// Argument 0: a quad buffer per particle; 1: one buffer reused for the flush.
 void BM_ParticleFlush2000(benchmark::State& state) {
     tsc_test::Fake2DDevice device(320, 240);
     std::unique_ptr<TSeRenderQueue> queue(TSeRenderQueue::create());
+    queue->setQuadBufferReuse(state.range(0) != 0);
     std::unique_ptr<TSeRenderContext> context(TSeRenderContext::create(nullptr, &device));
     auto ps = fullSystem();
     for (auto _ : state) {
@@ -105,7 +110,44 @@ void BM_ParticleFlush2000(benchmark::State& state) {
     }
     state.counters["particles"] = ps->getLiveCount();
 }
-BENCHMARK(BM_ParticleFlush2000);
+BENCHMARK(BM_ParticleFlush2000)->Arg(0)->Arg(1);
+
+// The same flush on the GL device over Mesa's llvmpipe (headless), where each quad is uploaded to
+// the driver; a 2 000-particle cloud 40 units ahead of a camera looking along +z.
+void BM_ParticleFlush2000GL(benchmark::State& state) {
+    TScGLDevice device;
+    TScGLTarget target;
+    target.width = 320;
+    target.height = 240;
+    device.setTarget(target);
+    if (!device.open(0)) {
+        state.SkipWithError("no headless EGL/GLES device");
+        return;
+    }
+    tscSetGraphicsDevice(&device);
+    {
+        std::unique_ptr<TSeRenderQueue> queue(TSeRenderQueue::create());
+        queue->setQuadBufferReuse(state.range(0) != 0);
+        std::unique_ptr<TSeRenderContext> context(TSeRenderContext::create(nullptr, &device));
+        TScMatrix4 projection;
+        projection.setPerspective(TScFixed::fromInt(240), TScFixed::fromInt(320), TScFixed::fromRaw(O),
+                                  TScFixed::fromRaw(O / 2), TScFixed::fromInt(500), TScFixed::fromInt(0),
+                                  TScFixed::fromInt(320), TScFixed::fromInt(0), TScFixed::fromInt(240));
+        device.setMatrix(MATRIX_PROJECTION, projection);
+        device.setMatrix(MATRIX_VIEW, translation(0, 0, 0));
+        device.setMatrix(MATRIX_WORLD, translation(0, 0, 40 * O));
+        device.setViewport(TScViewport{0, 0, 320, 240, TScFixed::fromRaw(O / 2), TScFixed::fromInt(500)});
+        auto ps = fullSystem();
+        for (auto _ : state) {
+            ps->render(queue.get());
+            queue->flush(context.get());
+            device.entries().glFinish();
+        }
+        state.counters["particles"] = ps->getLiveCount();
+    }
+    tscSetGraphicsDevice(nullptr);
+}
+BENCHMARK(BM_ParticleFlush2000GL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 2 000 geometries in 40 groups of 50 spread along +x, half of them behind the camera.
 void BM_RenderTraversal2000(benchmark::State& state) {

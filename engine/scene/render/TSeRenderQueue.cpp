@@ -191,8 +191,17 @@ void TSeRenderQueue::flush(TSeRenderContext* renderContext) {
     {
         const SavedStates saved(renderContext->getDevice());
         flushMeshes(renderContext);
-        flushSprites(renderContext);
-        flushParticles(renderContext);
+        // One buffer serves every quad of the flush when reuse is on; without it (or when it
+        // cannot be had) each quad makes its own.
+        TScVertexBuffer shared;
+        shared.clear();
+        TScVertexBuffer* reused = nullptr;
+        if (m_reuseQuadBuffer && m_sprites.size() + m_particles.size() > 0 &&
+            shared.allocate(4, VF_POSITION | VF_COLOUR | VF_TEXCOORD0))
+            reused = &shared;
+        flushSprites(renderContext, reused);
+        flushParticles(renderContext, reused);
+        shared.release();
     }
     m_meshes.clear();
     m_sprites.clear();
@@ -227,7 +236,7 @@ void TSeRenderQueue::flushMeshes(TSeRenderContext* renderContext) {
     }
 }
 
-void TSeRenderQueue::flushSprites(TSeRenderContext* renderContext) {
+void TSeRenderQueue::flushSprites(TSeRenderContext* renderContext, TScVertexBuffer* reused) {
     TScGraphicsDevice* device = renderContext->getDevice();
     for (int32_t i = 0; i < m_sprites.size(); ++i) {
         const QuadEntry& e = *static_cast<const QuadEntry*>(m_sprites.get(i));
@@ -245,11 +254,11 @@ void TSeRenderQueue::flushSprites(TSeRenderContext* renderContext) {
         }
         setQuadStates(device);
         device->setRenderStateFixed(RS_MATERIAL_VALUE, sprite->getValue());
-        drawQuad(device, e);
+        drawQuad(device, e, reused);
     }
 }
 
-void TSeRenderQueue::flushParticles(TSeRenderContext* renderContext) {
+void TSeRenderQueue::flushParticles(TSeRenderContext* renderContext, TScVertexBuffer* reused) {
     TScGraphicsDevice* device = renderContext->getDevice();
     for (int32_t i = 0; i < m_particles.size(); ++i) {
         const QuadEntry& e = *static_cast<const QuadEntry*>(m_particles.get(i));
@@ -267,18 +276,22 @@ void TSeRenderQueue::flushParticles(TSeRenderContext* renderContext) {
                 device->setRenderState(RS_DEPTH_WRITE, 1);
             }
         }
-        drawQuad(device, e);
+        drawQuad(device, e, reused);
     }
 }
 
-void TSeRenderQueue::drawQuad(TScGraphicsDevice* device, const QuadEntry& e) {
-    TScVertexBuffer quad;
-    quad.clear();
-    if (!quad.allocate(4, VF_POSITION | VF_COLOUR | VF_TEXCOORD0)) {
-        quad.release();
-        return;
+void TSeRenderQueue::drawQuad(TScGraphicsDevice* device, const QuadEntry& e, TScVertexBuffer* reused) {
+    TScVertexBuffer own;
+    own.clear();
+    TScVertexBuffer* quad = reused;
+    if (!quad) {
+        if (!own.allocate(4, VF_POSITION | VF_COLOUR | VF_TEXCOORD0)) {
+            own.release();
+            return;
+        }
+        quad = &own;
     }
-    quad.lock(0);
+    quad->lock(0);
     const TScFixed hw = e.width / 2;
     const TScFixed hh = e.height / 2;
     const TScVector3 corners[4] = {
@@ -288,20 +301,20 @@ void TSeRenderQueue::drawQuad(TScGraphicsDevice* device, const QuadEntry& e) {
     const TScVector3 at(e.x, e.y, e.z);
     for (int32_t k = 0; k < 4; ++k) {
         const TScVector3 p = (e.hasExtraMatrix ? e.extraMatrix.transformPoint(corners[k]) : corners[k]) + at;
-        quad.position[3 * k] = p.x;
-        quad.position[3 * k + 1] = p.y;
-        quad.position[3 * k + 2] = p.z;
-        quad.texCoord[0][2 * k] = uv[k][0];
-        quad.texCoord[0][2 * k + 1] = uv[k][1];
-        quad.colour[k] = e.colour;
+        quad->position[3 * k] = p.x;
+        quad->position[3 * k + 1] = p.y;
+        quad->position[3 * k + 2] = p.z;
+        quad->texCoord[0][2 * k] = uv[k][0];
+        quad->texCoord[0][2 * k + 1] = uv[k][1];
+        quad->colour[k] = e.colour;
     }
-    quad.unlock();
+    quad->unlock();
     TScVertexBuffer* boundVertices = device->getVertexBuffer();
     TScIndexBuffer* boundIndices = device->getIndexBuffer();
     device->setIndexBuffer(nullptr);
-    device->setVertexBuffer(&quad);
+    device->setVertexBuffer(quad);
     device->drawPrimitive(PRIM_TRIANGLE_FAN, 0, 4, 0, 4);
     device->setVertexBuffer(boundVertices);
     device->setIndexBuffer(boundIndices);
-    quad.release();
+    own.release();
 }

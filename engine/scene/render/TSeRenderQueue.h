@@ -75,11 +75,20 @@ public:
 
     // Draws and empties the queue.
     void flush(TSeRenderContext* renderContext);
+    // On (the default): the quads of a flush share one vertex buffer, made at the start of the
+    // flush and released at its end, which spares the device a buffer per quad; off: each quad has
+    // its own. The picture and the bindings are the same either way.
+    void setQuadBufferReuse(bool on) { m_reuseQuadBuffer = on; }
+    bool getQuadBufferReuse() const { return m_reuseQuadBuffer; }
 
     int32_t getMeshCount() const { return m_meshes.size(); }
     int32_t getSpriteCount() const { return m_sprites.size(); }
     int32_t getParticleCount() const { return m_particles.size(); }
     const MeshEntry& getMesh(int32_t i) const { return *static_cast<const MeshEntry*>(m_meshes.get(i)); }
+    const QuadEntry& getSprite(int32_t i) const { return *static_cast<const QuadEntry*>(m_sprites.get(i)); }
+    const QuadEntry& getParticle(int32_t i) const {
+        return *static_cast<const QuadEntry*>(m_particles.get(i));
+    }
 
     // Fills order with 0..n-1 sorted so that the largest view z (the farthest) comes first and
     // equal z keeps the queued order. The neighbour-swapping passes and a stable sort give the
@@ -94,14 +103,15 @@ private:
                  TScFixed z, TScFixed width, TScFixed height, TScFixed umin, TScFixed vmin, TScFixed umax,
                  TScFixed vmax, const TScMatrix4* extraMatrix, uint32_t colour, bool billboard);
     void flushMeshes(TSeRenderContext* renderContext);
-    void flushSprites(TSeRenderContext* renderContext);
-    void flushParticles(TSeRenderContext* renderContext);
-    // Builds the entry's quad and draws it as a fan with the bound buffers put back afterwards; a
-    // quad that cannot be allocated is skipped.
-    static void drawQuad(TScGraphicsDevice* device, const QuadEntry& entry);
+    void flushSprites(TSeRenderContext* renderContext, TScVertexBuffer* reused);
+    void flushParticles(TSeRenderContext* renderContext, TScVertexBuffer* reused);
+    // Builds the entry's quad (in `reused` when given) and draws it as a fan with the bound
+    // buffers put back afterwards; a quad that cannot be allocated is skipped.
+    static void drawQuad(TScGraphicsDevice* device, const QuadEntry& entry, TScVertexBuffer* reused);
 
     TScDynamicArray m_sprites;
     TScDynamicArray m_particles;
     TScDynamicArray m_meshes;
     TScDynamicArray m_order;
+    bool m_reuseQuadBuffer = true;
 };
