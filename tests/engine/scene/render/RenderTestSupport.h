@@ -9,6 +9,7 @@
 
 #include "engine/graphics/device/TScIndexBuffer.h"
 #include "engine/graphics/device/TScVertexBuffer.h"
+#include "engine/graphics/pixels/TScMemorySurface.h"
 #include "engine/scene/nodes/TSeGraphCamera.h"
 #include "engine/scene/nodes/TSeGraphGeometry.h"
 #include "engine/scene/render/TSeGraphMaterial.h"
@@ -92,6 +93,12 @@ public:
 inline TSeGraphMaterial material(int32_t shade = 2, int32_t blend = 0, int32_t src = BF_ONE,
                                  int32_t dst = BF_ZERO) {
     return TSeGraphMaterial{{0xFFFFFFFFu, 0, 0xFF808080u, 0, F(0)}, shade, blend, src, dst, 1, 0, 0, F(0), 0};
+}
+
+// A texture of the recording device in the given pixel format, owned by the caller.
+inline std::unique_ptr<TScTexture> fakeTexture(tsc_test::Fake2DDevice& device, int32_t format) {
+    std::unique_ptr<TScMemorySurface> surface(TScMemorySurface::create(2, 2, format));
+    return std::unique_ptr<TScTexture>(device.createTexture(surface.get(), 0));
 }
 
 // A vertex buffer of n vertices with positions, colours and texture set 0; owned by the caller.
