@@ -15,6 +15,7 @@ class TSeGraphAudioManager;
 class TSeGraphCamera;
 class TSeGraphGroup;
 class TSeGraphManager;
+class TSeGraphMicrophone;
 class TSeGraphNode;
 class TSeGraphObject;
 class TSeGraphStateManager;
@@ -22,6 +23,7 @@ class TSeGraphTicker;
 class TSePhysicsManager;
 class TSeRenderContext;
 class TSeRenderQueue;
+class TSeSoundScape;
 class TSeVisibilityManager;
 
 class TSeGraph {
@@ -97,6 +99,8 @@ public:
     // Becomes the active microphone at the next audio frame.
     void setPendingMicrophone(int32_t index) { m_pendingMicrophoneIndex = index; }
     int32_t getPendingMicrophoneIndex() const { return m_pendingMicrophoneIndex; }
+    // Null when the active slot is empty or holds no microphone.
+    TSeGraphMicrophone* getActiveMicrophone() const;
 
     // --- Names -----------------------------------------------------------------------------------
     // An equal name already entered now finds the new object.
@@ -143,13 +147,16 @@ public:
     // Run by the ticker once per simulation step.
     void updateCollisionPass();
 
-    // --- Frame output ----------------------------------------------------------------------------
+    // --- Output of a frame -----------------------------------------------------------------------
     // Draws the frame from the active camera (a pending one becomes active first): the tree with
     // view-volume culling, then the render queue. Without an active camera nothing is drawn and no
     // device state changes.
     void render(TSeRenderContext* renderContext);
     // Drawables queue their translucent parts, sprites and particles here while the root renders.
     TSeRenderQueue* getRenderQueue() const { return m_renderQueue; }
+    // Positional sound heard from the active microphone (a pending one becomes active first):
+    // nothing without one; else the scape takes its range and runs one frame of the root's walk.
+    void updateAudio(TSeSoundScape* soundScape);
 
 private:
     enum RequestOperation : uint8_t { REQUEST_ATTACH = 0, REQUEST_DETACH = 1, REQUEST_EMPTY = 2 };

@@ -1,7 +1,7 @@
 #include "engine/scene/nodes/TSeGraphCamera.h"
 
 #include "engine/core/math/TScMath.h"
-#include "engine/physics/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/graph/TSeGraphFactory.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"

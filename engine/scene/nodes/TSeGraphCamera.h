@@ -12,7 +12,7 @@
 #include "engine/core/math/TScQuaternion.h"
 #include "engine/core/math/TScRectangle.h"
 #include "engine/graphics/device/TScGraphicsDevice.h"
-#include "engine/physics/TSeViewVolume.h"
+#include "engine/physics/collision/TSeViewVolume.h"
 #include "engine/scene/nodes/TSeGraphNode.h"
 
 class TSeGraphCamera : public TSeGraphNode {
@@ -103,7 +103,7 @@ public:
     const TScMatrix4& getPlacementMatrix() const { return m_placement; }
     const TScMatrix4& getViewRotation() const { return m_viewRotation; }
     // What culling tests against; kept current with every change of placement or lens.
-    const TSeViewVolume& getViewVolume() const { return m_viewVolume; }
+    const TSeViewVolume* getViewVolume() const override { return &m_viewVolume; }
 
     // Aims at the target in target mode, then loads view rotation, projection and viewport into
     // the render context's device.

@@ -1,7 +1,7 @@
 #include "engine/scene/render/TSeBoundsCulling.h"
 
 #include "engine/graphics/device/TScRenderStateTable.h"
-#include "engine/physics/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/nodes/TSeGraphBoundedNode.h"
 #include "engine/scene/nodes/TSeGraphCamera.h"
@@ -19,7 +19,7 @@ bool TSeBoundsCulling::begin(TSeRenderContext* renderContext, const TSeGraphBoun
     if (!node.hasWorldBounds() || m_switch == 0 || !camera)
         return true;
     const int side =
-        TSeBoundingVolume::classifyAgainstCamera(*node.getWorldBounds(), camera->getViewVolume());
+        TSeBoundingVolume::classifyAgainstCamera(*node.getWorldBounds(), *camera->getViewVolume());
     if (side == 0)
         return false;
     if (side == -1)

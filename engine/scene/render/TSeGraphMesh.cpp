@@ -8,7 +8,7 @@
 #include "engine/graphics/device/TScTexture.h"
 #include "engine/graphics/device/TScVertexBuffer.h"
 #include "engine/graphics/pixels/TScPixelFormat.h"
-#include "engine/physics/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/graph/TSeGraphFactory.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"
@@ -80,17 +80,20 @@ void TSeGraphMesh::setDetailDistances(TScFixed d1, TScFixed d2, TScFixed d3, TSc
     m_detail = true;
 }
 
-TSeMeshView TSeGraphMesh::getMeshView() const {
+bool TSeGraphMesh::getMeshView(TSeMeshView& out) const {
     for (int32_t i = 0; i < m_subMeshCount; ++i) {
         const SubMesh& s = m_subMeshes[i];
         m_views[i] = TSeSubMesh{s.vertexBuffer, s.indexBuffer, s.first, s.count,
                                 static_cast<TScPrimitiveType>(s.primitiveType)};
     }
-    return TSeMeshView{m_views, m_subMeshCount};
+    out = TSeMeshView{m_views, m_subMeshCount};
+    return true;
 }
 
 void TSeGraphMesh::extendBounds(TSeBoundingVolume* volume) {
-    volume->mergeMesh(getMeshView());
+    TSeMeshView view;
+    getMeshView(view);
+    volume->mergeMesh(view);
 }
 
 TScFixed TSeGraphMesh::viewDepth() const {

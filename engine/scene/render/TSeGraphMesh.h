@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/core/math/TScFixed.h"
-#include "engine/physics/TSeMeshView.h"
+#include "engine/physics/collision/TSeMeshView.h"
 #include "engine/scene/nodes/TSeGraphDrawable.h"
 
 class TScIndexBuffer;
@@ -61,8 +61,9 @@ public:
     void render(TSeRenderContext* renderContext) override;
     // Grows the volume over every vertex the sub-meshes draw.
     void extendBounds(TSeBoundingVolume* volume) override;
-    // The geometry as the bounds code reads it; valid until the sub-meshes change.
-    TSeMeshView getMeshView() const;
+    // The geometry as bounds and colliders read it (always given); valid until the sub-meshes
+    // change.
+    bool getMeshView(TSeMeshView& out) const override;
 
 private:
     void freeSubMeshes();

@@ -1,7 +1,7 @@
 #include "engine/scene/render/TSeGraphParticleSystem.h"
 
 #include "engine/graphics/device/TScRenderStateTable.h"
-#include "engine/physics/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/graph/TSeGraphFactory.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"

@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "engine/core/math/TScMath.h"
-#include "engine/physics/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/graph/TSeGraphFactory.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"
@@ -37,6 +37,11 @@ void TSeGraphSprite::render(TSeRenderContext* renderContext) {
         queue->addBillboardSprite(this, kZero, kZero, kZero, m_width * shrink, m_height * shrink, kZero,
                                   kZero, kOne, kOne, nullptr, m_colour);
     }
+}
+
+bool TSeGraphSprite::getSpriteShape(TSeSpriteShape& out) const {
+    out = TSeSpriteShape{m_width, m_height, m_texture, m_sizeMode};
+    return true;
 }
 
 void TSeGraphSprite::extendBounds(TSeBoundingVolume* volume) {

@@ -22,6 +22,8 @@ public:
     void render(TSeRenderContext* renderContext) override;
     // A ball of the quad's half diagonal around the origin, as six points on the axes.
     void extendBounds(TSeBoundingVolume* volume) override;
+    // Size, texture and size mode, for colliders that take the sprite's shape (always given).
+    bool getSpriteShape(TSeSpriteShape& out) const override;
 
     void setSize(TScFixed width, TScFixed height) {
         m_width = width;

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/TSeContactList.h"
+#include "engine/physics/colliders/TSeGraphHeightFieldCollider.h"
+#include "engine/physics/contacts/TSeContactList.h"
 #include "engine/scene/control/TSeAnimationController.h"
 #include "engine/scene/control/TSeNodeController.h"
 #include "engine/scene/managers/TSeGraphTicker.h"
 #include "engine/scene/nodes/TSeGraphGeometry.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
+#include "engine/scene/sound/TSeGraphSoundSource.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 
 using namespace tse_scene_test;
@@ -113,7 +115,7 @@ TEST(TSeGraphGroup, AttachingAndDetachingGroupsCarriesTheSubtreeBits) {
     // A detached subtree 2 -> 3 with a ticking leaf that has a sound source and a collider.
     graph->attach(2, 3);
     g[3]->setTicking(true);
-    PointNode::create(graph.get(), 10, TSE_OBJECT_SOUND_SOURCE);
+    TSeGraphSoundSource::create(graph.get(), 10);
     VolumeColliderDouble::create(graph.get(), 11, TSeBoundingVolume::FAST_SPHERE);
     graph->attach(3, 10);
     graph->attach(3, 11);
@@ -167,7 +169,7 @@ TEST(TSeGraphGroup, SingleVolumeColliderOverColliderSets) {
         int32_t index = 10;
         for (Collider k : c.colliders) {
             if (k == HEIGHT_FIELD)
-                HeightFieldDouble::create(graph.get(), index);
+                TSeGraphHeightFieldCollider::create(graph.get(), index);
             else
                 VolumeColliderDouble::create(
                     graph.get(), index,

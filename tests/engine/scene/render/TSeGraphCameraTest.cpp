@@ -222,10 +222,13 @@ TEST(TSeGraphCamera, FollowsItsParentAndKeepsTheViewVolumeCurrent) {
     s.settleAndPass();
     expectVector(s.camera->getWorldPosition(), 11 * O, 0, 0);
     // A point 5 ahead of the camera is at camera-space z 5.
-    const TScVector3 p = s.camera->getViewVolume().viewMatrix.transformPoint(V(11 * O, 0, 5 * O));
+    const TScVector3 p = s.camera->getViewVolume()->viewMatrix.transformPoint(V(11 * O, 0, 5 * O));
     EXPECT_NEAR(f(p.z), 5.0, 1e-3);
-    EXPECT_EQ(s.camera->getViewVolume().slopeLeft, s.camera->getSlopes()[0]);
-    EXPECT_EQ(s.camera->getViewVolume().zFar.raw(), 50 * O);
+    EXPECT_EQ(s.camera->getViewVolume()->slopeLeft, s.camera->getSlopes()[0]);
+    EXPECT_EQ(s.camera->getViewVolume()->zFar.raw(), 50 * O);
+    // Colliders read it through any node of the graph.
+    const TSeGraphNode* node = s.graph->getNode(1);
+    EXPECT_EQ(node->getViewVolume(), s.camera->getViewVolume());
 }
 
 }  // namespace
