@@ -77,6 +77,22 @@ TEST(TSeGraphSprite, QueuesByItsSizeMode) {
     }
 }
 
+TEST(TSeGraphSprite, HandsItsShapeToColliders) {
+    RenderScene s;
+    TSeGraphSprite* sprite = TSeGraphSprite::create(s.graph.get(), 50);
+    std::unique_ptr<TScTexture> texture = fakeTexture(s.device, PF_RGB555_16);
+    sprite->setSize(F(3 * O), F(O / 2));
+    sprite->setTexture(texture.get());
+    sprite->setSizeMode(TSeGraphSprite::SIZE_WORLD);
+    TSeSpriteShape shape{};
+    const TSeGraphDrawable* drawable = sprite;
+    ASSERT_TRUE(drawable->getSpriteShape(shape));
+    EXPECT_EQ(shape.width.raw(), 3 * O);
+    EXPECT_EQ(shape.height.raw(), O / 2);
+    EXPECT_EQ(shape.texture, texture.get());
+    EXPECT_EQ(shape.sizeMode, TSeGraphSprite::SIZE_WORLD);
+}
+
 TEST(TSeGraphSprite, BoundsAreABallOfTheHalfDiagonal) {
     RenderScene s;
     TSeGraphSprite* sprite = TSeGraphSprite::create(s.graph.get(), 50);

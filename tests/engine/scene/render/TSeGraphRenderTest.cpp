@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "engine/scene/graph/TSeGraph.h"
+#include "engine/scene/sound/TSeGraphMicrophone.h"
+#include "engine/scene/sound/TSeGraphSoundSource.h"
 #include "tests/engine/scene/render/RenderTestSupport.h"
 
 namespace {
@@ -165,34 +167,46 @@ TEST(TSeGraphRender, GeometryWithoutAnActiveDrawableDrawsNothing) {
     EXPECT_EQ(std::count(s.device.log.begin(), s.device.log.end(), "matrix 1"), 0);
 }
 
-TEST(TSeGraphRender, GroupBoundsFollowMovingCamerasAndPointChildren) {
+TEST(TSeGraphRender, GroupBoundsFollowMovingCamerasAndSoundNodes) {
+    // A group with a moving camera, sound source and microphone: each pass folds their world
+    // positions into the group's bounds, but only the pass a node takes part in moves it (the
+    // camera rides the render pass, the sound nodes the audio pass).
     RenderScene s;
     TSeGraphGroup* g = s.group(5, 0);
     TSeGraphCamera* c = TSeGraphCamera::create(s.graph.get(), 6);
-    s.graph->attach(5, 6);
-    // A sound-source stand-in: the sound nodes hang in the group's lists the same way.
-    PointNode* p = PointNode::create(s.graph.get(), 7, TSE_OBJECT_SOUND_SOURCE);
-    s.graph->attach(5, 7);
-    for (TSeGraphNode* n : {static_cast<TSeGraphNode*>(c), static_cast<TSeGraphNode*>(p)}) {
+    TSeGraphSoundSource* source = TSeGraphSoundSource::create(s.graph.get(), 7);
+    TSeGraphMicrophone* microphone = TSeGraphMicrophone::create(s.graph.get(), 8);
+    for (int32_t child : {6, 7, 8}) {
+        s.graph->attach(5, child);
+        TSeGraphNode* n = s.graph->getNode(child);
         n->setStatic(false);
         n->setInParentBounds(true);
     }
     g->setRenderable(true);
     c->setPosition(F(3 * O), F(0), F(0));
-    p->point.local = V(0, 0, -4 * O);
-    p->setTransformDirty(true);
+    source->setPosition(V(0, 0, -4 * O));
+    microphone->setPosition(V(0, 5 * O, 0));
     s.settleAndPass();
     TSeBox box;
     g->getWorldBounds()->getBox(box);
     expectVector(box.min, 0, 0, -4 * O, "min");
-    expectVector(box.max, 3 * O, 0, 0, "max");
-    // The camera moves: the next pass extends the bounds by its new place.
+    expectVector(box.max, 3 * O, 5 * O, 0, "max");
+
+    // The camera and the source move; the render pass follows the camera only.
     c->setPosition(F(-6 * O), F(2 * O), F(0));
+    source->setPosition(V(0, 0, -8 * O));
     g->setTransformDirty(true);
     s.graph->updateRenderPass(s.context.get());
     g->getWorldBounds()->getBox(box);
-    expectVector(box.min, -6 * O, 0, -4 * O, "moved min");
-    expectVector(box.max, 0, 2 * O, 0, "moved max");
+    expectVector(box.min, -6 * O, 0, -4 * O, "render pass min");
+    expectVector(box.max, 0, 5 * O, 0, "render pass max");
+    // The audio pass brings the source to its new place.
+    g->setTransformDirty(true);
+    s.graph->updateAudioPass();
+    g->getWorldBounds()->getBox(box);
+    expectVector(box.min, -6 * O, 0, -8 * O, "audio pass min");
+    expectVector(box.max, 0, 5 * O, 0, "audio pass max");
+    expectVector(source->getWorldPosition(), 0, 0, -8 * O, "source");
 }
 
 }  // namespace

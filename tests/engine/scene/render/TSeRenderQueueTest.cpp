@@ -366,6 +366,26 @@ TEST(TSeGraphMesh, ReflectionMapsProjectTheNormals) {
     }
 }
 
+TEST(TSeGraphMesh, OffersItsSubMeshesAsAMeshView) {
+    const TSeGraphMaterial m = material();
+    MeshScene scene({{&m, nullptr}, {&m, nullptr}});
+    TScIndexBuffer* ib = new TScIndexBuffer;
+    ASSERT_TRUE(ib->allocate(3));
+    scene.mesh->getSubMesh(1).indexBuffer = ib;  // the mesh's from now on
+    scene.mesh->getSubMesh(1).primitiveType = PRIM_TRIANGLE_STRIP;
+    TSeMeshView view{};
+    const TSeGraphDrawable* drawable = scene.mesh;
+    ASSERT_TRUE(drawable->getMeshView(view));
+    ASSERT_EQ(view.subMeshCount, 2);
+    EXPECT_EQ(view.subMeshes[0].vertexBuffer, &scene.vb.buffer);
+    EXPECT_EQ(view.subMeshes[0].indexBuffer, nullptr);
+    EXPECT_EQ(view.subMeshes[0].firstVertex, 0);
+    EXPECT_EQ(view.subMeshes[0].vertexCount, 3);
+    EXPECT_EQ(view.subMeshes[1].indexBuffer, ib);
+    EXPECT_EQ(view.subMeshes[1].firstVertex, 3);
+    EXPECT_EQ(view.subMeshes[1].primitiveType, PRIM_TRIANGLE_STRIP);
+}
+
 TEST(TSeGraphMesh, AuxiliaryPathDrawsNothing) {
     const TSeGraphMaterial a = material();
     MeshScene m({{&a, nullptr}});
