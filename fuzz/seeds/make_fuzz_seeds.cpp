@@ -21,6 +21,7 @@
 #include "engine/platform/TScScriptedPlatform.h"
 #include "engine/scene/particles/TSeParticleSystem.h"
 #include "fuzz/FuzzMemoryFiles.h"
+#include "fuzz/seeds/NetworkSeeds.h"
 #include "tests/engine/core/CflTestSupport.h"
 #include "tools/lib/PcxWriter.h"
 #include "tools/lib/Picture.h"
@@ -473,8 +474,8 @@ int main(int argc, char** argv) {
     gRoot = std::filesystem::absolute(argv[1]).string();
     std::error_code ec;
     std::filesystem::remove_all(gRoot, ec);
-    for (const char* target :
-         {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "xm", "particle_definition"})
+    for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "xm",
+                               "reliable_datagram", "udp_connection_datagram", "particle_definition"})
         std::filesystem::create_directories(gRoot + "/" + target, ec);
     TScFileSystem fs;
     fs.setDataRoot(gRoot.c_str());
@@ -492,6 +493,11 @@ int main(int argc, char** argv) {
     writeWavs();
     writeParticleDefinitions();
     writeXms();
+    tsc_seeds::writeNetworkSeeds([](const std::string& name, const tsc_seeds::SeedBytes& bytes, bool valid) {
+        if (!valid)
+            return fail(name, "a datagram the writer refused or that does not parse");
+        put(name, Bytes(bytes.begin(), bytes.end()));
+    });
 
     tscDestroyImageLoaders();
     tscSetImageLoaderList(nullptr);
