@@ -254,7 +254,7 @@ void TSeRenderQueue::flushSprites(TSeRenderContext* renderContext, TScVertexBuff
         }
         setQuadStates(device);
         device->setRenderStateFixed(RS_MATERIAL_VALUE, sprite->getValue());
-        drawQuad(device, e, reused);
+        drawQuad(e, reused);
     }
 }
 
@@ -276,45 +276,12 @@ void TSeRenderQueue::flushParticles(TSeRenderContext* renderContext, TScVertexBu
                 device->setRenderState(RS_DEPTH_WRITE, 1);
             }
         }
-        drawQuad(device, e, reused);
+        drawQuad(e, reused);
     }
 }
 
-void TSeRenderQueue::drawQuad(TScGraphicsDevice* device, const QuadEntry& e, TScVertexBuffer* reused) {
-    TScVertexBuffer own;
-    own.clear();
-    TScVertexBuffer* quad = reused;
-    if (!quad) {
-        if (!own.allocate(4, VF_POSITION | VF_COLOUR | VF_TEXCOORD0)) {
-            own.release();
-            return;
-        }
-        quad = &own;
-    }
-    quad->lock(0);
-    const TScFixed hw = e.width / 2;
-    const TScFixed hh = e.height / 2;
-    const TScVector3 corners[4] = {
-        TScVector3(-hw, hh, TScFixed::fromRaw(0)), TScVector3(-hw, -hh, TScFixed::fromRaw(0)),
-        TScVector3(hw, -hh, TScFixed::fromRaw(0)), TScVector3(hw, hh, TScFixed::fromRaw(0))};
-    const TScFixed uv[4][2] = {{e.umin, e.vmin}, {e.umin, e.vmax}, {e.umax, e.vmax}, {e.umax, e.vmin}};
-    const TScVector3 at(e.x, e.y, e.z);
-    for (int32_t k = 0; k < 4; ++k) {
-        const TScVector3 p = (e.hasExtraMatrix ? e.extraMatrix.transformPoint(corners[k]) : corners[k]) + at;
-        quad->position[3 * k] = p.x;
-        quad->position[3 * k + 1] = p.y;
-        quad->position[3 * k + 2] = p.z;
-        quad->texCoord[0][2 * k] = uv[k][0];
-        quad->texCoord[0][2 * k + 1] = uv[k][1];
-        quad->colour[k] = e.colour;
-    }
-    quad->unlock();
-    TScVertexBuffer* boundVertices = device->getVertexBuffer();
-    TScIndexBuffer* boundIndices = device->getIndexBuffer();
-    device->setIndexBuffer(nullptr);
-    device->setVertexBuffer(quad);
-    device->drawPrimitive(PRIM_TRIANGLE_FAN, 0, 4, 0, 4);
-    device->setVertexBuffer(boundVertices);
-    device->setIndexBuffer(boundIndices);
-    own.release();
+void TSeRenderQueue::drawQuad(const QuadEntry& e, TScVertexBuffer* reused) {
+    // The quad helper builds the same corners and texture corners, and puts the bindings back.
+    tscDrawQuad(e.x, e.y, e.z, e.width, e.height, e.umin, e.vmin, e.umax, e.vmax,
+                e.hasExtraMatrix ? &e.extraMatrix : nullptr, e.colour, reused);
 }

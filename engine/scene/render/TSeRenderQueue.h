@@ -105,9 +105,10 @@ private:
     void flushMeshes(TSeRenderContext* renderContext);
     void flushSprites(TSeRenderContext* renderContext, TScVertexBuffer* reused);
     void flushParticles(TSeRenderContext* renderContext, TScVertexBuffer* reused);
-    // Builds the entry's quad (in `reused` when given) and draws it as a fan with the bound
-    // buffers put back afterwards; a quad that cannot be allocated is skipped.
-    static void drawQuad(TScGraphicsDevice* device, const QuadEntry& entry, TScVertexBuffer* reused);
+    // Builds the entry's quad (in `reused` when given) and draws it as a fan on the engine's
+    // device (the render context's) with the bound buffers put back afterwards; a quad that cannot
+    // be allocated is skipped.
+    static void drawQuad(const QuadEntry& entry, TScVertexBuffer* reused);
 
     TScDynamicArray m_sprites;
     TScDynamicArray m_particles;
