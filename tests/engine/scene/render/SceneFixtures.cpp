@@ -196,15 +196,20 @@ bool buildDemoScene(TSeGraph* graph, DemoSceneResources& r) {
         return false;
     TSeParticleSystem* system = new TSeParticleSystem();
     particles->setParticleSystem(system);
+    // An emitter without spread or motion: the one pre-warm update of 40 ms at its start emits
+    // four particles, all at the emitter, which stay for the test's frames.
     TSeParticleDefinition d{};
+    for (int i = 0; i < 3; ++i) d.velocityRetention[i] = O;
+    d.emissionRate = 100 * O;
     d.particleSize = O;
     d.timeScale = O;
     d.lifetime = 20000;
     d.alphaBirth = d.alphaDeath = 255 * O;
     d.sizeBirth = d.sizeDeath = O;
+    d.preWarmUpdates = 1;
     system->setDefinition(d);
-    system->setMaxParticles(1);
-    system->getParticle(0) = TSeParticle{{0, 0, 0}, {0, 0, 0}, 0, 0, 0, 20000 * O, 0};
+    if (!system->setMaxParticles(4) || system->getLiveCount() != 4)
+        return false;
 
     if (!addGeometry(graph, 10, 0, 0, kBoxZ, box) || !addGeometry(graph, 12, kQuadX, kQuadY, kQuadZ, quad) ||
         !addGeometry(graph, 20, -kSideX, 0, kSideZ, sprite) ||

@@ -12,7 +12,8 @@
 //    at alpha 0x80 in its vertex colours and its material, blended SRC_ALPHA / INV_SRC_ALPHA. It
 //    covers a corner of the box and the background below it.
 //  - Geometry 20, sprite 21: a green billboard sprite 1.0 x 1.0 at (-2.5, 0, 6).
-//  - Geometry 30, particle system 31: one white particle of size 1.0 at (2.5, 0, 6).
+//  - Geometry 30, particle system 31: an emitter at (2.5, 0, 6) whose start emits white particles
+//    of size 1.0 that stay where they are born.
 // The lit frame switches lighting on with light 0 far behind the camera and skips sprites and
 // particles (the context's switch): sprite quads carry no normals, so lighting has nothing to
 // shade them by.
