@@ -1,5 +1,10 @@
 // The engine heap against glibc on a game-like mix, and TScMutex against std::recursive_mutex.
+// Results go through DoNotOptimize as const values: GCC drops the store of a vector element
+// handed to its writable form. These run first in the binary (see CMakeLists.txt): once any thread has
+// started, glibc leaves its single-thread fast path for good, and the GL device benchmark starts Mesa's
+// threads.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdint>
@@ -41,6 +46,27 @@ const std::vector<Operation>& gameMix() {
     return trace;
 }
 
+// The same shape where a full slot is resized to a new size instead of released half of the time:
+// bytes on a full slot is the new size, 0 releases it.
+const std::vector<Operation>& resizeMix() {
+    static const std::vector<Operation> trace = [] {
+        std::mt19937 rng(4321);
+        std::uniform_real_distribution<double> logSize(std::log(8.0), std::log(4096.0));
+        std::vector<bool> full(kSlots, false);
+        std::vector<Operation> ops;
+        ops.reserve(kOperations);
+        for (int i = 0; i < kOperations; ++i) {
+            int32_t slot = static_cast<int32_t>(rng() % kSlots);
+            const bool release = full[slot] && rng() % 2;
+            int32_t bytes = release ? 0 : static_cast<int32_t>(std::exp(logSize(rng)));
+            full[slot] = !release;
+            ops.push_back({slot, bytes});
+        }
+        return ops;
+    }();
+    return trace;
+}
+
 const uint32_t kGamePools[] = {0x600000, 0x200000, 0x200000, 0x200000, 0x200000, 0};
 
 void BM_GameMix_TScMemoryManager(benchmark::State& state) {
@@ -58,8 +84,9 @@ void BM_GameMix_TScMemoryManager(benchmark::State& state) {
                 untilCompact = compactEvery;
             }
             if (op.bytes) {
-                slots[op.slot] = heap.alloc(op.bytes);
-                benchmark::DoNotOptimize(slots[op.slot]);
+                void* const p = heap.alloc(op.bytes);
+                benchmark::DoNotOptimize(p);
+                slots[op.slot] = p;
             } else {
                 heap.free(slots[op.slot]);
                 slots[op.slot] = nullptr;
@@ -92,8 +119,9 @@ void BM_GameMix_GlibcMalloc(benchmark::State& state) {
     for (auto _ : state) {
         for (const Operation& op : ops) {
             if (op.bytes) {
-                slots[op.slot] = std::malloc(static_cast<size_t>(op.bytes));
-                benchmark::DoNotOptimize(slots[op.slot]);
+                void* const p = std::malloc(static_cast<size_t>(op.bytes));
+                benchmark::DoNotOptimize(p);
+                slots[op.slot] = p;
             } else {
                 std::free(slots[op.slot]);
                 slots[op.slot] = nullptr;
@@ -109,6 +137,149 @@ void BM_GameMix_GlibcMalloc(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kOperations);
 }
 BENCHMARK(BM_GameMix_GlibcMalloc)->Unit(benchmark::kMillisecond);
+
+void BM_ResizeMix_TScMemoryManager(benchmark::State& state) {
+    const std::vector<Operation>& ops = resizeMix();
+    TScMemoryManager heap;
+    heap.init(kGamePools);
+    std::vector<void*> slots(kSlots, nullptr);
+    for (auto _ : state) {
+        for (const Operation& op : ops) {
+            void* p = slots[op.slot];
+            if (!p) {
+                p = heap.alloc(op.bytes);
+            } else if (op.bytes) {
+                p = heap.realloc(p, op.bytes);
+            } else {
+                heap.free(p);
+                p = nullptr;
+            }
+            benchmark::DoNotOptimize(static_cast<const void*>(p));
+            slots[op.slot] = p;
+        }
+        state.PauseTiming();
+        for (void*& p : slots) {
+            heap.free(p);
+            p = nullptr;
+        }
+        heap.compact();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kOperations);
+}
+BENCHMARK(BM_ResizeMix_TScMemoryManager)->Unit(benchmark::kMillisecond);
+
+void BM_ResizeMix_GlibcRealloc(benchmark::State& state) {
+    const std::vector<Operation>& ops = resizeMix();
+    std::vector<void*> slots(kSlots, nullptr);
+    for (auto _ : state) {
+        for (const Operation& op : ops) {
+            void* p = slots[op.slot];
+            if (!p) {
+                p = std::malloc(static_cast<size_t>(op.bytes));
+            } else if (op.bytes) {
+                p = std::realloc(p, static_cast<size_t>(op.bytes));
+            } else {
+                std::free(p);
+                p = nullptr;
+            }
+            benchmark::DoNotOptimize(static_cast<const void*>(p));
+            slots[op.slot] = p;
+        }
+        state.PauseTiming();
+        for (void*& p : slots) {
+            std::free(p);
+            p = nullptr;
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kOperations);
+}
+BENCHMARK(BM_ResizeMix_GlibcRealloc)->Unit(benchmark::kMillisecond);
+
+// The game mix with every other allocation taken from the top of a free block (the search walks
+// down from the highest addresses); glibc has no such placement, so its side is plain malloc.
+void BM_TopMix_TScMemoryManager(benchmark::State& state) {
+    const std::vector<Operation>& ops = gameMix();
+    TScMemoryManager heap;
+    heap.init(kGamePools);
+    std::vector<void*> slots(kSlots, nullptr);
+    for (auto _ : state) {
+        int32_t flags = 0;
+        for (const Operation& op : ops) {
+            if (op.bytes) {
+                flags ^= TScMemoryManager::kAllocTop;
+                void* const p = heap.alloc(op.bytes, flags);
+                benchmark::DoNotOptimize(p);
+                slots[op.slot] = p;
+            } else {
+                heap.free(slots[op.slot]);
+                slots[op.slot] = nullptr;
+            }
+        }
+        state.PauseTiming();
+        for (void*& p : slots) {
+            heap.free(p);
+            p = nullptr;
+        }
+        heap.compact();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kOperations);
+}
+BENCHMARK(BM_TopMix_TScMemoryManager)->Unit(benchmark::kMillisecond);
+
+// One compaction after the first 200,000 operations of the mix (about 10,000 free blocks to merge),
+// against glibc's nearest whole-heap pass: malloc_trim(0), which consolidates glibc's fast bins
+// and also hands free pages back to the system (glibc merges neighbours on every free anyway).
+constexpr int kCompactPrefix = 200000;
+
+void BM_Compact_TScMemoryManager(benchmark::State& state) {
+    const std::vector<Operation>& ops = gameMix();
+    TScMemoryManager heap;
+    heap.init(kGamePools);
+    std::vector<void*> slots(kSlots, nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < kCompactPrefix; ++i) {
+            const Operation& op = ops[static_cast<size_t>(i)];
+            heap.free(slots[op.slot]);
+            slots[op.slot] = op.bytes ? heap.alloc(op.bytes) : nullptr;
+        }
+        state.ResumeTiming();
+        heap.compact();
+        state.PauseTiming();
+        for (void*& p : slots) {
+            heap.free(p);
+            p = nullptr;
+        }
+        heap.compact();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Compact_TScMemoryManager)->Unit(benchmark::kMicrosecond);
+
+void BM_Compact_GlibcMallocTrim(benchmark::State& state) {
+    const std::vector<Operation>& ops = gameMix();
+    std::vector<void*> slots(kSlots, nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < kCompactPrefix; ++i) {
+            const Operation& op = ops[static_cast<size_t>(i)];
+            std::free(slots[op.slot]);
+            slots[op.slot] = op.bytes ? std::malloc(static_cast<size_t>(op.bytes)) : nullptr;
+        }
+        state.ResumeTiming();
+        malloc_trim(0);
+        state.PauseTiming();
+        for (void*& p : slots) {
+            std::free(p);
+            p = nullptr;
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Compact_GlibcMallocTrim)->Unit(benchmark::kMicrosecond);
 
 void BM_Uncontended_TScMutex(benchmark::State& state) {
     TScMutex mutex;
