@@ -39,6 +39,17 @@ void BM_Blit16(benchmark::State& state) {
 }
 BENCHMARK(BM_Blit16)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"keyed", "mode"});
 
+// The floor of a plain copy: one memmove of the same bytes.
+void BM_Memmove16(benchmark::State& state) {
+    auto src = randomSurface(1, false), dst = randomSurface(2, false);
+    for (auto _ : state) {
+        std::memmove(dst->getPixels(), src->getPixels(), size_t(kSide) * kSide * 2);
+        benchmark::DoNotOptimize(dst->getPixels());
+    }
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_Memmove16);
+
 // pixman: SRC for a plain copy; a keyed copy is nearest to OVER from a 1-bit-alpha source
 // (transparent pixels leave the destination alone); alpha uses a solid mask.
 void BM_PixmanBlit16(benchmark::State& state) {
