@@ -1,5 +1,6 @@
 // Decoding TGA files from memory: our loader against stb_image on the same bytes, and our PCX
-// decoder alone (stb has no PCX reader).
+// decoder alone (stb has no PCX reader). A 32-bit TGA stores its pixels as the engine's 0xAARRGGBB
+// words, so the engine reads them straight into its output while stb swaps them to RGBA bytes.
 #include <benchmark/benchmark.h>
 #include <stb/stb_image.h>
 
@@ -15,17 +16,18 @@ namespace {
 
 constexpr int32_t kSide = 512;
 
-// A 32-bit top-down TGA; run-length packets over rows that alternate runs of 16 equal pixels
-// with 16 distinct ones, or raw rows when rle is false.
-std::vector<uint8_t> makeTga(bool rle) {
+// A 512 x 512 TGA of pseudo-random pixels. Run-length files alternate runs of 16 equal pixels
+// with 16 distinct ones; depth 8 is colour-mapped (a 256-entry 24-bit map).
+std::vector<uint8_t> makeTga(bool rle, int depth, bool topDown) {
+    const bool mapped = depth == 8;
     std::vector<uint8_t> out = {0,
-                                0,
-                                uint8_t(rle ? 10 : 2),
-                                0,
-                                0,
+                                uint8_t(mapped ? 1 : 0),
+                                uint8_t(mapped ? (rle ? 9 : 1) : (rle ? 10 : 2)),
                                 0,
                                 0,
                                 0,
+                                uint8_t(mapped ? 1 : 0),
+                                uint8_t(mapped ? 24 : 0),
                                 0,
                                 0,
                                 0,
@@ -34,21 +36,26 @@ std::vector<uint8_t> makeTga(bool rle) {
                                 uint8_t(kSide >> 8),
                                 uint8_t(kSide & 0xFF),
                                 uint8_t(kSide >> 8),
-                                32,
-                                0x28};
+                                uint8_t(depth),
+                                uint8_t((topDown ? 0x20 : 0) | (depth == 32   ? 8
+                                                                : depth == 16 ? 1
+                                                                              : 0))};
     uint32_t seed = 1;
-    auto pixel = [&] {
+    auto bytes = [&](int n) {
         seed = seed * 1664525u + 1013904223u;
-        for (int c = 0; c < 4; ++c) out.push_back(uint8_t(seed >> (8 * c)));
+        for (int c = 0; c < n; ++c) out.push_back(uint8_t(seed >> (8 * c)));
     };
+    if (mapped)
+        for (int i = 0; i < 256; ++i) bytes(3);
+    const int pixelBytes = depth / 8;
     for (int32_t i = 0; i < kSide * kSide; i += 32) {
         if (rle) {
             out.push_back(0x80 | 15);
-            pixel();
+            bytes(pixelBytes);
             out.push_back(15);
-            for (int k = 0; k < 16; ++k) pixel();
+            for (int k = 0; k < 16; ++k) bytes(pixelBytes);
         } else {
-            for (int k = 0; k < 32; ++k) pixel();
+            for (int k = 0; k < 32; ++k) bytes(pixelBytes);
         }
     }
     return out;
@@ -78,22 +85,27 @@ TScFile* memoryFile(const std::vector<uint8_t>& bytes) {
     return TScFile::openMemory("bench.tga", copy, int32_t(bytes.size()));
 }
 
-void decodeTga(benchmark::State& state, bool rle) {
-    const std::vector<uint8_t> bytes = makeTga(rle);
+// 32-bit pixels out on both sides: the loader's loadPixels (colour-mapped images expanded through
+// their palette) against stb's four channels.
+void decodeTga(benchmark::State& state, const std::vector<uint8_t>& bytes) {
+    TScImageLoader* list = nullptr;
+    tscSetImageLoaderList(&list);
+    TScTgaLoader* loader = TScTgaLoader::create();
     TScFile* file = memoryFile(bytes);
     for (auto _ : state) {
-        TScTgaLoader::Image image;
-        if (!TScTgaLoader::decode(file, &image))
+        uint32_t* pixels = loader->loadPixels("bench.tga", file);
+        if (!pixels)
             state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(image.pixels);
-        delete[] image.pixels;
+        benchmark::DoNotOptimize(pixels);
+        delete[] pixels;
     }
     file->close();
+    tscDestroyImageLoaders();
+    tscSetImageLoaderList(nullptr);
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 
-void decodeTgaStb(benchmark::State& state, bool rle) {
-    const std::vector<uint8_t> bytes = makeTga(rle);
+void decodeTgaStb(benchmark::State& state, const std::vector<uint8_t>& bytes) {
     for (auto _ : state) {
         int w = 0, h = 0, n = 0;
         stbi_uc* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
@@ -105,17 +117,22 @@ void decodeTgaStb(benchmark::State& state, bool rle) {
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 
+// Argument: 32 = run-length 32-bit top-down; raw files 32 (top-down), 24 and 16 (bottom-up), 8
+// (colour-mapped, bottom-up).
+std::vector<uint8_t> benchFile(int64_t kind) {
+    return kind == 0 ? makeTga(true, 32, true) : makeTga(false, int(kind), kind == 32);
+}
 void BM_TgaRunLength_Tessera(benchmark::State& state) {
-    decodeTga(state, true);
+    decodeTga(state, benchFile(0));
 }
 void BM_TgaRunLength_Stb(benchmark::State& state) {
-    decodeTgaStb(state, true);
+    decodeTgaStb(state, benchFile(0));
 }
 void BM_TgaRaw_Tessera(benchmark::State& state) {
-    decodeTga(state, false);
+    decodeTga(state, benchFile(state.range(0)));
 }
 void BM_TgaRaw_Stb(benchmark::State& state) {
-    decodeTgaStb(state, false);
+    decodeTgaStb(state, benchFile(state.range(0)));
 }
 
 void BM_PcxIndices_Tessera(benchmark::State& state) {
@@ -137,6 +154,6 @@ void BM_PcxIndices_Tessera(benchmark::State& state) {
 
 BENCHMARK(BM_TgaRunLength_Tessera);
 BENCHMARK(BM_TgaRunLength_Stb);
-BENCHMARK(BM_TgaRaw_Tessera);
-BENCHMARK(BM_TgaRaw_Stb);
+BENCHMARK(BM_TgaRaw_Tessera)->ArgName("depth")->Arg(32)->Arg(24)->Arg(16)->Arg(8);
+BENCHMARK(BM_TgaRaw_Stb)->ArgName("depth")->Arg(32)->Arg(24)->Arg(16)->Arg(8);
 BENCHMARK(BM_PcxIndices_Tessera);
