@@ -1,0 +1,58 @@
+// Converting a 256 x 256 image between the 32-bit and the 16-bit formats: the engine's span
+// converters against pixman's SRC composite between the same formats.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <random>
+#include <vector>
+
+#include "engine/graphics/pixels/TScPixelFormat.h"
+
+namespace {
+
+constexpr int kSide = 256;
+constexpr int kPixels = kSide * kSide;
+
+// Argument: 0 = XRGB8888 to RGB565, 1 = RGB565 to XRGB8888.
+void BM_ConvertPixels(benchmark::State& state) {
+    const bool widen = state.range(0) != 0;
+    std::vector<uint32_t> wide(kPixels);
+    std::vector<uint16_t> narrow(kPixels);
+    std::mt19937 rng(5);
+    for (auto& p : wide) p = rng() & 0xFFFFFF;
+    for (auto& p : narrow) p = uint16_t(rng());
+    for (auto _ : state) {
+        if (widen)
+            tscConvertPixels(narrow.data(), wide.data(), kPixels, PF_RGB565, PF_XRGB8888);
+        else
+            tscConvertPixels(wide.data(), narrow.data(), kPixels, PF_XRGB8888, PF_RGB565);
+        benchmark::DoNotOptimize(widen ? static_cast<void*>(wide.data()) : static_cast<void*>(narrow.data()));
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+BENCHMARK(BM_ConvertPixels)->ArgName("widen")->Arg(0)->Arg(1);
+
+void BM_PixmanConvertSrc(benchmark::State& state) {
+    const bool widen = state.range(0) != 0;
+    std::vector<uint32_t> wide(kPixels);
+    std::vector<uint16_t> narrow(kPixels);
+    std::mt19937 rng(5);
+    for (auto& p : wide) p = rng() & 0xFFFFFF;
+    for (auto& p : narrow) p = uint16_t(rng());
+    pixman_image_t* w = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSide, kSide, wide.data(), kSide * 4);
+    pixman_image_t* n = pixman_image_create_bits(PIXMAN_r5g6b5, kSide, kSide,
+                                                 reinterpret_cast<uint32_t*>(narrow.data()), kSide * 2);
+    for (auto _ : state) {
+        if (widen)
+            pixman_image_composite32(PIXMAN_OP_SRC, n, nullptr, w, 0, 0, 0, 0, 0, 0, kSide, kSide);
+        else
+            pixman_image_composite32(PIXMAN_OP_SRC, w, nullptr, n, 0, 0, 0, 0, 0, 0, kSide, kSide);
+        benchmark::DoNotOptimize(widen ? static_cast<void*>(wide.data()) : static_cast<void*>(narrow.data()));
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+    pixman_image_unref(w);
+    pixman_image_unref(n);
+}
+BENCHMARK(BM_PixmanConvertSrc)->ArgName("widen")->Arg(0)->Arg(1);
+
+}  // namespace
