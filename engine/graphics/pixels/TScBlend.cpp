@@ -180,7 +180,7 @@ void span(const void* source, void* destination, int32_t c, int32_t count) {
     for (; i < count; ++i) d[i] = K(s[i], d[i], k);
 }
 
-// Over with an opacity: at 255 it is OverFull; at 0 every lane keeps the destination.
+// Over with an opacity: at 255 it is OverFull, with its shortcut for opaque groups.
 template <typename Finish, Kernel32 K, Kernel32 KFull>
 void overSpan(const void* source, void* destination, int32_t c, int32_t count) {
     const uint32_t k = clampOpacity(c);
