@@ -27,6 +27,26 @@ std::unique_ptr<TScMemorySurface> randomSurface(uint32_t seed, bool withHoles) {
     return s;
 }
 
+// A pixman image over a surface's own pixels.
+pixman_image_t* wrap(TScMemorySurface* s, pixman_format_code_t format) {
+    const int bytes = PIXMAN_FORMAT_BPP(format) / 8;
+    return pixman_image_create_bits(format, s->getWidth(), s->getHeight(),
+                                    reinterpret_cast<uint32_t*>(s->getPixels()), s->getWidth() * bytes);
+}
+
+// Times one pixman composite of width x height onto d, then drops the images.
+void runComposite(benchmark::State& state, pixman_op_t op, pixman_image_t* s, pixman_image_t* m,
+                  pixman_image_t* d, int width, int height) {
+    for (auto _ : state) {
+        pixman_image_composite32(op, s, m, d, 0, 0, 0, 0, 0, 0, width, height);
+        benchmark::DoNotOptimize(pixman_image_get_data(d));
+    }
+    state.SetItemsProcessed(state.iterations() * width * height);
+    for (pixman_image_t* i : {s, m, d})
+        if (i)
+            pixman_image_unref(i);
+}
+
 // mode 0 copy, 1 alpha at 160; keyed: the source's key (magenta) is enabled.
 void BM_Blit16(benchmark::State& state) {
     const bool keyed = state.range(0) != 0;
@@ -66,10 +86,8 @@ void BM_PixmanBlit16(benchmark::State& state) {
     pixman_image_t* s =
         keyed ? pixman_image_create_bits(PIXMAN_a1r5g5b5, kSide, kSide,
                                          reinterpret_cast<uint32_t*>(keyedBits.get()), kSide * 2)
-              : pixman_image_create_bits(PIXMAN_r5g6b5, kSide, kSide,
-                                         reinterpret_cast<uint32_t*>(src->getPixels()), kSide * 2);
-    pixman_image_t* d = pixman_image_create_bits(PIXMAN_r5g6b5, kSide, kSide,
-                                                 reinterpret_cast<uint32_t*>(dst->getPixels()), kSide * 2);
+              : wrap(src.get(), PIXMAN_r5g6b5);
+    pixman_image_t* d = wrap(dst.get(), PIXMAN_r5g6b5);
     pixman_color_t level = {0, 0, 0, uint16_t(160 * 257)};
     pixman_image_t* mask = pixman_image_create_solid_fill(&level);
     for (auto _ : state) {
@@ -104,11 +122,8 @@ BENCHMARK(BM_Blit16Scaled)->ArgName("mirrored")->Arg(0)->Arg(1);
 void BM_PixmanBlit16Scaled(benchmark::State& state) {
     auto src = randomSurface(1, false);
     std::unique_ptr<TScMemorySurface> dst(TScMemorySurface::create(kScaledSide, kScaledSide, PF_RGB555_16));
-    pixman_image_t* s = pixman_image_create_bits(PIXMAN_r5g6b5, kSide, kSide,
-                                                 reinterpret_cast<uint32_t*>(src->getPixels()), kSide * 2);
-    pixman_image_t* d =
-        pixman_image_create_bits(PIXMAN_r5g6b5, kScaledSide, kScaledSide,
-                                 reinterpret_cast<uint32_t*>(dst->getPixels()), kScaledSide * 2);
+    pixman_image_t* s = wrap(src.get(), PIXMAN_r5g6b5);
+    pixman_image_t* d = wrap(dst.get(), PIXMAN_r5g6b5);
     const pixman_fixed_t scale = pixman_double_to_fixed(double(kSide) / kScaledSide);
     pixman_transform_t t;
     pixman_transform_init_scale(&t, state.range(0) ? -scale : scale, scale);
@@ -116,13 +131,7 @@ void BM_PixmanBlit16Scaled(benchmark::State& state) {
         pixman_transform_translate(&t, nullptr, pixman_int_to_fixed(kSide), 0);
     pixman_image_set_transform(s, &t);
     pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, kScaledSide, kScaledSide);
-        benchmark::DoNotOptimize(dst->getPixels());
-    }
-    state.SetItemsProcessed(state.iterations() * kScaledSide * kScaledSide);
-    pixman_image_unref(s);
-    pixman_image_unref(d);
+    runComposite(state, PIXMAN_OP_SRC, s, nullptr, d, kScaledSide, kScaledSide);
 }
 BENCHMARK(BM_PixmanBlit16Scaled)->ArgName("mirrored")->Arg(0)->Arg(1);
 
@@ -153,17 +162,8 @@ BENCHMARK(BM_BlitGeneric32To16);
 void BM_PixmanOver8888To565(benchmark::State& state) {
     auto src = spriteArt32();
     auto dst = randomSurface(2, false);
-    pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide,
-                                                 reinterpret_cast<uint32_t*>(src->getPixels()), kSide * 4);
-    pixman_image_t* d = pixman_image_create_bits(PIXMAN_r5g6b5, kSide, kSide,
-                                                 reinterpret_cast<uint32_t*>(dst->getPixels()), kSide * 2);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, kSide, kSide);
-        benchmark::DoNotOptimize(dst->getPixels());
-    }
-    state.SetItemsProcessed(state.iterations() * kSide * kSide);
-    pixman_image_unref(s);
-    pixman_image_unref(d);
+    pixman_image_t* s = wrap(src.get(), PIXMAN_a8r8g8b8);
+    runComposite(state, PIXMAN_OP_OVER, s, nullptr, wrap(dst.get(), PIXMAN_r5g6b5), kSide, kSide);
 }
 BENCHMARK(BM_PixmanOver8888To565);
 
@@ -180,19 +180,11 @@ BENCHMARK(BM_FillRect16Translucent);
 
 void BM_PixmanOverFill565(benchmark::State& state) {
     auto dst = randomSurface(2, false);
-    pixman_image_t* d = pixman_image_create_bits(PIXMAN_r5g6b5, kSide, kSide,
-                                                 reinterpret_cast<uint32_t*>(dst->getPixels()), kSide * 2);
+    pixman_image_t* d = wrap(dst.get(), PIXMAN_r5g6b5);
     // The same colour premultiplied, as pixman takes it.
     const pixman_color_t colour = {uint16_t(0x20 * 160 / 255 * 257), uint16_t(0x40 * 160 / 255 * 257),
                                    uint16_t(0x80 * 160 / 255 * 257), uint16_t(160 * 257)};
-    pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, solid, nullptr, d, 0, 0, 0, 0, 0, 0, kSide, kSide);
-        benchmark::DoNotOptimize(dst->getPixels());
-    }
-    state.SetItemsProcessed(state.iterations() * kSide * kSide);
-    pixman_image_unref(solid);
-    pixman_image_unref(d);
+    runComposite(state, PIXMAN_OP_OVER, pixman_image_create_solid_fill(&colour), nullptr, d, kSide, kSide);
 }
 BENCHMARK(BM_PixmanOverFill565);
 

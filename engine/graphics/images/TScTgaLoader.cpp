@@ -185,6 +185,39 @@ bool TScTgaLoader::readHeader(TScFile* file, Header* h) {
 
 namespace {
 
+// The image's output arrays: indices and a cleared palette for colour-mapped images, else pixels.
+// False (nothing held) when memory runs out.
+bool allocateImage(const TScTgaLoader::Header& h, TScTgaLoader::Image* image) {
+    const int64_t total = int64_t(h.width) * h.height;
+    *image = TScTgaLoader::Image();
+    image->width = h.width;
+    image->height = h.height;
+    image->depth = h.depth;
+    if (h.depth != 8) {
+        image->pixels = new (std::nothrow) uint32_t[total];
+        return image->pixels != nullptr;
+    }
+    image->indices = new (std::nothrow) uint8_t[total];
+    image->palette = new (std::nothrow) uint8_t[768]();
+    if (image->indices && image->palette)
+        return true;
+    delete[] image->indices;
+    delete[] image->palette;
+    *image = TScTgaLoader::Image();
+    return false;
+}
+
+// Keeps the decoded image, or frees it and leaves image empty.
+bool keepWhen(bool ok, TScTgaLoader::Image* image) {
+    if (!ok) {
+        delete[] image->indices;
+        delete[] image->palette;
+        delete[] image->pixels;
+        *image = TScTgaLoader::Image();
+    }
+    return ok;
+}
+
 // One stored row of raw pixels in the output's form: 32-bit pixels are the stored bytes as a
 // little-endian word, other depths go through pixelFrom.
 template <int Depth, typename Out>
@@ -231,17 +264,15 @@ bool decodeRaw(TScFile* file, const TScTgaLoader::Header& h, TScTgaLoader::Image
     if (size < 0 || pixelStart + total * (h.depth / 8) > size)
         return false;
 
-    const bool indexed = h.depth == 8;
-    uint8_t* indices = indexed ? new (std::nothrow) uint8_t[total] : nullptr;
-    uint8_t* palette = indexed ? new (std::nothrow) uint8_t[768]() : nullptr;
-    uint32_t* pixels = indexed ? nullptr : new (std::nothrow) uint32_t[total];
-    bool ok = indexed ? (indices && palette) : pixels != nullptr;
-    if (ok && indexed && mapBytes > 0) {
+    if (!allocateImage(h, image))
+        return false;
+    bool ok = true;
+    if (h.depth == 8 && mapBytes > 0) {
         uint8_t* map = new (std::nothrow) uint8_t[mapBytes];
         ok = map && file->seek(kHeaderSize + h.idLength, 0) == 0 &&
              file->read(map, 1, uint32_t(mapBytes)) == mapBytes;
         if (ok)
-            readColourMap(h, map, palette);
+            readColourMap(h, map, image->palette);
         delete[] map;
     }
     ok = ok && file->seek(int32_t(kHeaderSize + pixelStart), 0) == 0;
@@ -249,32 +280,20 @@ bool decodeRaw(TScFile* file, const TScTgaLoader::Header& h, TScTgaLoader::Image
         const bool topDown = (h.descriptor & 0x20) != 0;
         switch (h.depth) {
             case 8:
-                ok = readRawPixels<8>(file, h, topDown, indices);
+                ok = readRawPixels<8>(file, h, topDown, image->indices);
                 break;
             case 16:
-                ok = readRawPixels<16>(file, h, topDown, pixels);
+                ok = readRawPixels<16>(file, h, topDown, image->pixels);
                 break;
             case 24:
-                ok = readRawPixels<24>(file, h, topDown, pixels);
+                ok = readRawPixels<24>(file, h, topDown, image->pixels);
                 break;
             default:
-                ok = readRawPixels<32>(file, h, topDown, pixels);
+                ok = readRawPixels<32>(file, h, topDown, image->pixels);
                 break;
         }
     }
-    if (!ok) {
-        delete[] indices;
-        delete[] palette;
-        delete[] pixels;
-        return false;
-    }
-    image->width = h.width;
-    image->height = h.height;
-    image->depth = h.depth;
-    image->indices = indices;
-    image->palette = palette;
-    image->pixels = pixels;
-    return true;
+    return keepWhen(ok, image);
 }
 
 }  // namespace
@@ -303,48 +322,34 @@ bool TScTgaLoader::decode(TScFile* file, Image* image) {
         return false;
     }
 
-    const bool indexed = h.depth == 8;
-    uint8_t* indices = indexed ? new (std::nothrow) uint8_t[total] : nullptr;
-    uint8_t* palette = indexed ? new (std::nothrow) uint8_t[768]() : nullptr;
-    uint32_t* pixels = indexed ? nullptr : new (std::nothrow) uint32_t[total];
-    bool ok = indexed ? (indices && palette) : pixels != nullptr;
-    if (ok && indexed)
-        readColourMap(h, data + pos, palette);
+    if (!allocateImage(h, image)) {
+        delete[] data;
+        return false;
+    }
+    if (h.depth == 8)
+        readColourMap(h, data + pos, image->palette);
     pos = pixelStart;
 
     const bool topDown = (h.descriptor & 0x20) != 0;
-    if (ok) {
-        const uint8_t* from = data + pos;
-        const int64_t available = size - pos;
-        switch (h.depth) {
-            case 8:
-                ok = decodePixels<8>(h, topDown, from, available, indices);
-                break;
-            case 16:
-                ok = decodePixels<16>(h, topDown, from, available, pixels);
-                break;
-            case 24:
-                ok = decodePixels<24>(h, topDown, from, available, pixels);
-                break;
-            default:
-                ok = decodePixels<32>(h, topDown, from, available, pixels);
-                break;
-        }
+    const uint8_t* from = data + pos;
+    const int64_t available = size - pos;
+    bool ok = false;
+    switch (h.depth) {
+        case 8:
+            ok = decodePixels<8>(h, topDown, from, available, image->indices);
+            break;
+        case 16:
+            ok = decodePixels<16>(h, topDown, from, available, image->pixels);
+            break;
+        case 24:
+            ok = decodePixels<24>(h, topDown, from, available, image->pixels);
+            break;
+        default:
+            ok = decodePixels<32>(h, topDown, from, available, image->pixels);
+            break;
     }
     delete[] data;
-    if (!ok) {
-        delete[] indices;
-        delete[] palette;
-        delete[] pixels;
-        return false;
-    }
-    image->width = h.width;
-    image->height = h.height;
-    image->depth = h.depth;
-    image->indices = indices;
-    image->palette = palette;
-    image->pixels = pixels;
-    return true;
+    return keepWhen(ok, image);
 }
 
 bool TScTgaLoader::canLoad(const char* path, TScFile* file) {
