@@ -168,11 +168,15 @@ void span(const void* source, void* destination, int32_t c, int32_t count) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
             continue;
         }
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         if (Op::clearKeeps && allClear(sv)) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), Finish::finish(dv, dv));
+            // Only the opaque result changes the destination here: it sets the alpha byte.
+            if (std::is_same<Finish, OpaqueResult>::value) {
+                const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), Finish::finish(dv, dv));
+            }
             continue;
         }
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         const __m128i lo = Op::lanes(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), cv);
         const __m128i hi = Op::lanes(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), cv);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), Finish::finish(_mm_packus_epi16(lo, hi), dv));
