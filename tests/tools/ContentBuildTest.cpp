@@ -68,10 +68,12 @@ Bytes latin1ByIconv(const Bytes& utf8) {
 }
 
 // Entry name -> source path of every source under data/<library>/, by the kinds' naming rule:
-// settings keep their names, fonts and textures become .tga, digit fonts .pcx.
+// settings keep their names, fonts and textures become .tga, digit fonts .pcx, sounds .wav and
+// scores .xm.
 std::map<std::string, std::string> expectedEntries(const std::string& library) {
-    const std::map<std::string, std::string> outputExtension = {
-        {"settings", ""}, {"fonts", ".tga"}, {"digits", ".pcx"}, {"textures", ".tga"}};
+    const std::map<std::string, std::string> outputExtension = {{"settings", ""},   {"fonts", ".tga"},
+                                                                {"digits", ".pcx"}, {"textures", ".tga"},
+                                                                {"sounds", ".wav"}, {"music", ".xm"}};
     std::map<std::string, std::string> entries;
     for (const auto& [kind, extension] : outputExtension) {
         const fs::path root = fs::path(kData) / library / kind;
@@ -154,8 +156,8 @@ TEST(contenttool, KindsExitCodesAndFailedSteps) {
     std::string log;
     EXPECT_EQ(run(tool, &log), 2);
     EXPECT_NE(log.find("settings"), std::string::npos) << log;
-    EXPECT_EQ(run(tool + "sound a b", &log), 2);
-    EXPECT_NE(log.find("unknown kind \"sound\""), std::string::npos) << log;
+    EXPECT_EQ(run(tool + "mesh a b", &log), 2);
+    EXPECT_NE(log.find("unknown kind \"mesh\""), std::string::npos) << log;
     EXPECT_EQ(run(tool + "--help", &log), 0);
 
     scratch.put("good.ini", "name = Zo\xC3\xAB\n");
