@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/lib/ContentFiles.h"
 #include "tools/lib/audio/WavWriter.h"
 
 namespace tsc_tools {
@@ -290,14 +291,8 @@ bool synthesise(const SynthSound& sound, SynthSamples* out, std::string* error) 
 }
 
 std::vector<uint8_t> encodeSynthWav(const SynthSamples& samples) {
-    std::vector<uint8_t> data;
-    auto put32 = [](std::vector<uint8_t>& bytes, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-    };
-    for (int16_t v : samples.frames) {
-        data.push_back(uint8_t(uint16_t(v)));
-        data.push_back(uint8_t(uint16_t(v) >> 8));
-    }
+    Bytes data;
+    for (int16_t v : samples.frames) putLe16(data, uint16_t(v));
     WavWriter w;
     w.formatChunk(WavWriter::Format{1, 1, uint32_t(samples.rate), 16});
     w.dataChunk(data.data(), uint32_t(data.size()));
@@ -305,10 +300,10 @@ std::vector<uint8_t> encodeSynthWav(const SynthSamples& samples) {
         // Sampler chunk: maker, product, nanoseconds per frame, unity note 60, pitch fraction,
         // SMPTE format and offset, one loop, no sampler data; the loop: cue id, forward, first
         // and last frame, fraction, endless.
-        std::vector<uint8_t> smpl;
+        Bytes smpl;
         for (uint32_t v : {0u, 0u, uint32_t(1e9 / samples.rate), 60u, 0u, 0u, 0u, 1u, 0u, 0u, 0u,
                            samples.loopStart, samples.loopEnd - 1, 0u, 0u})
-            put32(smpl, v);
+            putLe32(smpl, v);
         w.chunk("smpl", smpl.data(), uint32_t(smpl.size()));
     }
     return w.finish();
