@@ -169,8 +169,9 @@ private:
     bool libraryNames(const std::string& library, std::set<std::string>* names);
     // A scope over the stack whose texts are the global tables of each language.
     Scope scopeOf(ResourceStack* stack) const;
-    void checkPacks(const std::set<std::string>& mainNames);
-    void checkPack(const std::string& library, const std::set<std::string>& mainNames,
+    // `owners` maps every entry name of the libraries checked so far to its library.
+    void checkPacks(std::map<std::string, std::string>& owners);
+    void checkPack(const std::string& library, std::map<std::string, std::string>& owners,
                    std::map<int32_t, std::string>& ids);
 
     // Every typed resource the file declares, read through the scope.
@@ -239,7 +240,9 @@ std::vector<std::string> Checker::run() {
     }
     gameStack->pop();
 
-    checkPacks(mainNames);
+    std::map<std::string, std::string> owners;
+    for (const std::string& name : mainNames) owners[name] = kMainLibrary;
+    checkPacks(owners);
     return problems;
 }
 
@@ -278,7 +281,7 @@ Scope Checker::scopeOf(ResourceStack* stack) const {
     return scope;
 }
 
-void Checker::checkPacks(const std::set<std::string>& mainNames) {
+void Checker::checkPacks(std::map<std::string, std::string>& owners) {
     std::vector<std::string> packs;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
@@ -288,21 +291,27 @@ void Checker::checkPacks(const std::set<std::string>& mainNames) {
     // The game scans them in name order; of two with one id, the first wins.
     std::sort(packs.begin(), packs.end());
     std::map<int32_t, std::string> ids;
-    for (const std::string& pack : packs) checkPack(pack, mainNames, ids);
+    for (const std::string& pack : packs) checkPack(pack, owners, ids);
     if (ids.count(1) == 0)
         report("BRD_pack_*.cfl", "no pack has id 1, the default pack: the game stops at start");
 }
 
-void Checker::checkPack(const std::string& library, const std::set<std::string>& mainNames,
+void Checker::checkPack(const std::string& library, std::map<std::string, std::string>& owners,
                         std::map<int32_t, std::string>& ids) {
     std::set<std::string> names;
     if (!libraryNames(library, &names)) {
         report(library, "does not mount");
         return;
     }
+    // The game mounts the packs beside the main library and each other: one name, one file.
     for (const std::string& name : names) {
-        if (name != kPackDescriptor && mainNames.count(name))
-            report(library, name + ": shadows the entry of " + kMainLibrary);
+        if (name == kPackDescriptor)
+            continue;
+        const auto owner = owners.find(name);
+        if (owner != owners.end())
+            report(library, name + ": shadows the entry of " + owner->second);
+        else
+            owners[name] = library;
     }
     if (!names.count(kPackDescriptor)) {
         report(library, std::string("holds no ") + kPackDescriptor);

@@ -96,16 +96,15 @@ protected:
         delete builtPack;
     }
 
-    // Writes the two libraries into a scratch folder and checks them with the rules.
-    std::vector<std::string> check(const Library& main, const Library& pack,
+    // Writes the libraries that are not empty into a scratch folder and checks them with the rules.
+    std::vector<std::string> check(const std::map<std::string, Library>& libraries,
                                    const std::vector<ContentRule>& rules) {
         ScratchFileSystem scratch;
         GameFilters game;
-        for (const auto& [name, library] :
-             {std::pair<const char*, const Library*>{kMain, &main}, {kPack, &pack}}) {
+        for (const auto& [name, library] : libraries) {
             std::vector<CflInput> inputs;
-            for (const auto& [entry, bytes] : *library) inputs.push_back({entry, bytes, 0});
-            if (!library->empty()) {
+            for (const auto& [entry, bytes] : library) inputs.push_back({entry, bytes, 0});
+            if (!library.empty()) {
                 EXPECT_TRUE(writeLibrary(game.filters, name, inputs, 0)) << name;
             }
         }
@@ -277,7 +276,7 @@ TEST_F(ContentCheckTest, NamesWhatABrokenSetLacks) {
         SCOPED_TRACE(c.what);
         Library main = base, pack = *builtPack;
         c.change(main, pack);
-        const std::vector<std::string> problems = check(main, pack, rules);
+        const std::vector<std::string> problems = check({{kMain, main}, {kPack, pack}}, rules);
         if (!c.problem) {
             EXPECT_TRUE(problems.empty()) << joined(problems);
             continue;
@@ -286,6 +285,22 @@ TEST_F(ContentCheckTest, NamesWhatABrokenSetLacks) {
         for (const std::string& p : problems) named = named || p.find(c.problem) != std::string::npos;
         EXPECT_TRUE(named) << "expected: " << c.problem << "\ngot:\n" << joined(problems);
     }
+}
+
+TEST_F(ContentCheckTest, PacksKeepToThemselves) {
+    // A copy of the demo pack under another name: same id, same folder inside.
+    const std::map<std::string, Library> set = {
+        {kMain, *builtMain}, {kPack, *builtPack}, {"BRD_pack_extra.cfl", *builtPack}};
+    const std::vector<std::string> problems = check(set, contentRules());
+    const std::string all = joined(problems);
+    EXPECT_NE(all.find("BRD_pack_extra.cfl: p1/data.ini: shadows the entry of BRD_pack_demo.cfl"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("BRD_pack_extra.cfl:pack.ini: id: 1 is the id of BRD_pack_demo.cfl already"),
+              std::string::npos)
+        << all;
+    // The demo pack comes first in name order and keeps its id and names.
+    EXPECT_EQ(all.find("BRD_pack_demo.cfl: "), std::string::npos) << all;
 }
 
 // Beyond the rules: the fonts of the menu printers are readable and the race display's digit font
