@@ -155,6 +155,8 @@ void SoundManager::stopAllEffects() {
 
 void SoundManager::setMusicVolume(TScFixed volume) {
     m_musicVolume = volume;
+    if (m_musicPlaying)
+        applyMusicVolume();
 }
 
 void SoundManager::vibrate(int32_t steps, int32_t level) {

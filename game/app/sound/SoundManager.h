@@ -105,6 +105,8 @@ public:
     // Null without a loaded module.
     TScXmPlayer* getMusicPlayer() const { return m_player; }
     const char* getMusicName() const { return m_musicName; }
+    // The channel of the playing module; 0 before any.
+    uint32_t getMusicChannel() const { return m_musicChannel; }
     // The player's order position; -1 without a module.
     int32_t getMusicOrder() const;
     bool isMusicPlaying() const { return m_musicPlaying; }

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "engine/audio/TScAudio.h"
+#include "engine/audio/TScAudioMixer.h"
 #include "engine/audio/TScAudioSample.h"
+#include "engine/audio/xm/TScXmPlayer.h"
 #include "game/app/GameData.h"
 #include "game/app/data/PersistentData.h"
 #include "game/app/sound/SoundManager.h"
 #include "tests/game/app/data/GameDataTestSupport.h"
 #include "tools/lib/audio/WavWriter.h"
+#include "tools/lib/audio/XmWriter.h"
 
 using game_test::Files;
 
@@ -206,4 +209,130 @@ TEST(SoundManager, NextOrderWrapsIntoTheLoopRange) {
     for (const Case& c : cases)
         EXPECT_EQ(SoundManager::nextOrder(c.remembered, c.start, c.end), c.next)
             << c.remembered << " in " << c.start << ".." << c.end;
+}
+
+namespace {
+
+// A module of 16 orders over one silent pattern and one instrument.
+std::string module() {
+    XmWriter::Module m;
+    m.channels = 2;
+    m.orders.assign(16, 0);
+    m.patterns.emplace_back(64, 2);
+    XmWriter::Instrument instrument;
+    XmWriter::Sample sample;
+    sample.frames.assign(64, 0);
+    instrument.samples.push_back(sample);
+    m.instruments.push_back(instrument);
+    const std::vector<uint8_t> bytes = XmWriter::write(m);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class SoundManagerMusicTest : public SoundManagerTest {
+protected:
+    void startWithMusic() {
+        Files files = game_test::standardGameFiles();
+        files.push_back({"song.xm", module()});
+        files.push_back({"bars.xm", module()});
+        writeGame(game_test::standardSettings() +
+                      "music:music.all = song.xm,22050,1,1\nmusic:music.bars = bars.xm,22050,1,1,0.5\n",
+                  files);
+        writeLibrary("BRD_pack_1.cfl", game_test::defaultPack());
+        TScAudio::createDevice();
+        TScAudio::setOutputFormat(nullptr, 6, 0);
+        ASSERT_NE(createGameData(), nullptr);
+        sound = gameData->getSoundManager();
+        sound->loadMusic("music.all", false);
+        ASSERT_NE(sound->getMusicPlayer(), nullptr);
+    }
+    // The order playing once the mixer has rendered a block (a positioned player stands just
+    // before its order until its first row).
+    int32_t order() const {
+        auto* mixer = static_cast<TScAudioMixer*>(TScCore::getAudioDevice());
+        const TScAudioFormat out = mixer->getOutputFormat();
+        std::vector<uint8_t> bytes(size_t(out.length) * out.channels * out.bytesPerSample);
+        mixer->lockDevice();
+        mixer->renderBlock(bytes.data(), int32_t(bytes.size()));
+        mixer->advance(int32_t(bytes.size()));
+        mixer->unlockDevice();
+        return sound->getMusicOrder();
+    }
+};
+
+}  // namespace
+
+TEST_F(SoundManagerMusicTest, NextOrderPlaysOnInsideTheLoopRange) {
+    startWithMusic();
+    sound->playMusic(12, 1, 1, 12);
+    EXPECT_TRUE(sound->isMusicPlaying());
+    EXPECT_EQ(sound->getMusicState(), 1);
+    EXPECT_EQ(order(), 12);
+    EXPECT_EQ(sound->getLoopStart(), 1);
+    EXPECT_EQ(sound->getLoopEnd(), 12);
+    // Jumping away remembers where the music was.
+    sound->playMusic(3, 1, -1, -1);
+    EXPECT_EQ(sound->getRememberedOrder(), 12);
+    EXPECT_EQ(sound->getLoopEnd(), 12) << "-1 keeps the range";
+    sound->playNextOrder();
+    EXPECT_EQ(order(), 1) << "12 wraps to the range's start";
+    sound->playMusic(5, 1, -1, -1);
+    EXPECT_EQ(order(), 5);
+    sound->playMusic(9, 1, -1, -1);
+    EXPECT_EQ(sound->getRememberedOrder(), 5);
+    sound->playNextOrder();
+    EXPECT_EQ(order(), 6);
+    EXPECT_EQ(sound->getMusicState(), 1) << "the state stays";
+}
+
+TEST_F(SoundManagerMusicTest, LoadingTheSameModuleKeepsItPlayingAndAnotherRemembersTheOrder) {
+    startWithMusic();
+    sound->playMusic(7, 1, -1, -1);
+    TScXmPlayer* player = sound->getMusicPlayer();
+    sound->loadMusic("music.all", true);
+    EXPECT_EQ(sound->getMusicPlayer(), player);
+    EXPECT_TRUE(sound->isMusicPlaying());
+    EXPECT_EQ(order(), 7);
+    sound->loadMusic("music.bars", true);
+    EXPECT_STREQ(sound->getMusicName(), "music.bars");
+    EXPECT_FALSE(sound->isMusicPlaying()) << "the old module stopped";
+    EXPECT_EQ(sound->getRememberedOrder(), 7);
+    EXPECT_EQ(TScAudio::getBufferVolume(reinterpret_cast<TScAudioBuffer*>(sound->getMusicPlayer())).raw(),
+              0x8000)
+        << "the resource's volume";
+    sound->loadMusic("music.none", false);
+    EXPECT_EQ(sound->getMusicPlayer(), nullptr);
+    sound->playMusic(0, 1, -1, -1);
+    EXPECT_FALSE(sound->isMusicPlaying()) << "nothing to play";
+}
+
+TEST_F(SoundManagerMusicTest, TheMusicSwitchAndTheMusicVolume) {
+    startWithMusic();
+    sound->setMusicVolume(TScFixed::fromRaw(0x4000));
+    sound->playMusic(4, 1, -1, -1);
+    const uint32_t channel = sound->getMusicChannel();
+    EXPECT_EQ(TScAudio::getVolume(channel).raw(), 0x4000);
+    sound->setMusicVolume(TScFixed::fromRaw(0x8000));
+    EXPECT_EQ(TScAudio::getVolume(channel).raw(), 0x8000) << "applied to the playing music";
+    sound->stopMusic();
+    EXPECT_FALSE(TScAudio::isPlaying(channel));
+    EXPECT_FALSE(sound->isMusicPlaying());
+    EXPECT_EQ(sound->getMusicState(), 0);
+
+    gameData->getSaveData()->setMusicEnabled(false);
+    const int16_t remembered = sound->getRememberedOrder();
+    sound->playMusic(9, 1, 2, 3);
+    EXPECT_FALSE(sound->isMusicPlaying());
+    EXPECT_EQ(sound->getRememberedOrder(), remembered);
+    EXPECT_EQ(sound->getLoopEnd(), -1) << "nothing stored";
+}
+
+TEST_F(SoundManagerMusicTest, AMusicStopFromTheAudioThreadWaitsForTheFrameTick) {
+    startWithMusic();
+    sound->playMusic(2, 1, -1, -1);
+    std::thread([this] { sound->stopMusic(); }).join();
+    EXPECT_TRUE(sound->isMusicPlaying());
+    EXPECT_EQ(sound->getMusicState(), 1);
+    gameData->update();
+    EXPECT_FALSE(sound->isMusicPlaying());
+    EXPECT_EQ(sound->getMusicState(), 0);
 }
