@@ -5,30 +5,17 @@
 // menu resources. A frame is GameData's update: the screen's update and paint, then the present.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "engine/core/io/TScCflWriter.h"
-#include "engine/core/io/TScFileSystem.h"
-#include "engine/core/io/TScFilter.h"
+#include "bench/ScratchEngine.h"
 #include "engine/core/io/TScResourceDatabase.h"
-#include "engine/core/io/TScZlibCompressor.h"
-#include "engine/core/shell/TScContext.h"
-#include "engine/core/shell/TScCore.h"
-#include "engine/core/shell/TScDeviceServices.h"
-#include "engine/core/shell/TScPlatform.h"
 #include "engine/core/shell/TScWinceShell.h"
-#include "engine/core/threads/TScLogger.h"
 #include "engine/graphics/device/TScGLDevice.h"
 #include "engine/graphics/images/TScTgaLoader.h"
 #include "engine/graphics/layer2d/TScDevice2DImageManager.h"
 #include "engine/graphics/layer2d/TScGraphicsResourceBuilder.h"
-#include "engine/platform/TScFakePlatform.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "game/app/GameData.h"
 #include "game/app/GameDataMount.h"
@@ -38,8 +25,6 @@
 #include "tools/lib/TgaWriter.h"
 
 namespace {
-
-using Files = std::vector<std::pair<std::string, std::string>>;
 
 class NoRandom : public GameRandom {
 public:
@@ -104,68 +89,47 @@ std::string layout() {
     return text;
 }
 
-// The engine on the fake platform with a headless GL device, the game's data hub over a small
-// data set in a scratch folder, the game graph and a menu screen that has loaded its layout.
-// The process's current context and platform (other benchmarks keep their own) are put back.
+// A scratch engine with a headless GL device, the game's data hub over a small data set, the game
+// graph and a menu screen that has loaded its layout.
 class MenuFixture {
 public:
-    MenuFixture()
-        : previousContext(TScCore::getContext()),
-          previousPlatform(tscPlatform()),
-          previousWidth(tscWinceState().screenWidth),
-          previousHeight(tscWinceState().screenHeight) {
-        tscSetPlatform(&platform);
-        TScAppPrefs prefs{};
-        TScCore::setContext(nullptr);
-        TScCore::createContext(&prefs);
-        char dir[] = "/tmp/tessera-bench-menu-XXXXXX";
-        if (!mkdtemp(dir))
-            std::abort();
-        root = dir;
-        TScContext* context = TScCore::getContext();
-        context->fileSystem->setDataRoot(dir);
-        context->fileSystem->setUserDataFolder((root + "/user").c_str());
-        TScNullCompressor::create(context->filters);
-        TScZlibCompressor::create(context->filters);
-        TScLogger::destroy(context->logger);
-        context->logger = TScLogger::create((root + "/log").c_str());
-        TScLogger::setCurrent(context->logger);
-        TScCore::setDefaultFileSource(TSC_FILE_SOURCE_LIBRARY_FIRST);
+    MenuFixture() : previousWidth(tscWinceState().screenWidth), previousHeight(tscWinceState().screenHeight) {
         TScTgaLoader::create();
-
         // The shell's screen, which the device takes its size from.
         tscWinceState().screenWidth = 640;
         tscWinceState().screenHeight = 480;
         if (!device.open(0))
             return;
+        TScContext* context = TScCore::getContext();
         context->graphicsDevice = &device;
         context->imageManager = TScDevice2DImageManager::create(&device);
         TScResourceDatabase::setDefaultBuilder(TScGraphicsResourceBuilder::get());
-        write(kGameDataLibrary,
-              {{"BRD.ini",
-                "persistent.data.file=save.dat\nlang.list=eng\nlang.eng=eng.txt\n"
-                "menu.common=common.ini\nmenu.bench=bench.ini\n"},
-               {"eng.txt", "language=English\n"},
-               {"common.ini",
-                "printer:menu=font.tga,1,0\nimage:menu.background=background.tga\n"
-                "image:menu.button=button.tga\nimage:menu.button.focused=button_focused.tga\n"
-                "image:menu.check=check.tga\nimage:menu.track=track.tga\nimage:menu.thumb=thumb.tga\n"
-                "image:menu.field=field.tga\n"
-                "default.button.printer=menu\ndefault.button.image=menu.button\n"
-                "default.button.image.focused=menu.button.focused\ndefault.label.printer=menu\n"
-                "default.checkbox.image.on=menu.check\ndefault.checkbox.image.off=menu.check\n"
-                "default.slider.image=menu.track\ndefault.slider.image.thumb=menu.thumb\n"
-                "default.textfield.printer=menu\ndefault.textfield.image=menu.field\n"},
-               {"bench.ini", layout()},
-               {"font.tga", blockFont()},
-               {"background.tga", picture(640, 480, 0xFF203040)},
-               {"button.tga", picture(240, 32, 0xFF406080)},
-               {"button_focused.tga", picture(240, 32, 0xFF80A0C0)},
-               {"check.tga", picture(24, 24, 0xFF608040)},
-               {"track.tga", picture(160, 12, 0xFF404040)},
-               {"thumb.tga", picture(12, 20, 0xFFC0C0C0)},
-               {"field.tga", picture(180, 28, 0xFF102030)}});
-        write("BRD_pack_1.cfl", {{"pack.ini", "id=1\nini=pack1.ini\n"}, {"pack1.ini", "cars=0\ntracks=0\n"}});
+        engine.write(kGameDataLibrary,
+                     {{"BRD.ini",
+                       "persistent.data.file=save.dat\nlang.list=eng\nlang.eng=eng.txt\n"
+                       "menu.common=common.ini\nmenu.bench=bench.ini\n"},
+                      {"eng.txt", "language=English\n"},
+                      {"common.ini",
+                       "printer:menu=font.tga,1,0\nimage:menu.background=background.tga\n"
+                       "image:menu.button=button.tga\nimage:menu.button.focused=button_focused.tga\n"
+                       "image:menu.check=check.tga\nimage:menu.track=track.tga\nimage:menu.thumb=thumb.tga\n"
+                       "image:menu.field=field.tga\n"
+                       "default.button.printer=menu\ndefault.button.image=menu.button\n"
+                       "default.button.image.focused=menu.button.focused\ndefault.label.printer=menu\n"
+                       "default.checkbox.image.on=menu.check\ndefault.checkbox.image.off=menu.check\n"
+                       "default.slider.image=menu.track\ndefault.slider.image.thumb=menu.thumb\n"
+                       "default.textfield.printer=menu\ndefault.textfield.image=menu.field\n"},
+                      {"bench.ini", layout()},
+                      {"font.tga", blockFont()},
+                      {"background.tga", picture(640, 480, 0xFF203040)},
+                      {"button.tga", picture(240, 32, 0xFF406080)},
+                      {"button_focused.tga", picture(240, 32, 0xFF80A0C0)},
+                      {"check.tga", picture(24, 24, 0xFF608040)},
+                      {"track.tga", picture(160, 12, 0xFF404040)},
+                      {"thumb.tga", picture(12, 20, 0xFFC0C0C0)},
+                      {"field.tga", picture(180, 28, 0xFF102030)}});
+        engine.write("BRD_pack_1.cfl",
+                     {{"pack.ini", "id=1\nini=pack1.ini\n"}, {"pack1.ini", "cars=0\ntracks=0\n"}});
         mountGameData();
         gameData = GameData::create("BRD.ini", &random, nullptr);
         graph = TSeGraph::create();
@@ -187,36 +151,15 @@ public:
         }
         delete gameData;
         TScResourceDatabase::setDefaultBuilder(nullptr);
-        TScContext* context = TScCore::getContext();
-        context->graphicsDevice = nullptr;
-        TScCore::destroyContext(context);
-        TScCore::setContext(nullptr);
-        context->~TScContext();
-        tscWinceFreeSystem(context);
-        TScCore::setContext(previousContext);
-        tscSetPlatform(previousPlatform);
+        TScCore::getContext()->graphicsDevice = nullptr;
         tscWinceState().screenWidth = previousWidth;
         tscWinceState().screenHeight = previousHeight;
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    void write(const std::string& name, const Files& files) {
-        TScCflWriter* writer =
-            TScCflWriter::create(TScCore::getFilters(), (root + "/" + name).c_str(), TSC_FILE_SOURCE_HOST);
-        for (const auto& file : files)
-            writer->addFile(file.first.c_str(), reinterpret_cast<const uint8_t*>(file.second.data()),
-                            static_cast<uint32_t>(file.second.size()), 1);
-        if (!writer->finish(0))
-            std::abort();
     }
 
-    TScContext* previousContext;
-    TScPlatform* previousPlatform;
+    ScratchEngine engine;
     int32_t previousWidth;
     int32_t previousHeight;
-    TScFakePlatform platform;
     NoRandom random;
-    std::string root;
     TScGLDevice device;
     GameData* gameData = nullptr;
     TSeGraph* graph = nullptr;

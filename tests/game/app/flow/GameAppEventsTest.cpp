@@ -79,10 +79,7 @@ TEST_F(GameAppTest, FocusLossPausesSilencesAndFocusReturnResumes) {
                 EXPECT_EQ(hub->getSoundManager()->isMusicPlaying(), soundOn) << "the music comes back";
                 EXPECT_EQ(app->isMusicInterrupted(), false);
             }
-            app->onDeinit();
-            delete app;
-            context->app = nullptr;
-            app = nullptr;
+            endApp();
         }
     }
 }

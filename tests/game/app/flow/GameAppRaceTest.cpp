@@ -92,10 +92,7 @@ TEST_F(GameAppRaceTest, TheLoadingScreenStaysAtLeast750Milliseconds) {
         EXPECT_EQ(take(),
                   (Notes{"delete LoadingScreen", "make RaceScreen", "enter RaceScreen next 14 back 65535"}));
         EXPECT_TRUE(TScCore::getContext()->powerSaving);
-        app->onDeinit();
-        delete app;
-        TScCore::getContext()->app = nullptr;
-        app = nullptr;
+        endApp();
     }
 }
 
@@ -181,10 +178,7 @@ TEST_F(GameAppRaceTest, OnlyAFinishedUnwreckedRaceEntersTablesAndRecordsAndSaves
         EXPECT_EQ(value, 60000u) << "a slower lap keeps the record";
         EXPECT_EQ(profile->getRecord(timeKey, &value), c.written && c.profileUpdate);
         EXPECT_EQ(progress->getBestStuntJump(), c.written && c.profileUpdate ? c.jump : 0u);
-        app->onDeinit();
-        delete app;
-        TScCore::getContext()->app = nullptr;
-        app = nullptr;
+        endApp();
     }
 }
 
@@ -324,10 +318,7 @@ TEST_F(GameAppRaceTest, TheEndOfAChampionshipRaceTournamentAndDuel) {
             EXPECT_EQ(hub->getState(), c.blank ? STATE_BLANK : c.state);
         }
         hub->setRaceMode(nullptr);
-        app->onDeinit();
-        delete app;
-        TScCore::getContext()->app = nullptr;
-        app = nullptr;
+        endApp();
         ownedLadder.reset();
     }
 }
@@ -377,9 +368,6 @@ TEST_F(GameAppRaceTest, TheEndOfATwoDeviceRace) {
             EXPECT_EQ(hub->getState(), STATE_BLANK);
             EXPECT_EQ(hub->getRequestedState(), c.lobby);
         }
-        app->onDeinit();
-        delete app;
-        TScCore::getContext()->app = nullptr;
-        app = nullptr;
+        endApp();
     }
 }

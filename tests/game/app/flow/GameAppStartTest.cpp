@@ -151,10 +151,7 @@ TEST_F(GameAppTest, TheFlowGoesThroughBothSplashesToTheFirstProfileOrTheMainMenu
         EXPECT_EQ(made[0], "delete ImageScreen");
         EXPECT_EQ(made.back(), withProfile ? "enter MainMenuScreen next 65535 back 65535"
                                            : "enter InputNameScreen next 4 back 88");
-        app->onDeinit();
-        delete app;
-        TScCore::getContext()->app = nullptr;
-        app = nullptr;
+        endApp();
     }
 }
 

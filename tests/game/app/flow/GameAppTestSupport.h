@@ -33,7 +33,7 @@
 #include "game/app/sound/SoundManager.h"
 #include "tests/engine/graphics/Fake2DDevice.h"
 #include "tests/game/app/data/GameDataTestSupport.h"
-#include "tools/lib/audio/XmWriter.h"
+#include "tests/game/app/sound/TestModule.h"
 
 namespace app_test {
 
@@ -324,21 +324,6 @@ public:
     bool host = false;
 };
 
-// A module of 40 orders over one silent pattern.
-inline std::string module() {
-    XmWriter::Module m;
-    m.channels = 2;
-    m.orders.assign(40, 0);
-    m.patterns.emplace_back(64, 2);
-    XmWriter::Instrument instrument;
-    XmWriter::Sample sample;
-    sample.frames.assign(64, 0);
-    instrument.samples.push_back(sample);
-    m.instruments.push_back(instrument);
-    const std::vector<uint8_t> bytes = XmWriter::write(m);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 inline std::string appSettings() {
     return game_test::standardSettings() +
            "splash.tessera = tessera.tga\nsplash.tessera.delay = 1500\nsplash.tessera.fadein = 0xFF102030\n"
@@ -365,13 +350,8 @@ protected:
         GTEST_FLAG_SET(death_test_style, "threadsafe");
     }
     void TearDown() override {
+        endApp();
         TScContext* context = TScCore::getContext();
-        if (context && app && context->app == app) {
-            app->onDeinit();
-            delete app;
-            context->app = nullptr;
-        }
-        app = nullptr;
         if (context)
             context->graphicsDevice = nullptr;
         testDevice() = nullptr;
@@ -381,13 +361,24 @@ protected:
     // bar orders 3 to 7.
     void writeContent(const std::string& extraSettings = "") {
         game_test::Files files = game_test::standardGameFiles();
-        files.push_back({"song.xm", module()});
-        files.push_back({"bars.xm", module()});
+        files.push_back({"song.xm", game_test::silentModule(40)});
+        files.push_back({"bars.xm", game_test::silentModule(40)});
         writeGame(appSettings() + extraSettings, files);
         writeLibrary("BRD_pack_1.cfl", game_test::defaultPack());
         game_test::Files champ = game_test::championshipPack();
         champ[1].second += "championship.league.1.barmusicstart=3\nchampionship.league.1.barmusicend=7\n";
         writeLibrary("BRD_pack_2.cfl", champ);
+    }
+    // The orderly end of the application and its deletion, when it is still there.
+    void endApp() {
+        TScContext* context = TScCore::getContext();
+        if (context && app && context->app == app) {
+            app->onDeinit();
+            delete app;
+            context->app = nullptr;
+        }
+        app = nullptr;
+        hub = nullptr;
     }
     // Runs onInit over recording parts.
     GameApp* startApp(bool withScreens = true) {

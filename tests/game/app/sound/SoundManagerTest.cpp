@@ -14,8 +14,8 @@
 #include "game/app/data/PersistentData.h"
 #include "game/app/sound/SoundManager.h"
 #include "tests/game/app/data/GameDataTestSupport.h"
+#include "tests/game/app/sound/TestModule.h"
 #include "tools/lib/audio/WavWriter.h"
-#include "tools/lib/audio/XmWriter.h"
 
 using game_test::Files;
 
@@ -213,27 +213,12 @@ TEST(SoundManager, NextOrderWrapsIntoTheLoopRange) {
 
 namespace {
 
-// A module of 16 orders over one silent pattern and one instrument.
-std::string module() {
-    XmWriter::Module m;
-    m.channels = 2;
-    m.orders.assign(16, 0);
-    m.patterns.emplace_back(64, 2);
-    XmWriter::Instrument instrument;
-    XmWriter::Sample sample;
-    sample.frames.assign(64, 0);
-    instrument.samples.push_back(sample);
-    m.instruments.push_back(instrument);
-    const std::vector<uint8_t> bytes = XmWriter::write(m);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 class SoundManagerMusicTest : public SoundManagerTest {
 protected:
     void startWithMusic() {
         Files files = game_test::standardGameFiles();
-        files.push_back({"song.xm", module()});
-        files.push_back({"bars.xm", module()});
+        files.push_back({"song.xm", game_test::silentModule(16)});
+        files.push_back({"bars.xm", game_test::silentModule(16)});
         writeGame(game_test::standardSettings() +
                       "music:music.all = song.xm,22050,1,1\nmusic:music.bars = bars.xm,22050,1,1,0.5\n",
                   files);
