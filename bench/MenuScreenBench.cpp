@@ -147,7 +147,7 @@ public:
         delete screen;
         if (graph) {
             graph->setStateManager(nullptr);
-            graph->destroy();
+            delete graph;
         }
         delete gameData;
         TScResourceDatabase::setDefaultBuilder(nullptr);

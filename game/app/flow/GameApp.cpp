@@ -208,8 +208,7 @@ void GameApp::onDeinit() {
     m_physics = nullptr;
     m_gameData = nullptr;
     m_recordReader = nullptr;
-    if (m_graph)
-        m_graph->destroy();
+    delete m_graph;
     m_graph = nullptr;
     delete m_soundScape;
     m_soundScape = nullptr;

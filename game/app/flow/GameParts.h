@@ -34,7 +34,7 @@ struct GameParts {
     TScGraphicsDevice* (*createGraphicsDevice)() = nullptr;
     void (*connectImageManager)(TScGraphicsDevice* device) = nullptr;
 
-    // The scene graph (destroyed with TSeGraph::destroy) and its positional sound.
+    // The scene graph (deleted at the end, which destroys it) and its positional sound.
     TSeGraph* (*createGraph)() = nullptr;
     TSeSoundScape* (*createSoundScape)(TSeGraph* graph) = nullptr;
 

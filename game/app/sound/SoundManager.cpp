@@ -43,7 +43,7 @@ SoundManager::SoundManager(GameData* gameData, ResourceStack* stack)
       m_mainThread(std::this_thread::get_id()) {}
 
 SoundManager::~SoundManager() {
-    stopMusic();
+    unloadMusic();
     for (TScAudioSample*& sample : m_samples) {
         if (sample)
             TScAudio::stopBuffer(sample);

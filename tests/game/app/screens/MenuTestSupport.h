@@ -133,7 +133,7 @@ protected:
         screen = nullptr;
         if (graph) {
             graph->setStateManager(nullptr);
-            graph->destroy();
+            delete graph;
         }
         // The manager is the fixture's, not the context's to delete.
         TScCore::getContext()->imageManager = nullptr;
