@@ -8,12 +8,13 @@
 #include "engine/core/shell/TScCore.h"
 #include "engine/graphics/device/TScGraphicsDevice.h"
 #include "engine/graphics/layer2d/TScDevice2DImageManager.h"
-#include "engine/physics/TSeCollisionManager.h"
-#include "engine/physics/TSePhysicsManager.h"
+#include "engine/physics/colliders/TSeCollisionManager.h"
+#include "engine/physics/dynamics/TSePhysicsManager.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/managers/TSeGraphAudioManager.h"
 #include "engine/scene/managers/TSeGraphTicker.h"
 #include "engine/scene/managers/TSeVisibilityManager.h"
+#include "engine/scene/render/TSeRenderContext.h"
 #include "engine/scene/sound/TSeSoundScape.h"
 #include "game/app/GameData.h"
 #include "game/app/GameDataMount.h"
@@ -27,6 +28,7 @@
 namespace {
 
 constexpr const char kFatalInit[] = "Unable to initialize! Please reinstall the game.";
+constexpr const char kFatalRendering[] = "Unable to initialize rendering! Please reinstall the game.";
 // Steps of the race simulation per second.
 constexpr int32_t kTickRate = 25;
 constexpr int32_t kResumeDelayMs = 1000;
@@ -66,6 +68,7 @@ void GameApp::onInit() {
     // 1. A fresh start: every field cleared.
     m_device = nullptr;
     m_graph = nullptr;
+    m_renderContext = nullptr;
     m_soundScape = nullptr;
     m_ticker = nullptr;
     m_visibility = nullptr;
@@ -126,10 +129,18 @@ void GameApp::createGraph() {
         TScCore::fatalError("Unable to initialize game graph! Please reinstall the game.");
     m_graph->setDefaultBoundsKind(2);
     m_graph->setDefaultGroupBoundsKind(2);
+    // Parts not built yet leave their slot empty; parts that fail are fatal.
+    if (m_parts.createRenderContext) {
+        m_renderContext = m_parts.createRenderContext(m_graph, m_device);
+        if (!m_renderContext)
+            TScCore::fatalError(kFatalRendering);
+        // Textured meshes that would be smooth-shaded draw flat, which the device does faster.
+        m_renderContext->setFlatTextured(true);
+    }
     if (m_parts.createSoundScape) {
         m_soundScape = m_parts.createSoundScape(m_graph);
         if (!m_soundScape)
-            TScCore::fatalError("Unable to initialize rendering! Please reinstall the game.");
+            TScCore::fatalError(kFatalRendering);
         m_soundScape->setDopplerScale(TScFixed(kDopplerScale));
     }
 }
@@ -210,6 +221,8 @@ void GameApp::onDeinit() {
     m_recordReader = nullptr;
     delete m_graph;
     m_graph = nullptr;
+    delete m_renderContext;
+    m_renderContext = nullptr;
     delete m_soundScape;
     m_soundScape = nullptr;
 

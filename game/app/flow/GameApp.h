@@ -85,6 +85,7 @@ public:
     // --- Inspection ----------------------------------------------------------------------------
     GameData* getGameData() const { return m_gameData; }
     TSeGraph* getGraph() const { return m_graph; }
+    TSeRenderContext* getRenderContext() const { return m_renderContext; }
     TSeSoundScape* getSoundScape() const { return m_soundScape; }
     TSeScreen* getScreen() const;
     int32_t getMusicInPlay() const { return m_musicInPlay; }
@@ -139,6 +140,7 @@ private:
     GameParts m_parts;
     TScGraphicsDevice* m_device = nullptr;
     TSeGraph* m_graph = nullptr;
+    TSeRenderContext* m_renderContext = nullptr;
     TSeSoundScape* m_soundScape = nullptr;
     TSeGraphTicker* m_ticker = nullptr;
     TSeVisibilityManager* m_visibility = nullptr;

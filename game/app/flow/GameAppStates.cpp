@@ -189,6 +189,7 @@ MenuScreen* GameApp::makeScreen(int32_t screenClass, int32_t state) {
     ScreenArgs args;
     args.device = m_device;
     args.graph = m_graph;
+    args.renderContext = m_renderContext;
     args.soundScape = m_soundScape;
     args.contentList = m_gameData->getContentList();
     args.resources = m_gameData->getResourceStack();

@@ -12,6 +12,7 @@
 #include "engine/scene/managers/TSeGraphAudioManager.h"
 #include "engine/scene/managers/TSeGraphTicker.h"
 #include "engine/scene/managers/TSeVisibilityManager.h"
+#include "engine/scene/render/TSeRenderContext.h"
 #include "engine/scene/sound/TSeSoundScape.h"
 
 namespace {
@@ -45,6 +46,7 @@ void installGameParts(GameParts* parts) {
     parts->createGraphicsDevice = createWindowDevice;
     parts->connectImageManager = connectReupload;
     parts->createGraph = TSeGraph::create;
+    parts->createRenderContext = TSeRenderContext::create;
     parts->createSoundScape = TSeSoundScape::create;
     // Until the race simulation and segment visibility exist, the graph has the engine's plain
     // ticker and visibility manager.

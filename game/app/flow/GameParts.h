@@ -25,6 +25,7 @@ class TSeGraph;
 class TSeGraphAudioManager;
 class TSeGraphTicker;
 class TSePhysicsManager;
+class TSeRenderContext;
 class TSeSoundScape;
 class TSeVisibilityManager;
 
@@ -34,8 +35,10 @@ struct GameParts {
     TScGraphicsDevice* (*createGraphicsDevice)() = nullptr;
     void (*connectImageManager)(TScGraphicsDevice* device) = nullptr;
 
-    // The scene graph (deleted at the end, which destroys it) and its positional sound.
+    // The scene graph (deleted at the end, which destroys it), what renders it and its positional
+    // sound.
     TSeGraph* (*createGraph)() = nullptr;
+    TSeRenderContext* (*createRenderContext)(TSeGraph* graph, TScGraphicsDevice* device) = nullptr;
     TSeSoundScape* (*createSoundScape)(TSeGraph* graph) = nullptr;
 
     // The graph managers, owned by the application.

@@ -32,8 +32,9 @@ TEST_F(GameAppTest, StartUpBuildsTheGameInOrderAndStartsTheFlow) {
     writeContent();
     fake->localTime = TScSystemTime{2024, 6, 6, 15, 12, 34, 56, 0};
     startApp();
-    EXPECT_EQ(take(), (Notes{"device", "connect images", "graph", "sound scape", "ticker", "visibility",
-                             "audio manager", "loader", "collision", "reader", "loader reader", "physics"}));
+    EXPECT_EQ(take(), (Notes{"device", "connect images", "graph", "render context", "sound scape", "ticker",
+                             "visibility", "audio manager", "loader", "collision", "reader", "loader reader",
+                             "physics"}));
     TSeGraph* graph = app->getGraph();
     ASSERT_NE(graph, nullptr);
     EXPECT_EQ(graph->getDefaultBoundsKind(), 2);
@@ -47,6 +48,11 @@ TEST_F(GameAppTest, StartUpBuildsTheGameInOrderAndStartsTheFlow) {
     EXPECT_NE(graph->getCollisionManager(), nullptr);
     EXPECT_NE(graph->getPhysicsManager(), nullptr);
     EXPECT_EQ(app->getSoundScape()->getDopplerScale().raw(), 4 << 16);
+    ASSERT_NE(app->getRenderContext(), nullptr);
+    EXPECT_EQ(app->getRenderContext()->getGraph(), graph);
+    EXPECT_EQ(app->getRenderContext()->getDevice(), &device);
+    EXPECT_TRUE(app->getRenderContext()->getFlatTextured());
+    EXPECT_FALSE(app->getRenderContext()->getNoTextures());
     // The screen was cleared to black with depth 1.0.
     ASSERT_FALSE(device.clears.empty());
     EXPECT_EQ(device.clears[0].colour, 0u);
@@ -72,6 +78,7 @@ TEST_F(GameAppTest, WithoutTheLaterPartsTheirSlotsStayEmpty) {
     parts.createPhysicsManager = nullptr;
     parts.createRecordReader = nullptr;
     parts.createSoundScape = nullptr;
+    parts.createRenderContext = nullptr;
     app = new GameApp(parts);
     app->onInit();
     EXPECT_EQ(take(), (Notes{"device", "connect images", "graph", "ticker", "visibility", "audio manager"}));
@@ -79,6 +86,7 @@ TEST_F(GameAppTest, WithoutTheLaterPartsTheirSlotsStayEmpty) {
     EXPECT_EQ(app->getGraph()->getCollisionManager(), nullptr);
     EXPECT_EQ(app->getGraph()->getPhysicsManager(), nullptr);
     EXPECT_EQ(app->getSoundScape(), nullptr);
+    EXPECT_EQ(app->getRenderContext(), nullptr);
 }
 
 TEST_F(GameAppTest, EveryStartUpFailureIsFatal) {
@@ -89,6 +97,7 @@ TEST_F(GameAppTest, EveryStartUpFailureIsFatal) {
     const Case cases[] = {
         {"device", "Unable to initialize GL!"},
         {"graph", "Unable to initialize game graph! Please reinstall the game."},
+        {"render context", "Unable to initialize rendering! Please reinstall the game."},
         {"sound scape", "Unable to initialize rendering! Please reinstall the game."},
         {"ticker", "Unable to initialize! Please reinstall the game."},
         {"visibility", "Unable to initialize! Please reinstall the game."},

@@ -13,12 +13,13 @@
 #include "engine/audio/TScAudio.h"
 #include "engine/audio/TScAudioMixer.h"
 #include "engine/core/shell/TScContext.h"
-#include "engine/physics/TSeCollisionManager.h"
-#include "engine/physics/TSePhysicsManager.h"
+#include "engine/physics/colliders/TSeCollisionManager.h"
+#include "engine/physics/dynamics/TSePhysicsManager.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/managers/TSeGraphAudioManager.h"
 #include "engine/scene/managers/TSeGraphTicker.h"
 #include "engine/scene/managers/TSeVisibilityManager.h"
+#include "engine/scene/render/TSeRenderContext.h"
 #include "engine/scene/sound/TSeSoundScape.h"
 #include "game/app/GameData.h"
 #include "game/app/data/DriverSettings.h"
@@ -219,6 +220,10 @@ inline GameParts recordingParts(bool withScreens = true) {
     parts.createGraph = []() -> TSeGraph* {
         note("graph");
         return fails("graph") ? nullptr : TSeGraph::create();
+    };
+    parts.createRenderContext = [](TSeGraph* graph, TScGraphicsDevice* device) -> TSeRenderContext* {
+        note("render context");
+        return fails("render context") ? nullptr : TSeRenderContext::create(graph, device);
     };
     parts.createSoundScape = [](TSeGraph* graph) -> TSeSoundScape* {
         note("sound scape");
