@@ -34,6 +34,13 @@ namespace {
 constexpr uint32_t kImageFlags = TSC_2D_POSITION | TSC_2D_PIVOT;
 constexpr uint32_t kMaskFlags = kImageFlags | TSC_2D_KEEP_LOCKABLE;
 constexpr int32_t kKeySize = 256;
+// Layout coordinates and sizes are screen pixels: far outside a handheld's screen, a value from a
+// broken file is kept to this range so that no position sum can overflow.
+constexpr int32_t kCoordinateLimit = 0x7FFF;
+
+int32_t screenCoordinate(int32_t v) {
+    return v < -kCoordinateLimit ? -kCoordinateLimit : v > kCoordinateLimit ? kCoordinateLimit : v;
+}
 
 // Where one level of keys is read: the prefix ("default.<type>" or the widget's name), the
 // layout file (widget level only) and the game settings.
@@ -96,8 +103,8 @@ public:
         if (n < 0 || n >= static_cast<int>(sizeof full))
             return;
         if ((m_layout && m_layout->getRectangle(r, full)) || (m_game && m_game->getRectangle(r, full))) {
-            a = r.x;
-            b = r.y;
+            a = screenCoordinate(r.x);
+            b = screenCoordinate(r.y);
         }
     }
 

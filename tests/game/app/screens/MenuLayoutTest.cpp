@@ -231,3 +231,22 @@ TEST_F(MenuScreenTest, MasksAreMadeReadableAndAMissingLayoutMakesNoWidgets) {
     EXPECT_EQ(screen->getFirstWidget(), nullptr);
     EXPECT_FALSE(screen->createWidgets());
 }
+
+TEST_F(MenuScreenTest, CoordinatesFromABrokenFileAreKeptToTheScreenRange) {
+    start(
+        "0.type=button\n0.name=far\nfar.position=-2147483648,7\nfar.size=2147483647,40000\n"
+        "far.text.offset=99999,-99999\n",
+        "default.button.image=img\nimage:img=40x20.tga\n");
+    const WidgetProperties p = screen->readWidgetProperties("button", "far");
+    EXPECT_EQ(p.x, -32767);
+    EXPECT_EQ(p.y, 7);
+    EXPECT_EQ(p.width, 32767);
+    EXPECT_EQ(p.height, 32767);
+    EXPECT_EQ(p.textOffsetX, 32767);
+    EXPECT_EQ(p.textOffsetY, -32767);
+    screen->enter();
+    // The pointer walks over it without overflowing a relative position.
+    screen->onPointerDown(0, 10);
+    screen->onPointerUp(0, 10);
+    EXPECT_NE(screen->widget("far"), nullptr);
+}
