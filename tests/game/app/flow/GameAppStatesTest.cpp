@@ -9,6 +9,7 @@
 #include "engine/core/shell/TScContext.h"
 #include "game/app/data/OpponentRoster.h"
 #include "game/app/data/PackProgress.h"
+#include "game/app/data/ScoreTable.h"
 #include "tests/game/app/flow/GameAppTestSupport.h"
 
 using app_test::GameAppTest;
@@ -235,6 +236,26 @@ TEST_F(GameAppStatesTest, ActionStates) {
     // 0: on to the engine splash.
     hub->applyState(STATE_BOOT);
     EXPECT_EQ(hub->getRequestedState(), STATE_ENGINE_SPLASH);
+
+    // 14 and 81: the race ends (81 without records) and the main menu follows through the blank.
+    for (const int32_t end : {STATE_QUICK_RACE_END, STATE_DEMO_END}) {
+        SCOPED_TRACE(end);
+        auto* race = new app_test::FakeRace(end == STATE_DEMO_END ? RACE_DEMO : RACE_QUICK);
+        race->bestLap = 40000;
+        race->places[RECORD_BEST_LAP] = 0;
+        hub->setRaceMode(race);
+        hub->applyState(STATE_OPTIONS);
+        take();
+        hub->applyState(end);
+        EXPECT_EQ(take(), (Notes{"delete OptionsScreen", "loader unload", "make BlankScreen",
+                                 "enter BlankScreen next 65535 back 65535"}));
+        EXPECT_EQ(hub->getState(), STATE_BLANK);
+        EXPECT_EQ(hub->getRequestedState(), STATE_MAIN_MENU);
+        const bool recorded =
+            hub->getSaveData()->getScoreTables()->findTable(makeRecordKey(0, RECORD_BEST_LAP, 1));
+        EXPECT_EQ(recorded, end == STATE_QUICK_RACE_END);
+        hub->getSaveData()->getScoreTables()->clear();
+    }
 }
 
 TEST_F(GameAppStatesTest, QuitStopsTheMusicRemovesTheScreenAndExitsInOrder) {
