@@ -17,11 +17,19 @@
 #include "engine/core/math/TScVector.h"
 #include "engine/scene/graph/TSeGraphMath.h"
 
-constexpr int32_t TSE_FIXED_HUNDRED = 100 * TSC_FIXED_ONE;
-// 0.01 truncated to 16.16.
-constexpr int32_t TSE_FIXED_HUNDREDTH = 655;
 // The step rate a body assumes when its graph has no ticker: the ticker's default 40 ms step.
 constexpr int32_t TSE_DEFAULT_STEP_RATE = 25;
+
+// The constants of the formulas.
+namespace tseConstants {
+constexpr TScFixed kZero = TScFixed::fromRaw(0);
+constexpr TScFixed kOne = TScFixed::fromRaw(TSC_FIXED_ONE);
+constexpr TScFixed kHalf = TScFixed::fromRaw(TSC_FIXED_HALF);
+constexpr TScFixed kTwo = TScFixed::fromRaw(TSC_FIXED_TWO);
+constexpr TScFixed kHundred = TScFixed::fromInt(100);
+// 0.01 truncated to 16.16.
+constexpr TScFixed kHundredth = TScFixed::fromRaw(655);
+}  // namespace tseConstants
 
 inline TScFixed tseRaw(int32_t raw) {
     return TScFixed::fromRaw(raw);
@@ -43,6 +51,12 @@ inline TScFixed tseDivide(TScFixed a, TScFixed b) {
 
 inline TScVector3 tseDivide(const TScVector3& v, TScFixed s) {
     return TScVector3(tseDivide(v.x, s), tseDivide(v.y, s), tseDivide(v.z, s));
+}
+
+// The part of v along n, with q = |n|^2 (saturating: a vanishing normal takes the largest part,
+// not a wrapped one).
+inline TScVector3 tseProjectOn(const TScVector3& n, const TScVector3& v, TScFixed q) {
+    return tseDivide(n * n.dot(v), q);
 }
 
 // The vector after tseLimitVectorRange.

@@ -8,16 +8,12 @@
 #include "engine/physics/dynamics/TSeDynamicsMath.h"
 #include "engine/physics/dynamics/TSePhysicsManager.h"
 
+using namespace tseConstants;
+
 namespace {
 
-const TScFixed kZero = tseRaw(0);
-const TScFixed kOne = tseRaw(TSC_FIXED_ONE);
-const TScFixed kTwo = tseRaw(TSC_FIXED_TWO);
-const TScFixed kHalf = tseRaw(TSC_FIXED_HALF);
 const TScFixed kFive = TScFixed::fromInt(5);
 const TScFixed kTwelve = TScFixed::fromInt(12);
-const TScFixed kHundred = tseRaw(TSE_FIXED_HUNDRED);
-const TScFixed kHundredth = tseRaw(TSE_FIXED_HUNDREDTH);
 
 // The pure quaternion of the angular velocity in radians per second.
 TScQuaternion spinOf(const TScVector3& angularVelocity) {
@@ -169,22 +165,18 @@ void TSeQuatRigidBody::addDampingForces(const TSePhysicsManager& manager, Derive
 TScVector3 TSeQuatRigidBody::restitutionImpulse(const TSeContactRecord& record, const TScVector3& vr,
                                                 const TScVector3& n, TScFixed q, const State& working,
                                                 const Derived& workingDerived) const {
-    const TSePhysicsManager* manager = getPhysicsManager();
-    const TScFixed e = manager ? manager->getRestitution(record) : kZero;
-    return impulseAlong(record, n, q, -(kOne + e) * n.dot(vr), working, workingDerived);
+    return impulseAlong(record, n, q, -(kOne + getRestitution(record)) * n.dot(vr), working, workingDerived);
 }
 
 TScVector3 TSeQuatRigidBody::frictionImpulse(const TSeContactRecord& record, const TScVector3& vr,
                                              const TScVector3& n, TScFixed q, const State& working,
                                              const Derived& workingDerived) const {
-    const TSePhysicsManager* manager = getPhysicsManager();
-    const TScFixed mu = manager ? manager->getSlidingFriction(record) : kZero;
     // Minus the tangential part of the relative velocity.
-    const TScVector3 t = tseDivide(n * n.dot(vr), q) - vr;
+    const TScVector3 t = tseProjectOn(n, vr, q) - vr;
     const TScFixed tt = tseClampedLengthSquared(t);
     if (tt <= kZero)
         return tseZeroVector();
-    return impulseAlong(record, t, tt, -mu * t.dot(vr), working, workingDerived);
+    return impulseAlong(record, t, tt, -getSlidingFriction(record) * t.dot(vr), working, workingDerived);
 }
 
 TScFixed TSeQuatRigidBody::impulseTerm(const TScVector3& u, TScFixed q, TScFixed mass, const TScVector3& r,

@@ -14,13 +14,9 @@
 #include "engine/scene/nodes/TSeGraphBoundedNode.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
 
-namespace {
+using namespace tseConstants;
 
-const TScFixed kZero = tseRaw(0);
-const TScFixed kOne = tseRaw(TSC_FIXED_ONE);
-const TScFixed kHalf = tseRaw(TSC_FIXED_HALF);
-const TScFixed kHundred = tseRaw(TSE_FIXED_HUNDRED);
-const TScFixed kHundredth = tseRaw(TSE_FIXED_HUNDREDTH);
+namespace {
 
 // The contact the response takes next: the one that its approach speed resolves most slowly.
 struct Selection {
@@ -258,9 +254,7 @@ void TSeRigidBody::clearForces(Derived& derived) const {
 TScVector3 TSeRigidBody::restitutionImpulse(const TSeContactRecord& record, const TScVector3& vr,
                                             const TScVector3& n, TScFixed q, const State&,
                                             const Derived&) const {
-    const TSePhysicsManager* manager = getPhysicsManager();
-    const TScFixed e = manager ? manager->getRestitution(record) : kZero;
-    const TScFixed approach = -(kOne + e) * n.dot(vr);
+    const TScFixed approach = -(kOne + getRestitution(record)) * n.dot(vr);
     TSeAnimationController* other = getOtherBody(record);
     TScFixed j;
     if (other && other->getControllerType() == TYPE_MATRIX_BODY) {
@@ -276,14 +270,12 @@ TScVector3 TSeRigidBody::restitutionImpulse(const TSeContactRecord& record, cons
 TScVector3 TSeRigidBody::frictionImpulse(const TSeContactRecord& record, const TScVector3& vr,
                                          const TScVector3& n, TScFixed q, const State&,
                                          const Derived&) const {
-    const TSePhysicsManager* manager = getPhysicsManager();
-    const TScFixed mu = manager ? manager->getSlidingFriction(record) : kZero;
     // Minus the tangential part of the relative velocity.
-    const TScVector3 t = tseDivide(n * n.dot(vr), q) - vr;
+    const TScVector3 t = tseProjectOn(n, vr, q) - vr;
     const TScFixed tt = tseClampedLengthSquared(t);
     if (tt <= kZero)
         return tseZeroVector();
-    const TScFixed base = -mu * t.dot(vr);
+    const TScFixed base = -getSlidingFriction(record) * t.dot(vr);
     TSeAnimationController* other = getOtherBody(record);
     TScFixed j;
     if (other && other->getControllerType() == TYPE_MATRIX_BODY) {
@@ -361,6 +353,16 @@ TSePhysicsManager* TSeRigidBody::getPhysicsManager() const {
     return graph ? graph->getPhysicsManager() : nullptr;
 }
 
+TScFixed TSeRigidBody::getRestitution(const TSeContactRecord& record) const {
+    const TSePhysicsManager* manager = getPhysicsManager();
+    return manager ? manager->getRestitution(record) : kZero;
+}
+
+TScFixed TSeRigidBody::getSlidingFriction(const TSeContactRecord& record) const {
+    const TSePhysicsManager* manager = getPhysicsManager();
+    return manager ? manager->getSlidingFriction(record) : kZero;
+}
+
 TSeAnimationController* TSeRigidBody::getOtherBody(const TSeContactRecord& record) const {
     const TSeGraph* graph = getNodeHandle().getGraph();
     const TSeGraphGroup* other = graph ? graph->getGroup(record.otherNode) : nullptr;
@@ -376,6 +378,6 @@ TScFixed TSeRigidBody::getStepRate() const {
 TScVector3 TSeRigidBody::uncovered(const TSeContactRecord& record, const TScVector3& c) {
     const TScVector3& n = record.contact.normal;
     // The part of c along n is what earlier corrections already did for this contact.
-    const TScVector3 covered = tseDivide(n * n.dot(c), tseClampedLengthSquared(n));
+    const TScVector3 covered = tseProjectOn(n, c, tseClampedLengthSquared(n));
     return n * record.contact.depth - covered;
 }

@@ -118,6 +118,9 @@ protected:
 
     TSeGraphGroup* getNodeGroup() const;
     TSePhysicsManager* getPhysicsManager() const;
+    // The manager's coefficients for a contact record; 0 without a manager.
+    TScFixed getRestitution(const TSeContactRecord& record) const;
+    TScFixed getSlidingFriction(const TSeContactRecord& record) const;
     // The other node's body of a contact record, or null.
     TSeAnimationController* getOtherBody(const TSeContactRecord& record) const;
     // The ticker's step rate in Hz.

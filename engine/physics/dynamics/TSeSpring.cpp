@@ -15,13 +15,10 @@
 #include "engine/scene/nodes/TSeGraphBoundedNode.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
 
+using namespace tseConstants;
+
 namespace {
 
-const TScFixed kZero = tseRaw(0);
-const TScFixed kOne = tseRaw(TSC_FIXED_ONE);
-const TScFixed kHalf = tseRaw(TSC_FIXED_HALF);
-const TScFixed kHundred = tseRaw(TSE_FIXED_HUNDRED);
-const TScFixed kHundredth = tseRaw(TSE_FIXED_HUNDREDTH);
 const TScFixed kRangeLimit = tseRaw(TSE_RANGE_LIMIT);
 
 // A node's position relative to its parent and in the world: a point node's placement, a bounded

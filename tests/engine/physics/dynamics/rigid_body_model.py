@@ -237,90 +237,18 @@ def spin(steps, angular_momentum, dt):
 
 # --- contact responses ----------------------------------------------------------------------------
 
-def respond_translation(mass, momentum, contacts, e, mu, rate, other_mass=None):
-    """A translation body's response; contacts are (point, normal, depth, other velocity)."""
-    L = list(momentum)
-    v = limit(vdiv_sat(vmul(L, mul(HUNDREDTH, HUNDRED)), mass))
+def respond(contacts, rate, velocity_at, impulse, apply):
+    """The response scheme both bodies share; contacts are (point, normal, depth, other velocity).
+
+    velocity_at(p) is the working velocity at a point, impulse(contact, vr) the impulse of a selected
+    contact before the range limit and the 0.01, apply(contact, J) takes it in. Returns the
+    position correction."""
     c = [0, 0, 0]
     pending = list(contacts)
-
-    def uncovered(ct):
-        _, n, d, _ = ct
-        covered = vdiv_sat(vmul(n, dot(n, c)), len2_clamped(n))
-        return vsub(vmul(n, d), covered)
-
-    while True:
-        best = None
-        for ct in pending:
-            pen = uncovered(ct)
-            if dot(pen, ct[1]) <= 0:
-                continue
-            vr = vsub(vmul(v, HUNDRED), vmul(ct[3], rate))
-            m = dot(pen, vr)
-            if m >= 0:
-                continue
-            ratio = div_sat(w(-len2_clamped(pen)), m)
-            if best is None or ratio > best[0]:
-                best = (ratio, ct, pen, vr)
-        if best is None:
-            break
-        _, ct, pen, vr = best
-        n = ct[1]
-        q = len2_clamped(n)
-        approach = mul(w(-(ONE + e)), dot(n, vr))
-        if other_mass is None:
-            j = div_sat(mul(mass, approach), q)
-        else:
-            j = div_sat(mul(mul(mass, other_mass), approach), mul(w(mass + other_mass), q))
-        restitution = vmul(n, j)
-        t = vsub(vdiv_sat(vmul(n, dot(n, vr)), q), vr)
-        tt = len2_clamped(t)
-        friction = [0, 0, 0]
-        if tt > 0:
-            base = mul(w(-mu), dot(t, vr))
-            if other_mass is None:
-                jf = div_sat(mul(base, mass), tt)
-            else:
-                jf = div_sat(mul(mul(base, mass), other_mass), mul(w(mass + other_mass), tt))
-            friction = vmul(t, jf)
-        impulse = vmul(limit(vadd(restitution, vdiv_sat(friction, mul(mass, rate)))), HUNDREDTH)
-        L = limit(vadd(L, impulse))
-        v = limit(vdiv_sat(vmul(L, mul(HUNDREDTH, HUNDRED)), mass))
-        c = vadd(c, pen)
-        pending.remove(ct)
-    for ct in pending:
-        pen = uncovered(ct)
-        if dot(pen, ct[1]) > 0:
-            c = vadd(c, pen)
-    return L, c
-
-
-def respond_quat(a, contacts, e, mu, rate, other=None):
-    """A quaternion body's response from its step-start state; other is a quaternion body or None."""
-    ws = a.state()
-    wx, wq, wL, wA = ws
-    v, omega, iw = list(a.v), list(a.omega), a.iw
-    L, A = list(a.L), list(a.A)
-    c = [0, 0, 0]
-    pending = list(contacts)
-
-    def velocity_at(p):
-        return vmul(vadd(v, cross(omega, vsub(p, wx))), HUNDRED)
 
     def uncovered(ct):
         _, n, d, _ = ct
         return vsub(vmul(n, d), vdiv_sat(vmul(n, dot(n, c)), len2_clamped(n)))
-
-    def term(u, q, mass, r, inverse):
-        return w(div_sat(mul(a.k, q), mass) + dot(u, cross(m3x(inverse, cross(r, u)), r)))
-
-    def along(p, u, q, numerator):
-        k = term(u, q, a.m, vsub(p, wx), iw)
-        if other is not None:
-            k = w(k + term(u, q, other.m, vsub(p, other.x), other.iw))
-        if k == 0:
-            k = 1
-        return vmul(u, mul(div_sat(numerator, k), a.k))
 
     while True:
         best = None
@@ -338,30 +266,93 @@ def respond_quat(a, contacts, e, mu, rate, other=None):
         if best is None:
             break
         _, ct, pen, vr = best
-        p, n = ct[0], ct[1]
-        q = len2_clamped(n)
-        restitution = along(p, n, q, mul(w(-(ONE + e)), dot(n, vr)))
-        t = vsub(vdiv_sat(vmul(n, dot(n, vr)), q), vr)
-        tt = len2_clamped(t)
-        friction = along(p, t, tt, mul(w(-mu), dot(t, vr))) if tt > 0 else [0, 0, 0]
-        impulse = vmul(limit(vadd(restitution, vdiv_sat(friction, mul(a.m, rate)))), HUNDREDTH)
-        angular = cross(vsub(p, wx), impulse)
-        wL = limit(vadd(wL, impulse))
-        wA = limit(vadd(wA, angular))
-        L = limit(vadd(L, impulse))
-        A = limit(vadd(A, angular))
-        v = limit(vdiv_sat(vmul(wL, mul(HUNDREDTH, HUNDRED)), a.m))
-        omega = limit(m3x(iw, vmul(wA, mul(mul(a.inv, HUNDRED), HUNDREDTH))))
+        apply(ct, vmul(limit(impulse(ct, vr)), HUNDREDTH))
         c = vadd(c, pen)
         pending.remove(ct)
     for ct in pending:
         pen = uncovered(ct)
         if dot(pen, ct[1]) > 0:
             c = vadd(c, pen)
+    return c
+
+
+def slip(n, vr, q):  # minus the tangential part of vr
+    return vsub(vdiv_sat(vmul(n, dot(n, vr)), q), vr)
+
+
+def respond_translation(mass, momentum, contacts, e, mu, rate, other_mass=None):
+    """A translation body's response; other_mass is that of another translation body, or None."""
+    body = {"L": list(momentum)}
+    body["v"] = limit(vdiv_sat(vmul(body["L"], mul(HUNDREDTH, HUNDRED)), mass))
+
+    def impulse(ct, vr):  # the products in the order the formulas give them
+        n = ct[1]
+        q = len2_clamped(n)
+        approach = mul(w(-(ONE + e)), dot(n, vr))
+        if other_mass is None:
+            j = div_sat(mul(mass, approach), q)
+        else:
+            j = div_sat(mul(mul(mass, other_mass), approach), mul(w(mass + other_mass), q))
+        t = slip(n, vr, q)
+        tt = len2_clamped(t)
+        friction = [0, 0, 0]
+        if tt > 0:
+            base = mul(w(-mu), dot(t, vr))
+            if other_mass is None:
+                jf = div_sat(mul(base, mass), tt)
+            else:
+                jf = div_sat(mul(mul(base, mass), other_mass), mul(w(mass + other_mass), tt))
+            friction = vmul(t, jf)
+        return vadd(vmul(n, j), vdiv_sat(friction, mul(mass, rate)))
+
+    def apply(ct, J):
+        body["L"] = limit(vadd(body["L"], J))
+        body["v"] = limit(vdiv_sat(vmul(body["L"], mul(HUNDREDTH, HUNDRED)), mass))
+
+    c = respond(contacts, rate, lambda p: vmul(body["v"], HUNDRED), impulse, apply)
+    return body["L"], c
+
+
+def respond_quat(a, contacts, e, mu, rate, other=None):
+    """A quaternion body's response from its step-start state; other is a quaternion body or None."""
+    wx, iw = a.x, a.iw
+    work = {"L": list(a.L), "A": list(a.A), "v": list(a.v), "omega": list(a.omega)}
+    L, A = list(a.L), list(a.A)
+
+    def term(u, q, mass, r, inverse):
+        return w(div_sat(mul(a.k, q), mass) + dot(u, cross(m3x(inverse, cross(r, u)), r)))
+
+    def along(p, u, q, numerator):
+        k = term(u, q, a.m, vsub(p, wx), iw)
+        if other is not None:
+            k = w(k + term(u, q, other.m, vsub(p, other.x), other.iw))
+        return vmul(u, mul(div_sat(numerator, k if k != 0 else 1), a.k))
+
+    def impulse(ct, vr):
+        p, n = ct[0], ct[1]
+        q = len2_clamped(n)
+        restitution = along(p, n, q, mul(w(-(ONE + e)), dot(n, vr)))
+        t = slip(n, vr, q)
+        tt = len2_clamped(t)
+        friction = along(p, t, tt, mul(w(-mu), dot(t, vr))) if tt > 0 else [0, 0, 0]
+        return vadd(restitution, vdiv_sat(friction, mul(a.m, rate)))
+
+    def apply(ct, J):
+        nonlocal L, A
+        angular = cross(vsub(ct[0], wx), J)
+        work["L"] = limit(vadd(work["L"], J))
+        work["A"] = limit(vadd(work["A"], angular))
+        L = limit(vadd(L, J))
+        A = limit(vadd(A, angular))
+        work["v"] = limit(vdiv_sat(vmul(work["L"], mul(HUNDREDTH, HUNDRED)), a.m))
+        work["omega"] = limit(m3x(iw, vmul(work["A"], mul(mul(a.inv, HUNDRED), HUNDREDTH))))
+
+    def velocity_at(p):
+        return vmul(vadd(work["v"], cross(work["omega"], vsub(p, wx))), HUNDRED)
+
+    c = respond(contacts, rate, velocity_at, impulse, apply)
     return L, A, c
 
-
-# --- tables ---------------------------------------------------------------------------------------
 
 def main():
     print("inertia (k, 1/k, tensor, inverse):")
