@@ -9,8 +9,8 @@
 // The manager owns its springs, never the bodies (their creators do) and never the graph. The
 // game's contact rules derive from it and replace the coefficients. Main thread only.
 //
-// Allocation: a list node per body or spring the first time a list grows to hold it; the step
-// allocates nothing.
+// Allocation: a list node per body or spring the first time a list grows to hold it (a body that
+// gets none when memory runs out is not stepped; addSpring says 0); the step allocates nothing.
 
 #include <cstdint>
 

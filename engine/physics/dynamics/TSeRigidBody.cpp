@@ -18,14 +18,6 @@ using namespace tseConstants;
 
 namespace {
 
-// The contact the response takes next: the one that its approach speed resolves most slowly.
-struct Selection {
-    TSeContactRecord* record = nullptr;
-    TScVector3 penetration;
-    TScVector3 relativeVelocity;
-    TScFixed ratio;
-};
-
 void zeroRecords(TSeRigidBodyState& s, TSeRigidBodyDerived& d) {
     s.position = s.linearMomentum = s.angularMomentum = tseZeroVector();
     s.orientation.setIdentity();
@@ -102,24 +94,8 @@ void TSeRigidBody::respondToContacts() {
         State working = m_startState;
         Derived workingDerived = m_startDerived;
         const TScFixed rate = getStepRate();
-        for (;;) {
-            Selection best;
-            for (TSeContactRecord* r = contacts->getFirst(); r; r = r->getNext()) {
-                const TScVector3 pen = uncovered(*r, correction);
-                if (pen.dot(r->contact.normal) <= kZero)
-                    continue;
-                const TScVector3 vr =
-                    velocityAt(r->contact.point, working, workingDerived) - r->otherPointVelocity * rate;
-                const TScFixed m = pen.dot(vr);
-                if (m >= kZero)
-                    continue;
-                // Saturating: a slow approach gives the largest ratio, not a wrapped one.
-                const TScFixed ratio = tseDivide(-tseClampedLengthSquared(pen), m);
-                if (!best.record || ratio > best.ratio)
-                    best = Selection{r, pen, vr, ratio};
-            }
-            if (!best.record)
-                break;
+        Selection best;
+        while (selectContact(*contacts, correction, working, workingDerived, rate, best)) {
             const TScVector3& n = best.record->contact.normal;
             const TScFixed q = tseClampedLengthSquared(n);
             TScVector3 impulse =
@@ -142,6 +118,27 @@ void TSeRigidBody::respondToContacts() {
         }
     }
     m_state.position += correction;
+}
+
+bool TSeRigidBody::selectContact(const TSeContactList& contacts, const TScVector3& correction,
+                                 const State& working, const Derived& workingDerived, TScFixed rate,
+                                 Selection& best) const {
+    best.record = nullptr;
+    for (TSeContactRecord* r = contacts.getFirst(); r; r = r->getNext()) {
+        const TScVector3 pen = uncovered(*r, correction);
+        if (pen.dot(r->contact.normal) <= kZero)
+            continue;
+        const TScVector3 vr =
+            velocityAt(r->contact.point, working, workingDerived) - r->otherPointVelocity * rate;
+        const TScFixed m = pen.dot(vr);
+        if (m >= kZero)
+            continue;
+        // Saturating: a slow approach gives the largest ratio, not a wrapped one.
+        const TScFixed ratio = tseDivide(-tseClampedLengthSquared(pen), m);
+        if (!best.record || ratio > best.ratio)
+            best = Selection{r, pen, vr, ratio};
+    }
+    return best.record != nullptr;
 }
 
 void TSeRigidBody::getTransform(TScMatrix4& out) {

@@ -5,7 +5,8 @@
 // damping under the physics manager's parameters, and the contact response over the node's
 // contact list. The physics manager steps a body while its node is in the graph; the node calls
 // respondToContacts and getTransform from its own per-step tick. The node holds the body through
-// TSeGraphGroup::setAnimationController and the creator owns it.
+// TSeGraphGroup::setAnimationController and the creator owns it: it deletes the body once the node
+// has left the graph (or the physics manager was reset), since the manager lists it until then.
 //
 // Units and quotients: TSeDynamicsMath.h.
 
@@ -17,6 +18,7 @@
 #include "engine/scene/control/TSeAnimationController.h"
 
 class TSeBoundingVolume;
+class TSeContactList;
 class TSeContactRecord;
 struct TSeBox;
 struct TSeSphere;
@@ -140,6 +142,19 @@ protected:
     Derived m_startDerived;
 
 private:
+    // A contact the response may take: its uncovered penetration, the relative velocity there and
+    // the ratio |penetration|^2 / approach speed.
+    struct Selection {
+        TSeContactRecord* record = nullptr;
+        TScVector3 penetration;
+        TScVector3 relativeVelocity;
+        TScFixed ratio;
+    };
+
+    // The approaching contact with the greatest ratio (the first of equal ones), the one its
+    // approach speed resolves most slowly; false when no contact approaches.
+    bool selectContact(const TSeContactList& contacts, const TScVector3& correction, const State& working,
+                       const Derived& workingDerived, TScFixed rate, Selection& best) const;
     // The penetration of a contact not yet covered by the correction c.
     static TScVector3 uncovered(const TSeContactRecord& record, const TScVector3& c);
 };

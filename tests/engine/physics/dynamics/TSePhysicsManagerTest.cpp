@@ -12,6 +12,7 @@
 #include "engine/physics/contacts/TSeContactRecord.h"
 #include "engine/physics/dynamics/TSeSpring.h"
 #include "engine/scene/nodes/TSeGraphGeometry.h"
+#include "tests/engine/core/AllocationProbe.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
 #include "tests/engine/physics/dynamics/DynamicsScenes.h"
 
@@ -300,6 +301,46 @@ TEST(TSePhysicsManager, StepOrder) {
     s.physics->step();
     const Log euler = {"a:begin", "b:begin", "b:force", "a:force", "a:integrate(0,0)", "b:integrate(0,0)"};
     EXPECT_EQ(s.log, euler);
+}
+
+// Memory running out at any allocation: a manager that cannot be made is null, a spring that
+// cannot be made or listed is refused and leaves nothing behind, a body without a list node is left
+// out of the step; nothing leaks.
+TEST(TSePhysicsManager, OutOfMemoryAtEveryStep) {
+    TSC_REQUIRE_ALLOCATION_PROBE();
+    ListScene s;
+    RecordingBody body("body", &s.log);
+    s.group(1)->setAnimationController(&body);
+    s.helper(2);
+    s.helper(3);
+    s.graph->attach(0, 1);
+    s.graph->attach(1, 2);
+    s.graph->attach(1, 3);
+    s.graph->setPhysicsManager(nullptr);
+    const int64_t allocations = tsc_test::forEachAllocationFailure([&s](tsc_test::AllocationProbe& probe) {
+        std::unique_ptr<TSePhysicsManager> m(TSePhysicsManager::create());
+        if (m) {
+            s.graph->setPhysicsManager(m.get());
+            TSeGraph* g = s.graph.get();
+            const int32_t added = m->addSpring(F(O), F(0), g->getNode(2), g->getNode(3), F(O), F(0), F(0)) +
+                                  m->addSpring(F(O), F(0), g->getNode(3), g->getNode(2), F(O), F(0), F(0));
+            m->rebuild();
+            m->step();
+            EXPECT_EQ(m->getActiveSprings().getSize(), added);
+            EXPECT_TRUE(m->getInactiveSprings().isEmpty());
+            if (!probe.failed()) {
+                EXPECT_EQ(added, 2);
+                EXPECT_EQ(m->getBodies().getSize(), 1);
+            }
+            s.graph->setPhysicsManager(nullptr);
+        }
+        EXPECT_EQ(m == nullptr || m->getBodies().getSize() + m->getActiveSprings().getSize() < 3,
+                  probe.failed());
+        m.reset();
+        EXPECT_EQ(probe.liveBlocks(), 0);
+    });
+    // The manager, two springs and their list nodes, the body's list node.
+    EXPECT_EQ(allocations, 6);
 }
 
 // --- Springs -------------------------------------------------------------------------------------
