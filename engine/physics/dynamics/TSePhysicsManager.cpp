@@ -80,7 +80,7 @@ void TSePhysicsManager::onAttach(int32_t /*parentIndex*/, int32_t index) {
                     [](const TSeSpring& s) { return s.endsAreJoined(); });
     } else if (tseIsGroupType(type)) {
         const auto& group = static_cast<const TSeGraphGroup&>(*object);
-        // A body already listed (a rebuild after attaching piece by piece) is stepped once.
+        // A body already listed (a rebuild after attaching node by node) is stepped once.
         TSeAnimationController* body = group.getAnimationController();
         if (body && !m_bodies.contains(body))
             m_bodies.append(body);
