@@ -11,6 +11,7 @@
 #include "engine/scene/graph/TSeGraphFactory.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"
 #include "engine/scene/managers/TSeGraphTicker.h"
+#include "engine/scene/nodes/TSeGraphHelper.h"
 
 namespace {
 
@@ -245,6 +246,39 @@ void TSeGraphGroup::moveChildrenTo(TSeGraphGroup* target) {
             graph->attach(target->getIndex(), child);
         }
     }
+}
+
+void TSeGraphGroup::bakeTransformIntoChildren() {
+    const TScMatrix4 l = getLocalMatrix();
+    for (ChildList list : kTraversalOrder) {
+        for (TSeGraphNode* child = getFirst(list); child; child = nextNode(child)) {
+            if (list == LIST_HELPERS) {
+                TSeGraphHelper* helper = static_cast<TSeGraphHelper*>(child);
+                helper->setPosition(l.transformPoint(helper->getPosition()));
+            } else if (!isPointList(list)) {
+                TSeGraphBoundedNode* node = bounded(child);
+                node->setLocalMatrix(node->getLocalMatrix() * l);
+            }
+            child->setTransformDirty(true);
+        }
+    }
+    getLocalMatrix().setIdentity();
+}
+
+TSeGraphGroup* TSeGraphGroup::wrapChildren() {
+    TSeGraph* graph = getGraph();
+    const int32_t index = graph->allocateIndex(TSE_OBJECT_GROUP);
+    TSeGraphGroup* wrapper = index >= 0 ? create(graph, index) : nullptr;
+    if (!wrapper)
+        return nullptr;
+    wrapper->setStatic(isStatic());
+    wrapper->setTicking(isTicking());
+    wrapper->setInParentBounds(isInParentBounds());
+    wrapper->setWorldBounds(hasWorldBounds());
+    wrapper->setOwnTransform(hasOwnTransform());
+    moveChildrenTo(wrapper);
+    graph->attach(getIndex(), index);
+    return wrapper;
 }
 
 // --- Bit pairs -----------------------------------------------------------------------------------

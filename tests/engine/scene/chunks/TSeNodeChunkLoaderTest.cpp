@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/scene/animation/TSePrsAnimationGroup.h"
+#include "engine/scene/animation/TSePrsKeySet.h"
+#include "engine/scene/nodes/TSeGraphGeometry.h"
+#include "engine/scene/nodes/TSeGraphGroup.h"
+#include "engine/scene/nodes/TSeGraphHelper.h"
+#include "tests/engine/scene/loader/LoaderTestSupport.h"
+
+using namespace tse_loader_test;
+using tse_scene_test::expectVector;
+
+namespace {
+
+GraphPrs placedAt(GraphVector position, GraphVector scale) {
+    GraphPrs prs;
+    prs.position = position;
+    prs.scale = scale;
+    return prs;
+}
+
+GraphFileWriter::PrsKey key(float x, float y, float z) {
+    GraphFileWriter::PrsKey k;
+    k.position = {x, y, z};
+    k.rotation = {0, 0, 0.5f, 0.75f};
+    k.scale = {2, 2, 2};
+    return k;
+}
+
+// Scale on the diagonal and the translation in elements 12-14: the matrix of a transform without
+// rotation.
+void expectScaleTranslation(const TScMatrix4& m, const int32_t (&scale)[3], const int32_t (&position)[3]) {
+    EXPECT_EQ(m[0].raw(), scale[0]);
+    EXPECT_EQ(m[5].raw(), scale[1]);
+    EXPECT_EQ(m[10].raw(), scale[2]);
+    EXPECT_EQ(m[1].raw(), 0);
+    EXPECT_EQ(m[12].raw(), position[0]);
+    EXPECT_EQ(m[13].raw(), position[1]);
+    EXPECT_EQ(m[14].raw(), position[2]);
+}
+
+}  // namespace
+
+TEST(TSeNodeChunkLoader, GroupsGeometriesAndHelpersAreNamedPlacedAndLinked) {
+    LoaderScene s;
+    GraphFileWriter w;
+    // Children before their parents: every object exists after the first pass.
+    w.helper(4, 2, "spot", {0.5f, -1.0f, 0.1f});
+    w.geometry(3, 2, "shape", placedAt({1, 2, 3}, {1, 1, 1}));
+    w.group(2, 1, "inner", placedAt({1.5f, 2, -3}, {2, 3, 4}));
+    w.group(1, kNone, "");
+    s.write("nodes.bin", w);
+    ASSERT_TRUE(s.load("nodes.bin")) << s.error();
+
+    TSeGraphGroup* root = s.graph->getRoot();
+    TSeGraphGroup* inner = s.named<TSeGraphGroup>("inner");
+    TSeGraphGeometry* shape = s.named<TSeGraphGeometry>("shape");
+    TSeGraphHelper* spot = s.named<TSeGraphHelper>("spot");
+    ASSERT_TRUE(root && inner && shape && spot);
+    EXPECT_EQ(root->getName(), nullptr);  // an empty name gives none
+    EXPECT_EQ(root->getTypeId(), TSE_OBJECT_GROUP);
+    EXPECT_EQ(inner->getParentIndex(), root->getIndex());
+    EXPECT_EQ(shape->getParentIndex(), inner->getIndex());
+    EXPECT_EQ(spot->getParentIndex(), inner->getIndex());
+    expectScaleTranslation(inner->getLocalMatrix(), {fx(2), fx(3), fx(4)}, {fx(1.5), fx(2), fx(-3)});
+    expectScaleTranslation(shape->getLocalMatrix(), {fx(1), fx(1), fx(1)}, {fx(1), fx(2), fx(3)});
+    expectVector(spot->getPosition(), fx(0.5), fx(-1), fx(0.1f), "helper");
+    for (TSeGraphNode* node : {static_cast<TSeGraphNode*>(inner), static_cast<TSeGraphNode*>(shape)}) {
+        EXPECT_TRUE(node->isStatic());
+        EXPECT_TRUE(node->isInParentBounds());
+        EXPECT_TRUE(static_cast<TSeGraphBoundedNode*>(node)->hasWorldBounds());
+    }
+    EXPECT_TRUE(spot->isStatic());
+    // The loaded root keeps neither world nor collider bounds.
+    EXPECT_FALSE(root->hasWorldBounds());
+    EXPECT_FALSE(root->hasColliderBounds());
+}
+
+TEST(TSeNodeChunkLoader, PrsGroupsReadTheirTracksByVariant) {
+    LoaderScene s;
+    s.clock.time = 700;
+    GraphFileWriter w = rootedWriter();
+    // Variant 1: 25 frames per second and 5 frames per key make 5 keys per second.
+    GraphFileWriter::PrsFrameTrack frames;
+    frames.startFrame = 50;
+    frames.endFrame = 100;
+    frames.framesPerSecond = 25;
+    frames.framesPerKey = 5;
+    frames.kinds = 1;
+    frames.keys = {key(1, 2, 3), key(4, 5, 6)};
+    w.prsFrameGroup(2, 1, "frames", frames);
+    GraphFileWriter::PrsTrack looping;
+    looping.startTime = 100;
+    looping.endTime = 900;
+    looping.keyRate = 10;
+    looping.flags = 0x1 | 0x2;  // loop, position keys
+    looping.position = {7, 7, 7};
+    looping.rotation = {0, 1, 0, 0};
+    looping.scale = {3, 3, 3};
+    looping.keys = {key(1, 1, 1)};
+    GraphFileWriter::PrsTrack clamped = looping;
+    clamped.flags = 0x8;  // scale keys only
+    // Variant 2 never writes constants; variant 3 writes those of the kinds without keys.
+    w.prsTrackGroup(3, 2, 1, "listed", {looping, clamped});
+    w.prsTrackGroup(4, 3, 1, "constants", {looping, clamped});
+    s.write("prs.bin", w);
+    ASSERT_TRUE(s.load("prs.bin")) << s.error();
+
+    auto* byFrames = s.named<TSePrsAnimationGroup>("frames");
+    ASSERT_TRUE(byFrames);
+    ASSERT_EQ(byFrames->getTrackCount(), 1);
+    const TSePrsTrack* t = byFrames->getTrack(0);
+    EXPECT_EQ(t->flags, 11u);
+    EXPECT_EQ(t->keyRate.raw(), 327680);
+    EXPECT_EQ(t->startTime, 2000);
+    EXPECT_EQ(t->endTime, 4000);
+    EXPECT_EQ(t->currentTime, 2000);
+    EXPECT_EQ(t->lastEvaluatedTime, 2000);
+    EXPECT_EQ(t->speed.raw(), fx(1));
+    ASSERT_TRUE(t->keys);
+    EXPECT_EQ(t->keys->count, 2);
+    EXPECT_TRUE(t->keys->positions && t->keys->rotations);
+    EXPECT_FALSE(t->keys->scales);
+    EXPECT_EQ(t->keys->positions[3].raw(), fx(4));
+    EXPECT_EQ(t->keys->rotations[6].raw(), fx(0.5));
+    EXPECT_TRUE(byFrames->isTicking());
+    EXPECT_FALSE(byFrames->isStatic());
+
+    for (const char* name : {"listed", "constants"}) {
+        SCOPED_TRACE(name);
+        auto* group = s.named<TSePrsAnimationGroup>(name);
+        ASSERT_TRUE(group);
+        ASSERT_EQ(group->getTrackCount(), 2);
+        const TSePrsTrack* a = group->getTrack(0);
+        const TSePrsTrack* b = group->getTrack(1);
+        EXPECT_EQ(a->flags, 11u);
+        EXPECT_EQ(b->flags, 9u);
+        EXPECT_EQ(a->keyRate.raw(), fx(10));
+        EXPECT_EQ(a->startTime, 100);
+        EXPECT_EQ(a->endTime, 900);
+        EXPECT_EQ(a->currentTime, 100);
+        // Tracks take the scene time of loading; the refresh after loading evaluates them.
+        EXPECT_EQ(a->lastUpdateTime, 700);
+        ASSERT_TRUE(a->keys && b->keys);
+        EXPECT_TRUE(a->keys->positions && !a->keys->rotations && !a->keys->scales);
+        EXPECT_TRUE(!b->keys->positions && b->keys->scales);
+    }
+    const TSePrsTrack* defaults = s.named<TSePrsAnimationGroup>("listed")->getTrack(1);
+    expectVector(defaults->position, 0, 0, 0, "default position");
+    EXPECT_EQ(defaults->rotation.w.raw(), fx(1));
+    expectVector(defaults->scale, fx(1), fx(1), fx(1), "default scale");
+    const TSePrsTrack* read = s.named<TSePrsAnimationGroup>("constants")->getTrack(1);
+    expectVector(read->position, fx(7), fx(7), fx(7), "read position");
+    EXPECT_EQ(read->rotation.y.raw(), fx(1));
+    EXPECT_EQ(read->rotation.w.raw(), 0);
+    // Scales have keys on this track: the constant stays the default.
+    expectVector(read->scale, fx(1), fx(1), fx(1), "scale with keys");
+}
+
+TEST(TSeNodeChunkLoader, APrsGroupAndAVertexBufferMayShareAnId) {
+    LoaderScene s;
+    GraphFileWriter w = rootedWriter();
+    GraphFileWriter::PrsFrameTrack frames;
+    frames.keys = {key(1, 2, 3)};
+    frames.kinds = 0;
+    w.prsFrameGroup(7, 1, "moving", frames);
+    // Object ids and resource ids are separate spaces.
+    w.raw(TSE_OBJECT_VERTEX_BUFFER, 1, 7, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    Bytes bytes;
+    ASSERT_TRUE(w.finish(&bytes)) << w.error();
+    s.put("shared.bin", bytes);
+    ASSERT_TRUE(s.load("shared.bin")) << s.error();
+    auto* moving = s.named<TSePrsAnimationGroup>("moving");
+    ASSERT_TRUE(moving);
+    ASSERT_TRUE(moving->getKeys());
+    EXPECT_EQ(moving->getKeyCount(), 1);
+    const TSeResourceHolder* vb = s.chunkResource("shared.bin", 7);
+    ASSERT_TRUE(vb);
+    EXPECT_EQ(vb->getKind(), TSE_RESOURCE_VERTEX_BUFFER);
+}

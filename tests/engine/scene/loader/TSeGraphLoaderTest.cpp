@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/scene/animation/TSePrsAnimationGroup.h"
+#include "engine/scene/nodes/TSeGraphGeometry.h"
+#include "engine/scene/nodes/TSeGraphGroup.h"
+#include "engine/scene/nodes/TSeGraphHelper.h"
+#include "tests/engine/scene/loader/LoaderTestSupport.h"
+
+using namespace tse_loader_test;
+using tse_scene_test::expectVector;
+
+namespace {
+
+// Reads `bytes` bytes of every chunk it gets and counts the calls per pass.
+class ReadingChunkLoader : public TSeGraphChunkLoader {
+public:
+    explicit ReadingChunkLoader(int64_t bytes = 0) : m_bytes(bytes) {}
+    bool load(TSeGraph*, int32_t pass, TScBoundedReader& stream, TSeGraphIdTable&,
+              const TSeGraphChunkHeader& chunk, int32_t&) override {
+        ++calls[pass];
+        ids.push_back(chunk.id);
+        uint8_t sink[64];
+        return m_bytes == 0 || stream.read(sink, m_bytes);
+    }
+    int32_t calls[2] = {0, 0};
+    std::vector<uint32_t> ids;
+
+private:
+    int64_t m_bytes;
+};
+
+Bytes chunkBytes(const GraphFileWriter& w) {
+    Bytes out;
+    EXPECT_TRUE(w.finish(&out)) << w.error();
+    return out;
+}
+
+// A group chunk as the writer makes it, to place a second root by raw bytes.
+Bytes groupChunk(uint32_t id, const char* name) {
+    GraphFileWriter w;
+    w.group(id, kNone, name);
+    return chunkBytes(w);
+}
+
+GraphPrs translated(float x, float y, float z) {
+    GraphPrs prs;
+    prs.position = {x, y, z};
+    return prs;
+}
+
+// A prop: a root group holding a geometry, a helper and a PRS group, with a vertex buffer.
+GraphFileWriter propFile() {
+    GraphFileWriter w;
+    w.group(1, kNone, "prop root", translated(0, 0, 1));
+    w.geometry(2, 1, "", translated(1, 0, 0));
+    w.helper(3, 1, "", {0, 2, 0});
+    GraphFileWriter::PrsFrameTrack track;
+    GraphFileWriter::PrsKey k;
+    track.keys = {k, k};
+    w.prsFrameGroup(4, 1, "", track);
+    GraphFileWriter::VertexBuffer vb;
+    vb.vertices.resize(3);
+    w.vertexBuffer(5, vb);
+    return w;
+}
+
+GraphFileWriter::SubFile place(uint32_t parent, const std::string& file, uint8_t mode, const GraphPrs& prs) {
+    GraphFileWriter::SubFile sub;
+    sub.parent = parent;
+    sub.file = file;
+    sub.mode = mode;
+    sub.prs = prs;
+    sub.name = "placed";
+    return sub;
+}
+
+}  // namespace
+
+TEST(TSeGraphLoader, ChunkFrameRules) {
+    LoaderScene s;
+    ReadingChunkLoader lessThanDeclared(1);
+    ASSERT_EQ(s.loader->registerChunkLoader(6, &lessThanDeclared), &lessThanDeclared);
+    GraphFileWriter w;
+    w.raw(6, 1, 90, {1, 2, 3, 4, 5, 6, 7, 8});  // read one byte of eight
+    w.raw(13, 1, 91, {9, 9, 9});                // no loader: skipped by its size
+    w.rawBytes(groupChunk(1, "first root"));
+    w.rawBytes(groupChunk(2, "last root"));
+    s.put("frame.bin", chunkBytes(w));
+    ASSERT_TRUE(s.load("frame.bin")) << s.error();
+    // Both groups are parentless; the later one is the root.
+    EXPECT_EQ(s.graph->getRoot(), s.named("last root"));
+    EXPECT_EQ(s.named("first root")->getParentIndex(), -1);
+    EXPECT_EQ(lessThanDeclared.calls[0], 1);
+    EXPECT_EQ(lessThanDeclared.calls[1], 1);
+    EXPECT_EQ(s.loader->unregisterChunkLoader(6), &lessThanDeclared);
+    EXPECT_EQ(s.loader->findChunkLoader(6), nullptr);
+}
+
+TEST(TSeGraphLoader, EmptyMissingAndAbortedLoads) {
+    LoaderScene s;
+    s.put("empty.bin", Bytes());
+    EXPECT_EQ(s.loader->load("empty.bin"), -1);
+    EXPECT_EQ(s.resources->getErrorText(), nullptr);
+
+    EXPECT_EQ(s.loader->load("nowhere.bin"), -1);
+    EXPECT_EQ(s.error(), "File nowhere.bin not found!");
+
+    ReadingChunkLoader counting;
+    s.loader->registerChunkLoader(TSE_OBJECT_GROUP, &counting);
+    s.write("one.bin", rootedWriter());
+    s.resources->setAborted(true);
+    EXPECT_EQ(s.loader->load("one.bin"), -1);
+    EXPECT_EQ(counting.calls[0] + counting.calls[1], 0);
+    EXPECT_EQ(s.error(), "Loading aborted!");
+}
+
+TEST(TSeGraphLoader, TypeNamesAndReplacedChunkLoaders) {
+    LoaderScene s;
+    const std::pair<int32_t, const char*> names[] = {
+        {2, "group"},
+        {3, "geometry"},
+        {4, "mesh"},
+        {5, "camera"},
+        {7, "helper"},
+        {8, "particle system"},
+        {9, "sprite"},
+        {10, "sound source"},
+        {11, "microphone"},
+        {12, "collider"},
+        {1001, "vertex buffer"},
+        {1002, "face list"},
+        {1003, "material"},
+        {1004, "texture"},
+        {1005, "PRS animation group"},
+        {1006, "loader"},
+        {1007, "spring"},
+        {1008, "triangle info buffer"},
+        {1009, "node attribute"},
+        {2005, "unknown node type"},
+        {6, "unknown node type"},
+    };
+    for (const auto& n : names) EXPECT_STREQ(s.loader->typeName(n.first), n.second) << n.first;
+
+    ReadingChunkLoader a, b;
+    TSeGraphLoader fresh;
+    ASSERT_TRUE(fresh.init(s.graph.get()));
+    EXPECT_EQ(fresh.registerChunkLoader(5, &a), &a);
+    EXPECT_EQ(fresh.registerChunkLoader(5, &b), &a);
+    EXPECT_EQ(fresh.findChunkLoader(5), &b);
+}
+
+TEST(TSeGraphLoader, MalformedFilesFailWithTheirMessage) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::string message;
+    };
+    std::vector<Case> cases;
+    auto add = [&cases](const char* what, const GraphFileWriter& w, const std::string& message) {
+        cases.push_back({what, chunkBytes(w), message});
+    };
+    {
+        GraphFileWriter w = rootedWriter();
+        w.rawBytes({2, 0, 1, 0, 9});
+        add("header cut short", w, "Chunk header cut short at byte 61 in file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        w.rawHeader(TSE_OBJECT_GROUP, 1, 9, 100, {0xFF, 0xFF, 0xFF, 0xFF, 0});
+        add("size past the end", w, "Data of group 9 runs past the end of file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        w.rawHeader(TSE_OBJECT_HELPER, 1, 9, 0xFFFFFFF8u, {1, 2, 3});
+        add("size near 2^32", w, "Data of helper 9 runs past the end of file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        w.raw(TSE_OBJECT_GROUP, 1, 5, {1, 0, 0});
+        add("chunk too short for its layout", w, "Unexpected end of group 5 in file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        w.raw(TSE_OBJECT_GEOMETRY, 1, 1, Bytes(45, 0));
+        add("a repeated id", w, "Id of geometry 1 is used twice in file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        w.helper(2, 1, "", {});
+        w.raw(TSE_OBJECT_PRS_ANIMATION_GROUP, 1, 2, Bytes(30, 0));
+        add("one id on chunks of two types", w, "Id of PRS animation group 2 is used twice in file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        w.geometry(2, 1, "");
+        w.raw(TSE_OBJECT_HELPER, 1, 3, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        add("a helper under a geometry", w, "Unable to connect helper 3 to parent in file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        Bytes orphan(45, 0);
+        for (int i = 0; i < 4; ++i) orphan[i] = 0xFF;
+        w.raw(TSE_OBJECT_GEOMETRY, 1, 3, orphan);
+        add("a geometry without parent", w, "Parent not found for geometry 3 in file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        GraphFileWriter::PrsFrameTrack noFrames;
+        noFrames.framesPerSecond = 0;
+        w.prsFrameGroup(2, 1, "", noFrames);
+        add("0 frames per second", w,
+            "Invalid key timing while loading PRS animation group 2 in file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        GraphFileWriter::PrsFrameTrack noStep;
+        noStep.framesPerKey = 0;
+        w.prsFrameGroup(2, 1, "", noStep);
+        add("0 frames per key", w, "Invalid key timing while loading PRS animation group 2 in file bad.bin!");
+    }
+    for (float rate : {0.0f, -5.0f, 1000.5f}) {
+        GraphFileWriter w = rootedWriter();
+        GraphFileWriter::PrsTrack track;
+        track.keyRate = rate;
+        w.prsTrackGroup(2, 2, 1, "", {track});
+        add("a key rate outside (0, 1000]", w,
+            "Invalid key timing while loading PRS animation group 2 in file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        // One track announcing 2^30 position keys in a few bytes.
+        w.raw(TSE_OBJECT_PRS_ANIMATION_GROUP, 2, 2,
+              {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 2, 0, 0, 0, 0, 0x40, 1, 2, 3});
+        add("more keys than bytes", w, "Unexpected end of PRS animation group 2 in file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        w.raw(TSE_OBJECT_VERTEX_BUFFER, 1, 5, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2});
+        add("more vertices than bytes", w, "Unexpected end of vertex buffer 5 in file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        w.raw(TSE_OBJECT_NODE_ATTRIBUTE, 1, 5, {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 7});
+        add("an attribute larger than its chunk", w, "Unexpected end of node attribute 5 in file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        w.raw(TSE_OBJECT_NODE_ATTRIBUTE, 1, 5, {77, 0, 0, 0, 1, 0, 0, 0, 7});
+        add("an attribute without target", w, "Parent not found for node attribute 5 in file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        GraphFileWriter::TriangleInfo t;
+        w.triangleInfoBuffer(5, 8, {t});
+        add("triangle info flags 8", w, "Triangle info buffer 5 in file bad.bin is invalid!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        w.raw(TSE_OBJECT_TEXTURE, 1, 5, {0});
+        add("a texture without file name", w, "Missing filename while loading texture 5 in file bad.bin!");
+    }
+    for (const char* name : {"/etc/hostname", "../outside.tga", "a/../../b.tga"}) {
+        GraphFileWriter w = rootedWriter();
+        w.texture(5, name);
+        add("an image name outside the data", w, std::string("Unable to load texture ") + name + "!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        w.subFile(5, place(1, "/etc/hostname", 0, GraphPrs()));
+        add("an absolute sub-file", w, "File /etc/hostname not found!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        w.subFile(5, place(1, "bad.bin", 0, GraphPrs()));
+        add("a file including itself", w, "File bad.bin includes itself!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        GraphFileWriter::Spring spring;
+        spring.nodeA = 1;
+        spring.nodeB = 99;
+        w.spring(5, 1, spring);
+        add("a spring to nothing", w, "Parent not found for spring 5 in file bad.bin!");
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoaderScene s;
+        s.put("bad.bin", c.file);
+        EXPECT_FALSE(s.load("bad.bin"));
+        EXPECT_EQ(s.error(), c.message);
+    }
+}
+
+TEST(TSeGraphLoader, SubFilesThatIncludeEachOtherOrNestTooDeeplyFail) {
+    LoaderScene s;
+    GraphFileWriter a = rootedWriter();
+    a.subFile(5, place(1, "b.bin", 0, GraphPrs()));
+    GraphFileWriter b = rootedWriter();
+    b.subFile(5, place(1, "a.bin", 0, GraphPrs()));
+    s.write("a.bin", a);
+    s.write("b.bin", b);
+    EXPECT_FALSE(s.load("a.bin"));
+    EXPECT_EQ(s.error(), "File a.bin includes itself!");
+
+    // A chain of distinct files one level deeper than allowed.
+    const int32_t levels = TSeGraphLoader::kMaxNesting + 1;
+    for (int32_t i = 0; i < levels; ++i) {
+        GraphFileWriter w = rootedWriter();
+        if (i + 1 < levels)
+            w.subFile(5, place(1, "level" + std::to_string(i + 1) + ".bin", 0, GraphPrs()));
+        s.write("level" + std::to_string(i) + ".bin", w);
+    }
+    EXPECT_FALSE(s.load("level0.bin"));
+    EXPECT_EQ(s.error(), "Files nested too deeply at level16.bin!");
+    EXPECT_TRUE(s.load("level1.bin")) << s.error();
+}
+
+TEST(TSeGraphLoader, APropPlacedTwiceSharesItsResourcesAndKeys) {
+    LoaderScene s;
+    s.write("prop.bin", propFile());
+    GraphFileWriter scene = rootedWriter();
+    scene.subFile(10, place(1, "prop.bin", 0, translated(5, 0, 0)));
+    scene.subFile(11, place(1, "prop.bin", 0, translated(-5, 0, 0)));
+    s.write("scene.bin", scene);
+    ASSERT_TRUE(s.load("scene.bin")) << s.error();
+
+    // The root holds the two placed prop roots, each with its own nodes.
+    TSeGraphGroup* root = s.graph->getRoot();
+    ASSERT_TRUE(root);
+    std::vector<TSeGraphGroup*> placed;
+    for (TSeGraphGroup* g = root->getFirstGroup(); g; g = g->getNextGroup()) placed.push_back(g);
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_STREQ(placed[0]->getName(), "placed");
+    EXPECT_NE(placed[0]->getFirstGeometry(), placed[1]->getFirstGeometry());
+    // Both placements take the chunk's transform.
+    EXPECT_EQ(placed[0]->getLocalMatrix()[12].raw() + placed[1]->getLocalMatrix()[12].raw(), 0);
+    // One vertex buffer and one key set for both readings.
+    const uint16_t prop = static_cast<uint16_t>(s.resources->getFileNumber("prop.bin"));
+    EXPECT_TRUE(s.resources->findResource(tseChunkResourceKey(prop, 5)));
+    EXPECT_EQ(s.resources->getResourceCount(), 2);
+    auto* first = static_cast<TSePrsAnimationGroup*>(placed[0]->getFirstGroup());
+    auto* second = static_cast<TSePrsAnimationGroup*>(placed[1]->getFirstGroup());
+    ASSERT_TRUE(first && second && first != second);
+    EXPECT_EQ(first->getKeys(), second->getKeys());
+}
+
+TEST(TSeGraphLoader, SubFileModes) {
+    // Mode 0 without a defined parent: the nested root becomes the file's root.
+    {
+        LoaderScene s;
+        s.write("prop.bin", propFile());
+        GraphFileWriter w;
+        w.subFile(10, place(kNone, "prop.bin", 0, translated(0, 3, 0)));
+        s.write("scene.bin", w);
+        ASSERT_TRUE(s.load("scene.bin")) << s.error();
+        ASSERT_TRUE(s.graph->getRoot());
+        EXPECT_STREQ(s.graph->getRoot()->getName(), "placed");
+        EXPECT_EQ(s.graph->getRoot()->getLocalMatrix()[13].raw(), fx(3));
+    }
+    // Mode 1: the nested root's transform goes into its children, which move under the parent;
+    // the nested root stays behind, empty and parentless.
+    {
+        LoaderScene s;
+        s.write("prop.bin", propFile());
+        GraphFileWriter w = rootedWriter();
+        w.group(2, 1, "target");
+        w.subFile(10, place(2, "prop.bin", 1, translated(0, 0, 5)));
+        s.write("scene.bin", w);
+        ASSERT_TRUE(s.load("scene.bin")) << s.error();
+        TSeGraphGroup* target = s.named<TSeGraphGroup>("target");
+        TSeGraphGroup* dissolved = s.named<TSeGraphGroup>("prop root");
+        ASSERT_TRUE(target && dissolved);
+        EXPECT_EQ(dissolved->getParentIndex(), -1);
+        for (int32_t list = 0; list < TSeGraphGroup::LIST_COUNT; ++list)
+            EXPECT_EQ(dissolved->getFirstIndex(TSeGraphGroup::ChildList(list)), -1) << list;
+        EXPECT_EQ(dissolved->getLocalMatrix()[14].raw(), 0);
+        auto* geometry = static_cast<TSeGraphGeometry*>(target->getFirstGeometry());
+        auto* helper = static_cast<TSeGraphHelper*>(target->getFirstHelper());
+        ASSERT_TRUE(geometry && helper && target->getFirstGroup());
+        // The chunk's translation (0, 0, 5) replaced the prop root's own (0, 0, 1).
+        EXPECT_EQ(geometry->getLocalMatrix()[12].raw(), fx(1));
+        EXPECT_EQ(geometry->getLocalMatrix()[14].raw(), fx(5));
+        expectVector(helper->getPosition(), 0, fx(2), fx(5), "helper");
+    }
+    // Mode 1 without a parent fails, naming the nested root by its graph index (the outer root
+    // took index 0).
+    {
+        LoaderScene s;
+        s.write("prop.bin", propFile());
+        GraphFileWriter w = rootedWriter();
+        w.subFile(10, place(kNone, "prop.bin", 1, GraphPrs()));
+        s.write("scene.bin", w);
+        EXPECT_FALSE(s.load("scene.bin"));
+        EXPECT_EQ(s.error(), "Parent not found for group 1 in file scene.bin!");
+    }
+}

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/scene/graph/TSeGraphMath.h"
+#include "engine/scene/nodes/TSeGraphGeometry.h"
+#include "engine/scene/nodes/TSeGraphGroup.h"
+#include "engine/scene/nodes/TSeGraphHelper.h"
+#include "engine/scene/resources/TSeGraphResourceManager.h"
+#include "tests/engine/scene/SceneTestSupport.h"
+
+using namespace tse_scene_test;
+
+namespace {
+
+constexpr int32_t kFive = 5 * 65536;
+
+}  // namespace
+
+TEST(TSeGraphGroup, BakeTransformIntoChildrenMovesEveryKindOfChild) {
+    std::unique_ptr<TSeGraph> graph = boxGraph();
+    TSeGraphGroup* group = TSeGraphGroup::create(graph.get(), 0);
+    TSeGraphHelper* helper = TSeGraphHelper::create(graph.get(), 1);
+    TSeGraphGeometry* geometry = TSeGraphGeometry::create(graph.get(), 2);
+    TSeGraphGroup* child = TSeGraphGroup::create(graph.get(), 3);
+    VolumeColliderDouble* collider = VolumeColliderDouble::create(graph.get(), 4, TSeBoundingVolume::BOX);
+    ASSERT_TRUE(group && helper && geometry && child && collider);
+    for (int32_t i = 1; i <= 4; ++i) ASSERT_TRUE(graph->attach(0, i));
+    helper->setPosition(TScVector3(TScFixed::fromRaw(0), TScFixed::fromInt(1), TScFixed::fromRaw(0)));
+    child->setLocalMatrix(translation(0, 0, 65536));
+    geometry->setLocalMatrix(identity());
+    collider->setLocalMatrix(identity());
+    group->setLocalMatrix(translation(kFive, 0, 0));
+    group->setTransformDirty(false);
+    for (TSeGraphNode* n : {static_cast<TSeGraphNode*>(helper), static_cast<TSeGraphNode*>(geometry),
+                            static_cast<TSeGraphNode*>(child), static_cast<TSeGraphNode*>(collider)})
+        n->setTransformDirty(false);
+
+    group->bakeTransformIntoChildren();
+    EXPECT_TRUE(tseMatricesEqual(group->getLocalMatrix(), identity()));
+    EXPECT_FALSE(group->isTransformDirty());
+    expectVector(helper->getPosition(), kFive, 65536, 0, "helper");
+    EXPECT_TRUE(tseMatricesEqual(geometry->getLocalMatrix(), translation(kFive, 0, 0)));
+    EXPECT_TRUE(tseMatricesEqual(collider->getLocalMatrix(), translation(kFive, 0, 0)));
+    EXPECT_TRUE(tseMatricesEqual(child->getLocalMatrix(), translation(kFive, 0, 65536)));
+    for (TSeGraphNode* n : {static_cast<TSeGraphNode*>(helper), static_cast<TSeGraphNode*>(geometry),
+                            static_cast<TSeGraphNode*>(child), static_cast<TSeGraphNode*>(collider)})
+        EXPECT_TRUE(n->isTransformDirty()) << n->getIndex();
+}
+
+TEST(TSeGraphGroup, WrapChildrenPutsANewGroupInBetween) {
+    std::unique_ptr<TSeGraph> graph = boxGraph();
+    std::unique_ptr<TSeGraphResourceManager> resources(TSeGraphResourceManager::create());
+    TSeGraphGroup* group = TSeGraphGroup::create(graph.get(), 0);
+    TSeGraphHelper::create(graph.get(), 1);
+    TSeGraphGroup::create(graph.get(), 2);
+    graph->attach(0, 1);
+    graph->attach(0, 2);
+    group->setTicking(true);
+    group->setWorldBounds(false);
+
+    // Without a resource manager no index can be had: nothing moves.
+    EXPECT_EQ(group->wrapChildren(), nullptr);
+    EXPECT_EQ(group->getFirstIndex(TSeGraphGroup::LIST_HELPERS), 1);
+
+    graph->setResourceManager(resources.get());
+    // Indices handed out so far stay clear of the objects made by hand.
+    for (int32_t i = 0; i < 3; ++i) resources->allocateIndex(TSE_OBJECT_GROUP);
+    TSeGraphGroup* wrapper = group->wrapChildren();
+    ASSERT_TRUE(wrapper);
+    EXPECT_EQ(wrapper->getIndex(), 3);
+    EXPECT_EQ(wrapper->getParentIndex(), 0);
+    EXPECT_EQ(group->getFirstIndex(TSeGraphGroup::LIST_GROUPS), 3);
+    EXPECT_EQ(group->getFirstIndex(TSeGraphGroup::LIST_HELPERS), -1);
+    EXPECT_EQ(wrapper->getFirstIndex(TSeGraphGroup::LIST_HELPERS), 1);
+    EXPECT_EQ(wrapper->getFirstIndex(TSeGraphGroup::LIST_GROUPS), 2);
+    EXPECT_EQ(graph->getObject(2)->getParentIndex(), 3);
+    EXPECT_TRUE(wrapper->isTicking());
+    EXPECT_FALSE(wrapper->isStatic());
+    EXPECT_FALSE(wrapper->hasWorldBounds());
+    EXPECT_TRUE(wrapper->hasOwnTransform());
+    EXPECT_EQ(wrapper->isInParentBounds(), group->isInParentBounds());
+}
