@@ -11,6 +11,7 @@
 #include "engine/core/shell/TScDeviceServices.h"
 #include "engine/core/shell/TScPlatform.h"
 #include "engine/core/shell/TScWinceShell.h"
+#include "engine/platform/TScPosixSockets.h"
 
 // Ends a run of the shell under the fake: exitProcess unwinds with this instead of ending the
 // test process.
@@ -121,6 +122,8 @@ public:
     void exitProcess(int32_t code) override;
     void onFrameEnd() override;
     TScAudioSink* createAudioSink() override;
+    // Real loopback sockets; tests that need a double install one with tscSetSocketApiDouble.
+    TScSocketApi* sockets() override { return tscPosixSockets(); }
 
     // What the vibration entry point was given, one list of notes per call.
     std::vector<std::vector<TScVibrateNote>> vibrations;

@@ -6,6 +6,7 @@
 #include "engine/core/shell/TScPlatform.h"
 #include "engine/platform/TScInputScript.h"
 #include "engine/platform/TScNullAudioSink.h"
+#include "engine/platform/TScPosixSockets.h"
 
 // What the headless and SDL backends share: a message queue fed by the input script, the
 // frame count that ends the run with a close message, and frame capture to TGA files (a frame
@@ -31,6 +32,7 @@ public:
     bool wantsFrameCapture() override { return !m_captureFolder.empty(); }
     void captureFrame(const uint32_t* pixels, int32_t width, int32_t height) override;
     TScAudioSink* createAudioSink() override;
+    TScSocketApi* sockets() override { return tscPosixSockets(); }
 
 protected:
     void post(const TScMessage& message) { m_queue.push_back(message); }

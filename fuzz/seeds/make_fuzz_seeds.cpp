@@ -10,6 +10,7 @@
 
 #include "engine/audio/TScAudio.h"
 #include "engine/audio/TScAudioSample.h"
+#include "engine/audio/xm/TScXmPlayer.h"
 #include "engine/core/io/TScCflSet.h"
 #include "engine/core/io/TScFileSystem.h"
 #include "engine/graphics/device/TScGLDevice.h"
@@ -26,6 +27,7 @@
 #include "tools/lib/TgaWriter.h"
 #include "tools/lib/audio/WavWriter.h"
 #include "tools/lib/scene/GraphFileWriter.h"
+#include "tools/lib/audio/XmWriter.h"
 
 using namespace tsc_test;
 using tsc_tools::encodePcx;
@@ -420,6 +422,68 @@ void writeGraphFiles() {
     GraphFileWriter manyKeys = rooted();
     manyKeys.raw(1005, 2, 2, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 2, 0, 0, 0, 0, 0x40});
     seed("more-keys-than-bytes.bin", manyKeys, false);
+
+// Modules with packed and unpacked patterns, 8- and 16-bit samples with every loop kind,
+// envelopes with sustain and loop, and cells that use every effect, volume-column command and
+// jump. Each is loaded back by the player.
+void writeXms() {
+    auto sample = [](int32_t frames, bool wide, uint8_t loop) {
+        XmWriter::Sample s;
+        s.sixteenBit = wide;
+        for (int32_t i = 0; i < frames; ++i)
+            s.frames.push_back(int16_t(((i * 37) % 200 - 100) * (wide ? 200 : 1)));
+        s.loop = loop;
+        s.loopStart = uint32_t(frames / 4);
+        s.loopLength = uint32_t(frames / 2);
+        return s;
+    };
+    XmWriter::Instrument drum;
+    drum.samples = {sample(300, false, 0), sample(200, true, 1)};
+    for (int32_t n = 48; n < 96; ++n) drum.noteToSample[n] = 1;
+    drum.volume = {{{0, 64}, {4, 40}, {10, 50}, {30, 0}}, 1, 1, 2, 7};
+    drum.panning = {{{0, 0}, {8, 64}, {16, 32}}, 1, 0, 2, 5};
+    drum.fadeout = 2000;
+    XmWriter::Instrument pad;
+    pad.samples = {sample(120, false, 2)};
+    pad.vibratoRate = 3;
+    pad.vibratoDepth = 4;
+
+    XmWriter::Module m;
+    m.name = "fuzz seed";
+    m.channels = 4;
+    m.tempo = 3;
+    m.orders = {0, 1, 0, 2};
+    m.restart = 1;
+    m.instruments = {drum, pad, XmWriter::Instrument{}};
+    for (int32_t p = 0; p < 3; ++p) {
+        m.patterns.emplace_back(p == 2 ? 8 : 16, 4);
+        m.patterns.back().packing = p == 1 ? XmWriter::PACK_FULL : XmWriter::PACK_COMPACT;
+    }
+    // Effects 0-33 in turn, with parameters and volume-column commands that vary with them.
+    for (int32_t i = 0; i < 34 * 2; ++i) {
+        XmWriter::Pattern& pattern = m.patterns[size_t(i / 32) % 2];
+        const int32_t row = i % 16, channel = (i / 16) % 4;
+        const uint8_t effect = uint8_t(i % 34 == 11 || i % 34 == 13 ? 0 : i % 34);
+        pattern.at(row, channel) = {uint8_t(i % 5 == 0 ? 0 : 30 + i % 60), uint8_t(1 + i % 3),
+                                    uint8_t(0x10 + (i * 23) % 0xF0), effect, uint8_t(i * 29)};
+    }
+    m.patterns[2].at(7, 0) = {0, 0, 0, 0x0B, 0x01};
+    m.patterns[2].at(3, 1) = {97, 0, 0, 0x0E, 0xE2};
+    m.patterns[2].at(5, 2) = {0, 0, 0, 0x0D, 0x04};
+    auto xm = [](const std::string& name, const XmWriter::Module& module) {
+        put(name, XmWriter::write(module));
+        TScXmPlayer player(22050.0f, TSCAUDIO_16BIT | TSCAUDIO_STEREO | TSCAUDIO_SIGNED, 0);
+        if (!player.init() || !player.load(name.c_str()))
+            fail(name, "does not load");
+    };
+    xm("xm/effects.xm", m);
+    XmWriter::Module small;
+    small.channels = 1;
+    small.orders = {0};
+    small.patterns.emplace_back(4, 1);
+    small.patterns[0].at(0, 0) = {49, 1, 0, 0, 0};
+    small.instruments = {pad};
+    xm("xm/small.xm", small);
 }
 
 int main(int argc, char** argv) {
@@ -430,7 +494,8 @@ int main(int argc, char** argv) {
     gRoot = std::filesystem::absolute(argv[1]).string();
     std::error_code ec;
     std::filesystem::remove_all(gRoot, ec);
-    for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "graph_file"})
+    for (const char* target :
+         {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "xm", "graph_file"})
         std::filesystem::create_directories(gRoot + "/" + target, ec);
     TScFileSystem fs;
     fs.setDataRoot(gRoot.c_str());
@@ -446,6 +511,7 @@ int main(int argc, char** argv) {
     writeFontMaps();
     writeTextures();
     writeWavs();
+    writeXms();
     writeGraphFiles();
     TScFileSystem::setCurrent(&fs);
 

@@ -145,6 +145,10 @@ void TScContext::destroy() {
         foreign.destroyAudioDevice(audioDevice);
     audioDevice = nullptr;
 
+    if (networkScheduler && foreign.destroyNetScheduler)
+        foreign.destroyNetScheduler(networkScheduler);
+    networkScheduler = nullptr;
+
     if (logger) {
         if (TScLogger::getCurrent() == logger)
             TScLogger::setCurrent(nullptr);

@@ -56,6 +56,8 @@ struct TScForeignOps {
     // Deletes one image loader and returns the next one of the chain.
     TScImageLoader* (*destroyImageLoader)(TScImageLoader*);
     void (*tickNetScheduler)(TScNetScheduler*);
+    // Installed with the scheduler, so a run that ends without stopping networking frees it.
+    void (*destroyNetScheduler)(TScNetScheduler*);
 };
 
 struct TScContext {

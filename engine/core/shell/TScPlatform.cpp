@@ -77,6 +77,10 @@ void* TScPlatform::getProcAddress(void* module, const char* name) {
     return p;
 }
 
+TScSocketApi* TScPlatform::sockets() {
+    return nullptr;
+}
+
 int32_t TScPlatform::getScreenWidth() {
     return 640;
 }

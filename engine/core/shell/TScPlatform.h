@@ -9,6 +9,8 @@ class TScAudioSink;
 // The base class is the plain Linux process with no window (clock, sleep, system memory, an
 // in-memory registry, stderr); backends override what they provide.
 
+class TScSocketApi;
+
 typedef int32_t (*TScWndProc)(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // Window messages (Windows numbering).
@@ -133,6 +135,8 @@ public:
     // A new, closed sink for the audio output (the caller deletes it); null when the platform has
     // no sound output, which the audio layer treats as a device that refuses to open.
     virtual TScAudioSink* createAudioSink();
+    // The sockets layer of this platform; the plain process has none (null).
+    virtual TScSocketApi* sockets();
 
     // Ends the process. Must not return (a test fake unwinds instead).
     virtual void exitProcess(int32_t code);

@@ -14,6 +14,7 @@ class TSeCollisionManager;
 class TSeGraphAudioManager;
 class TSeGraphGroup;
 class TSeGraphManager;
+class TSeGraphMicrophone;
 class TSeGraphNode;
 class TSeGraphObject;
 class TSeGraphResourceManager;
@@ -21,6 +22,7 @@ class TSeGraphStateManager;
 class TSeGraphTicker;
 class TSePhysicsManager;
 class TSeRenderContext;
+class TSeSoundScape;
 class TSeVisibilityManager;
 
 class TSeGraph {
@@ -97,6 +99,8 @@ public:
     // Becomes the active microphone at the next audio frame.
     void setPendingMicrophone(int32_t index) { m_pendingMicrophoneIndex = index; }
     int32_t getPendingMicrophoneIndex() const { return m_pendingMicrophoneIndex; }
+    // Null when the active slot is empty or holds no microphone.
+    TSeGraphMicrophone* getActiveMicrophone() const;
 
     // --- Names -----------------------------------------------------------------------------------
     // An equal name already entered now finds the new object.
@@ -146,6 +150,11 @@ public:
     void updateAudioPass();
     // Run by the ticker once per simulation step.
     void updateCollisionPass();
+
+    // --- Output of a frame -----------------------------------------------------------------------
+    // Positional sound heard from the active microphone (a pending one becomes active first):
+    // nothing without one; else the scape takes its range and runs one frame of the root's walk.
+    void updateAudio(TSeSoundScape* soundScape);
 
 private:
     enum RequestOperation : uint8_t { REQUEST_ATTACH = 0, REQUEST_DETACH = 1, REQUEST_EMPTY = 2 };

@@ -18,6 +18,7 @@
 class TSeAnimationController;
 class TSeContactList;
 class TSeNodeController;
+class TSeSoundScape;
 
 class TSeGraphGroup : public TSeGraphBoundedNode {
 public:
@@ -65,6 +66,9 @@ public:
     virtual void frameUpdate(int32_t /*detail*/) {}
     // Once per frame while ticking with audio children (the audio manager).
     virtual void audioUpdate(int32_t /*unused*/) {}
+    // The positional-sound walk of an audio frame: inside the scape's audible volume, every audible
+    // sound-source child reports its level and every audible child group is walked.
+    virtual void updateAudio(TSeSoundScape* soundScape);
     virtual bool isCollisionEnabled() const { return hasFlags(TSE_GROUP_COLLISION_ENABLED); }
     virtual void setCollisionEnabled(bool on) { setFlags(TSE_GROUP_COLLISION_ENABLED, on); }
     // Both groups of a pair must accept.

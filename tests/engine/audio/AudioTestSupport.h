@@ -58,19 +58,23 @@ inline std::vector<int32_t> values16(const uint8_t* data, size_t samples) {
     return out;
 }
 
-class AudioFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
+// The engine context with the fake platform for the life of the object; tests of any fixture
+// use it to drive a mixer.
+class AudioHost {
+public:
+    AudioHost() {
         std::memset(static_cast<void*>(&context), 0, sizeof context);
         TScCore::setContext(&context);
         tscSetPlatform(&fake);
     }
-    void TearDown() override {
+    ~AudioHost() {
         delete context.audioDevice;
         context.audioDevice = nullptr;
         TScCore::setContext(nullptr);
         tscSetPlatform(nullptr);
     }
+    AudioHost(const AudioHost&) = delete;
+    AudioHost& operator=(const AudioHost&) = delete;
 
     // A device with the output open (signed 16-bit stereo unless `flags` says otherwise).
     TScAudioMixer* start(int32_t channels = 6, int32_t quality = 0, int32_t ringFrames = 64,
@@ -97,5 +101,7 @@ protected:
     TScFakePlatform fake;
     TScAudioMixer* mixer = nullptr;
 };
+
+class AudioFixture : public ::testing::Test, protected AudioHost {};
 
 }  // namespace tsc_test

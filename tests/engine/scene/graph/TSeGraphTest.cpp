@@ -10,6 +10,8 @@
 #include "engine/scene/managers/TSeGraphTicker.h"
 #include "engine/scene/managers/TSeVisibilityManager.h"
 #include "engine/scene/nodes/TSeGraphGeometry.h"
+#include "engine/scene/sound/TSeGraphMicrophone.h"
+#include "engine/scene/sound/TSeGraphSoundSource.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 
 using namespace tse_scene_test;
@@ -94,9 +96,11 @@ TSeGraphObject* makeChild(TSeGraph* graph, int32_t type) {
             return TSeGraphHelper::create(graph, kChild);
         case TSE_OBJECT_COLLIDER:
             return VolumeColliderDouble::create(graph, kChild, TSeBoundingVolume::BOX);
-        case TSE_OBJECT_CAMERA:
         case TSE_OBJECT_SOUND_SOURCE:
+            return TSeGraphSoundSource::create(graph, kChild);
         case TSE_OBJECT_MICROPHONE:
+            return TSeGraphMicrophone::create(graph, kChild);
+        case TSE_OBJECT_CAMERA:
             return PointNode::create(graph, kChild, type);
         case TSE_OBJECT_MESH:
         case TSE_OBJECT_PARTICLE_SYSTEM:

@@ -10,6 +10,8 @@
 #include "engine/scene/managers/TSeGraphStateManager.h"
 #include "engine/scene/managers/TSeGraphTicker.h"
 #include "engine/scene/managers/TSeVisibilityManager.h"
+#include "engine/scene/sound/TSeGraphMicrophone.h"
+#include "engine/scene/sound/TSeGraphSoundSource.h"
 #include "tests/engine/core/ShellTestSupport.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 
@@ -269,8 +271,8 @@ TEST(TSeGraphAudioManager, AudioWalkCallsTickingGroupsWithAudioChildren) {
     Log log;
     // root -> {1 (ticking, sound), 2 -> 3 (ticking, microphone)}; 2 neither ticks nor has audio.
     const std::vector<CountingGroup*> g = countingTree(graph.get(), 4, &log, {{0, 1}, {0, 2}, {2, 3}});
-    PointNode::create(graph.get(), 10, TSE_OBJECT_SOUND_SOURCE);
-    PointNode::create(graph.get(), 11, TSE_OBJECT_MICROPHONE);
+    TSeGraphSoundSource::create(graph.get(), 10);
+    TSeGraphMicrophone::create(graph.get(), 11);
     graph->attach(1, 10);
     graph->attach(3, 11);
     std::unique_ptr<TSeGraphAudioManager> audio(TSeGraphAudioManager::create());

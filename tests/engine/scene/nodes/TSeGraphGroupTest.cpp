@@ -10,6 +10,7 @@
 #include "engine/scene/managers/TSeGraphTicker.h"
 #include "engine/scene/nodes/TSeGraphGeometry.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
+#include "engine/scene/sound/TSeGraphSoundSource.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 
 using namespace tse_scene_test;
@@ -113,7 +114,7 @@ TEST(TSeGraphGroup, AttachingAndDetachingGroupsCarriesTheSubtreeBits) {
     // A detached subtree 2 -> 3 with a ticking leaf that has a sound source and a collider.
     graph->attach(2, 3);
     g[3]->setTicking(true);
-    PointNode::create(graph.get(), 10, TSE_OBJECT_SOUND_SOURCE);
+    TSeGraphSoundSource::create(graph.get(), 10);
     VolumeColliderDouble::create(graph.get(), 11, TSeBoundingVolume::FAST_SPHERE);
     graph->attach(3, 10);
     graph->attach(3, 11);

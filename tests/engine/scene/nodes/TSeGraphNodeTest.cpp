@@ -6,6 +6,8 @@
 
 #include "engine/scene/nodes/TSeGraphGeometry.h"
 #include "engine/scene/nodes/TSeGraphNode.h"
+#include "engine/scene/sound/TSeGraphMicrophone.h"
+#include "engine/scene/sound/TSeGraphSoundSource.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 
 using namespace tse_scene_test;
@@ -20,13 +22,13 @@ constexpr uint32_t kPlainNode = bit(0) | bit(4) | bit(5) | bit(6);
 constexpr uint32_t kBoundedNode = (kPlainNode | bit(7) | bit(8)) & ~bit(6);
 constexpr uint32_t kGroup = kBoundedNode | bit(9) | bit(10) | bit(11) | bit(12) | bit(13) | bit(20) | bit(22);
 
-// root -> a -> b -> c, all groups, and a helper and a point node under c.
+// root -> a -> b -> c, all groups, and a helper, a sound source and a geometry under c.
 struct Chain {
     Chain() : graph(TSeGraph::create()) {
         for (int32_t i = 0; i < 4; ++i) groups[i] = TSeGraphGroup::create(graph.get(), i);
         for (int32_t i = 1; i < 4; ++i) graph->attach(i - 1, i);
         helper = TSeGraphHelper::create(graph.get(), 10);
-        source = PointNode::create(graph.get(), 11, TSE_OBJECT_SOUND_SOURCE);
+        source = TSeGraphSoundSource::create(graph.get(), 11);
         geometry = TSeGraphGeometry::create(graph.get(), 12);
         graph->attach(3, 10);
         graph->attach(3, 11);
@@ -35,7 +37,7 @@ struct Chain {
     std::unique_ptr<TSeGraph> graph;
     TSeGraphGroup* groups[4] = {};
     TSeGraphHelper* helper = nullptr;
-    PointNode* source = nullptr;
+    TSeGraphSoundSource* source = nullptr;
     TSeGraphGeometry* geometry = nullptr;
 };
 
@@ -98,7 +100,7 @@ TEST(TSeGraphNode, SwitchingOnPropagatesToEveryAncestor) {
 
 TEST(TSeGraphNode, SwitchingOffAGroupClearsItsSubtreeButNotItsSoundNodes) {
     Chain chain;
-    PointNode* mic = PointNode::create(chain.graph.get(), 13, TSE_OBJECT_MICROPHONE);
+    TSeGraphMicrophone* mic = TSeGraphMicrophone::create(chain.graph.get(), 13);
     chain.graph->attach(3, 13);
     for (TSeGraphNode* n :
          std::initializer_list<TSeGraphNode*>{chain.helper, chain.source, mic, chain.geometry}) {
