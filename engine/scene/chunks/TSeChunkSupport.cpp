@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "engine/audio/TScAudio.h"
+#include "engine/audio/TScAudioSample.h"
 #include "engine/core/io/TScBoundedReader.h"
 #include "engine/graphics/device/TScDeviceLink.h"
 #include "engine/graphics/device/TScGraphicsDevice.h"
@@ -64,14 +66,22 @@ bool tseChunkPutResource(TSeGraphIdTable& idTable, TSeResourceKey key, TSeResour
     return true;
 }
 
+bool tseChunkFileKey(TSeGraphIdTable& idTable, const char* path, const TSeGraphChunkHeader& chunk,
+                     TScBoundedReader& stream, TSeResourceKey* key) {
+    const int32_t number = tseChunkFileNumber(idTable, path, chunk, stream);
+    if (number < 0)
+        return false;
+    *key = tseFileResourceKey(static_cast<uint16_t>(number));
+    return true;
+}
+
 TScTexture* tseSharedImageTexture(TSeGraphIdTable& idTable, const char* path, uint32_t textureFlags,
                                   const char* failText, const TSeGraphChunkHeader& chunk,
                                   TScBoundedReader& stream) {
-    const int32_t number = tseChunkFileNumber(idTable, path, chunk, stream);
-    if (number < 0)
+    TSeResourceKey key = 0;
+    if (!tseChunkFileKey(idTable, path, chunk, stream, &key))
         return nullptr;
     TSeGraphResourceManager* resources = idTable.getResourceManager();
-    const TSeResourceKey key = tseFileResourceKey(static_cast<uint16_t>(number));
     if (TSeResourceHolder* holder = resources->findResource(key); holder && holder->getImageTexture())
         return holder->getImageTexture();
     TScTexture* texture = nullptr;
@@ -89,6 +99,26 @@ TScTexture* tseSharedImageTexture(TSeGraphIdTable& idTable, const char* path, ui
         return nullptr;
     }
     return texture;
+}
+
+TScAudioBuffer* tseSharedSample(TSeGraphIdTable& idTable, const char* path, const TSeGraphChunkHeader& chunk,
+                                TScBoundedReader& stream) {
+    TSeResourceKey key = 0;
+    if (!tseChunkFileKey(idTable, path, chunk, stream, &key))
+        return nullptr;
+    if (TSeResourceHolder* holder = idTable.getResourceManager()->findResource(key);
+        holder && holder->getSample())
+        return holder->getSample();
+    TScAudioBuffer* sample = TScAudio::loadWav(path);
+    if (!sample) {
+        idTable.getLoader()->reportError("Unable to load sample %s!", path);
+        return nullptr;
+    }
+    if (!tseChunkPutResource(idTable, key, TSeResourceHolder::forSample(sample), chunk, stream)) {
+        delete sample;
+        return nullptr;
+    }
+    return sample;
 }
 
 bool tseChunkTooShort(TScBoundedReader& stream) {

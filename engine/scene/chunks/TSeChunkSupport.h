@@ -12,6 +12,7 @@
 #include "engine/scene/resources/TSeGraphResourceManager.h"
 #include "engine/scene/resources/TSeResourceKey.h"
 
+class TScAudioBuffer;
 class TScBoundedReader;
 class TScTexture;
 class TSeGraph;
@@ -51,12 +52,21 @@ bool tseChunkResourceKey(TSeGraphIdTable& idTable, const TSeGraphChunkHeader& ch
 bool tseChunkPutResource(TSeGraphIdTable& idTable, TSeResourceKey key, TSeResourceHolder* holder,
                          const TSeGraphChunkHeader& chunk, TScBoundedReader& stream);
 
+// The key of what is loaded from a named file (an image, a sample); false with the text set.
+bool tseChunkFileKey(TSeGraphIdTable& idTable, const char* path, const TSeGraphChunkHeader& chunk,
+                     TScBoundedReader& stream, TSeResourceKey* key);
+
 // The texture of an image path, shared under the path's file key: the one loaded before, or the
 // image loaded now and made a device texture with the flags. Null with the text set: failText
 // (taking the path) when the image yields no texture.
 TScTexture* tseSharedImageTexture(TSeGraphIdTable& idTable, const char* path, uint32_t textureFlags,
                                   const char* failText, const TSeGraphChunkHeader& chunk,
                                   TScBoundedReader& stream);
+
+// The sample of a WAV path, shared under the path's file key: the one loaded before, or the file
+// loaded now. Null with the text "Unable to load sample %s!" when it does not load.
+TScAudioBuffer* tseSharedSample(TSeGraphIdTable& idTable, const char* path, const TSeGraphChunkHeader& chunk,
+                                TScBoundedReader& stream);
 
 // Marks the chunk as too short for what its data announce (a count beyond the bytes left), which
 // the loader reports as the chunk's unexpected end; returns false.

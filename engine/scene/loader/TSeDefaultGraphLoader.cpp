@@ -27,6 +27,8 @@ bool TSeDefaultGraphLoader::init(TSeGraph* graph) {
         {TSE_OBJECT_HELPER, &m_helper},
         {TSE_OBJECT_LOADER, &m_subFile},
         {TSE_OBJECT_MATERIAL, &m_material},
+        {TSE_OBJECT_SOUND_SOURCE, &m_soundSource},
+        {TSE_OBJECT_MICROPHONE, &m_microphone},
         {TSE_OBJECT_NODE_ATTRIBUTE, &m_nodeAttribute},
         {TSE_OBJECT_PRS_ANIMATION_GROUP, &m_prsAnimationGroup},
         {TSE_OBJECT_SPRING, &m_spring},

@@ -5,7 +5,9 @@
 #include "engine/scene/chunks/nodes/TSeGeometryChunkLoader.h"
 #include "engine/scene/chunks/nodes/TSeGroupChunkLoader.h"
 #include "engine/scene/chunks/nodes/TSeHelperChunkLoader.h"
+#include "engine/scene/chunks/nodes/TSeMicrophoneChunkLoader.h"
 #include "engine/scene/chunks/nodes/TSePrsAnimationGroupChunkLoader.h"
+#include "engine/scene/chunks/nodes/TSeSoundSourceChunkLoader.h"
 #include "engine/scene/chunks/resources/TSeFaceListChunkLoader.h"
 #include "engine/scene/chunks/resources/TSeMaterialChunkLoader.h"
 #include "engine/scene/chunks/resources/TSeNodeAttributeChunkLoader.h"
@@ -34,6 +36,8 @@ private:
     TSeHelperChunkLoader m_helper;
     TSeSubFileChunkLoader m_subFile;
     TSeMaterialChunkLoader m_material;
+    TSeMicrophoneChunkLoader m_microphone;
+    TSeSoundSourceChunkLoader m_soundSource;
     TSeNodeAttributeChunkLoader m_nodeAttribute;
     TSePrsAnimationGroupChunkLoader m_prsAnimationGroup;
     TSeSpringChunkLoader m_spring;

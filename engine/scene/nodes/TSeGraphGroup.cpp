@@ -12,6 +12,7 @@
 #include "engine/scene/graph/TSeGraphObjectType.h"
 #include "engine/scene/managers/TSeGraphTicker.h"
 #include "engine/scene/nodes/TSeGraphHelper.h"
+#include "engine/scene/sound/TSeGraphSoundNode.h"
 
 namespace {
 
@@ -255,6 +256,10 @@ void TSeGraphGroup::bakeTransformIntoChildren() {
             if (list == LIST_HELPERS) {
                 TSeGraphHelper* helper = static_cast<TSeGraphHelper*>(child);
                 helper->setPosition(l.transformPoint(helper->getPosition()));
+            } else if (list == LIST_SOUND_SOURCES || list == LIST_MICROPHONES) {
+                TSeGraphSoundNode* sound = static_cast<TSeGraphSoundNode*>(child);
+                sound->setPositionDirection(l.transformPoint(sound->getPosition()),
+                                            l.transformVector(sound->getDirection()));
             } else if (!isPointList(list)) {
                 TSeGraphBoundedNode* node = bounded(child);
                 node->setLocalMatrix(node->getLocalMatrix() * l);

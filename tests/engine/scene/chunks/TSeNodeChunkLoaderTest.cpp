@@ -8,7 +8,10 @@
 #include "engine/scene/nodes/TSeGraphGeometry.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
 #include "engine/scene/nodes/TSeGraphHelper.h"
+#include "engine/scene/sound/TSeGraphMicrophone.h"
+#include "engine/scene/sound/TSeGraphSoundSource.h"
 #include "tests/engine/scene/loader/LoaderTestSupport.h"
+#include "tools/lib/audio/WavWriter.h"
 
 using namespace tse_loader_test;
 using tse_scene_test::expectVector;
@@ -180,4 +183,68 @@ TEST(TSeNodeChunkLoader, APrsGroupAndAVertexBufferMayShareAnId) {
     const TSeResourceHolder* vb = s.chunkResource("shared.bin", 7);
     ASSERT_TRUE(vb);
     EXPECT_EQ(vb->getKind(), TSE_RESOURCE_VERTEX_BUFFER);
+}
+
+TEST(TSeNodeChunkLoader, SoundNodesAreReadWithTheirModesAndShareSamples) {
+    LoaderScene s;
+    s.put("hum.wav", WavWriter::pcm16(1, 22050, std::vector<int16_t>(32, 500)));
+    GraphFileWriter w = rootedWriter();
+    GraphFileWriter::Microphone ears;
+    ears.parent = 1;
+    ears.name = "ears";
+    ears.position = {1, 2, 3};
+    ears.mode = 2;
+    ears.masterLevel = 0.75f;
+    ears.range = 50;
+    w.microphone(2, ears);
+    GraphFileWriter::Microphone second = ears;
+    second.name = "second";
+    second.mode = 1;
+    w.microphone(3, second);
+    GraphFileWriter::SoundSource engine;
+    engine.parent = 1;
+    engine.name = "engine";
+    engine.position = {-1, 0, 0.5f};
+    // A quarter turn about y: the direction (0, 0, 1) becomes (1, 0, 0).
+    engine.rotation = {0, 0.70710678f, 0, 0.70710678f};
+    engine.mode = 2;
+    engine.volume = 0.5f;
+    engine.minDistance = 2;
+    engine.maxDistance = 20;
+    engine.loop = true;
+    engine.sample = "hum.wav";
+    w.soundSource(4, engine);
+    GraphFileWriter::SoundSource other = engine;
+    other.name = "other";
+    other.mode = 7;  // keeps the node's own setting (not directional)
+    other.loop = false;
+    w.soundSource(5, other);
+    s.write("sound.bin", w);
+    ASSERT_TRUE(s.load("sound.bin")) << s.error();
+
+    auto* mic = s.named<TSeGraphMicrophone>("ears");
+    auto* source = s.named<TSeGraphSoundSource>("engine");
+    auto* plain = s.named<TSeGraphSoundSource>("other");
+    ASSERT_TRUE(mic && source && plain);
+    EXPECT_EQ(s.graph->getActiveMicrophoneIndex(), mic->getIndex());
+    EXPECT_TRUE(mic->isDirectional());
+    EXPECT_FALSE(s.named<TSeGraphMicrophone>("second")->isDirectional());
+    EXPECT_EQ(mic->getMasterLevel().raw(), fx(0.75));
+    EXPECT_EQ(mic->getRange().raw(), fx(50));
+    expectVector(mic->getPosition(), fx(1), fx(2), fx(3), "microphone");
+    EXPECT_TRUE(mic->isStatic());
+    EXPECT_EQ(mic->getParentIndex(), s.graph->getRootIndex());
+
+    EXPECT_TRUE(source->isDirectional());
+    EXPECT_FALSE(plain->isDirectional());
+    EXPECT_EQ(source->getVolume().raw(), fx(0.5));
+    EXPECT_EQ(source->getMinDistance().raw(), fx(2));
+    EXPECT_EQ(source->getMaxDistance().raw(), fx(20));
+    EXPECT_TRUE(source->isLooping());
+    EXPECT_FALSE(plain->isLooping());
+    EXPECT_NEAR(source->getDirection().x.raw(), fx(1), 8);
+    EXPECT_NEAR(source->getDirection().z.raw(), 0, 8);
+    ASSERT_TRUE(source->getSample());
+    EXPECT_EQ(source->getSample(), plain->getSample());
+    EXPECT_EQ(s.resources->getResourceCount(), 1);
 }

@@ -267,6 +267,14 @@ TEST(TSeGraphLoader, MalformedFilesFailWithTheirMessage) {
         w.texture(5, name);
         add("an image name outside the data", w, std::string("Unable to load texture ") + name + "!");
     }
+    for (const char* name : {"missing.wav", "../outside.wav"}) {
+        GraphFileWriter w = rootedWriter();
+        GraphFileWriter::SoundSource source;
+        source.parent = 1;
+        source.sample = name;
+        w.soundSource(5, source);
+        add("a sample that does not load", w, std::string("Unable to load sample ") + name + "!");
+    }
     {
         GraphFileWriter w = rootedWriter();
         w.subFile(5, place(1, "/etc/hostname", 0, GraphPrs()));

@@ -7,6 +7,8 @@
 #include "engine/scene/nodes/TSeGraphGroup.h"
 #include "engine/scene/nodes/TSeGraphHelper.h"
 #include "engine/scene/resources/TSeGraphResourceManager.h"
+#include "engine/scene/sound/TSeGraphMicrophone.h"
+#include "engine/scene/sound/TSeGraphSoundSource.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 
 using namespace tse_scene_test;
@@ -14,6 +16,13 @@ using namespace tse_scene_test;
 namespace {
 
 constexpr int32_t kFive = 5 * 65536;
+
+// The table sine falls short of 1.0 by a step: turned values come within a few steps.
+void expectNear(const TScVector3& v, int32_t x, int32_t y, int32_t z, const char* what) {
+    EXPECT_NEAR(v.x.raw(), x, 8) << what;
+    EXPECT_NEAR(v.y.raw(), y, 8) << what;
+    EXPECT_NEAR(v.z.raw(), z, 8) << what;
+}
 
 }  // namespace
 
@@ -24,28 +33,42 @@ TEST(TSeGraphGroup, BakeTransformIntoChildrenMovesEveryKindOfChild) {
     TSeGraphGeometry* geometry = TSeGraphGeometry::create(graph.get(), 2);
     TSeGraphGroup* child = TSeGraphGroup::create(graph.get(), 3);
     VolumeColliderDouble* collider = VolumeColliderDouble::create(graph.get(), 4, TSeBoundingVolume::BOX);
-    ASSERT_TRUE(group && helper && geometry && child && collider);
-    for (int32_t i = 1; i <= 4; ++i) ASSERT_TRUE(graph->attach(0, i));
+    TSeGraphSoundSource* source = TSeGraphSoundSource::create(graph.get(), 5);
+    TSeGraphMicrophone* microphone = TSeGraphMicrophone::create(graph.get(), 6);
+    ASSERT_TRUE(group && helper && geometry && child && collider && source && microphone);
+    for (int32_t i = 1; i <= 6; ++i) ASSERT_TRUE(graph->attach(0, i));
+    const TScFixed zero = TScFixed::fromRaw(0);
+    const TScFixed one = TScFixed::fromInt(1);
+    source->setPositionDirection(zero, zero, zero, zero, zero, one);
+    microphone->setPositionDirection(one, zero, zero, zero, one, zero);
     helper->setPosition(TScVector3(TScFixed::fromRaw(0), TScFixed::fromInt(1), TScFixed::fromRaw(0)));
     child->setLocalMatrix(translation(0, 0, 65536));
     geometry->setLocalMatrix(identity());
     collider->setLocalMatrix(identity());
-    group->setLocalMatrix(translation(kFive, 0, 0));
+    // Turned a quarter about y, then moved by (5, 0, 0): (0, 0, 1) points along (1, 0, 0).
+    TScMatrix4 turn;
+    turn.setRotationY(TScFixed::fromRaw(102943));
+    group->setLocalMatrix(turn * translation(kFive, 0, 0));
     group->setTransformDirty(false);
     for (TSeGraphNode* n : {static_cast<TSeGraphNode*>(helper), static_cast<TSeGraphNode*>(geometry),
                             static_cast<TSeGraphNode*>(child), static_cast<TSeGraphNode*>(collider)})
         n->setTransformDirty(false);
 
+    const TScMatrix4 l = group->getLocalMatrix();
     group->bakeTransformIntoChildren();
     EXPECT_TRUE(tseMatricesEqual(group->getLocalMatrix(), identity()));
     EXPECT_FALSE(group->isTransformDirty());
-    expectVector(helper->getPosition(), kFive, 65536, 0, "helper");
-    EXPECT_TRUE(tseMatricesEqual(geometry->getLocalMatrix(), translation(kFive, 0, 0)));
-    EXPECT_TRUE(tseMatricesEqual(collider->getLocalMatrix(), translation(kFive, 0, 0)));
-    EXPECT_TRUE(tseMatricesEqual(child->getLocalMatrix(), translation(kFive, 0, 65536)));
-    for (TSeGraphNode* n : {static_cast<TSeGraphNode*>(helper), static_cast<TSeGraphNode*>(geometry),
-                            static_cast<TSeGraphNode*>(child), static_cast<TSeGraphNode*>(collider)})
-        EXPECT_TRUE(n->isTransformDirty()) << n->getIndex();
+    // Points move under the whole transform, directions only turn; bounded children take
+    // local x L.
+    expectNear(helper->getPosition(), kFive, 65536, 0, "helper");
+    expectNear(source->getPosition(), kFive, 0, 0, "sound source");
+    expectNear(source->getDirection(), 65536, 0, 0, "sound source direction");
+    expectNear(microphone->getPosition(), kFive, 0, -65536, "microphone");
+    expectNear(microphone->getDirection(), 0, 65536, 0, "microphone direction");
+    EXPECT_TRUE(tseMatricesEqual(geometry->getLocalMatrix(), identity() * l));
+    EXPECT_TRUE(tseMatricesEqual(collider->getLocalMatrix(), identity() * l));
+    EXPECT_TRUE(tseMatricesEqual(child->getLocalMatrix(), translation(0, 0, 65536) * l));
+    for (int32_t i = 1; i <= 6; ++i) EXPECT_TRUE(graph->getNode(i)->isTransformDirty()) << i;
 }
 
 TEST(TSeGraphGroup, WrapChildrenPutsANewGroupInBetween) {
