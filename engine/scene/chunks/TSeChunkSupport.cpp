@@ -58,12 +58,16 @@ bool tseChunkResourceKey(TSeGraphIdTable& idTable, const TSeGraphChunkHeader& ch
 
 bool tseChunkPutResource(TSeGraphIdTable& idTable, TSeResourceKey key, TSeResourceHolder* holder,
                          const TSeGraphChunkHeader& chunk, TScBoundedReader& stream) {
-    if (!holder) {
-        idTable.getLoader()->reportOutOfMemory(chunk.id, chunk.type, stream);
-        return false;
+    TSeGraphResourceManager* resources = idTable.getResourceManager();
+    if (holder) {
+        resources->putResource(key, holder);
+        // The map keeps the previous state when it cannot make the entry.
+        if (resources->findResource(key) == holder)
+            return true;
+        delete holder;
     }
-    idTable.getResourceManager()->putResource(key, holder);
-    return true;
+    idTable.getLoader()->reportOutOfMemory(chunk.id, chunk.type, stream);
+    return false;
 }
 
 bool tseChunkFileKey(TSeGraphIdTable& idTable, const char* path, const TSeGraphChunkHeader& chunk,

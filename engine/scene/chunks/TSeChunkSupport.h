@@ -48,7 +48,7 @@ bool tseChunkResourceKey(TSeGraphIdTable& idTable, const TSeGraphChunkHeader& ch
                          TSeResourceKey* key);
 
 // Enters a new holder under the key; false (the holder deleted, its payload left to the caller)
-// with the out-of-memory text when the holder could not be made.
+// with the out-of-memory text when the holder or its entry could not be made.
 bool tseChunkPutResource(TSeGraphIdTable& idTable, TSeResourceKey key, TSeResourceHolder* holder,
                          const TSeGraphChunkHeader& chunk, TScBoundedReader& stream);
 

@@ -7,6 +7,7 @@
 #include "engine/scene/nodes/TSeGraphGeometry.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
 #include "engine/scene/nodes/TSeGraphHelper.h"
+#include "tests/engine/core/AllocationProbe.h"
 #include "tests/engine/scene/loader/LoaderTestSupport.h"
 
 using namespace tse_loader_test;
@@ -405,4 +406,44 @@ TEST(TSeGraphLoader, SubFileModes) {
         EXPECT_FALSE(s.load("scene.bin"));
         EXPECT_EQ(s.error(), "Parent not found for group 1 in file scene.bin!");
     }
+}
+
+TEST(TSeGraphLoader, RunningOutOfMemoryAtAnyStepFailsCleanlyAndLeaksNothing) {
+    TSC_REQUIRE_ALLOCATION_PROBE();
+    LoaderScene s;
+    s.write("prop.bin", propFile());
+    GraphFileWriter w = rootedWriter();
+    w.geometry(2, 1, "shape");
+    w.helper(3, 1, "spot", {1, 2, 3});
+    GraphFileWriter::VertexBuffer vb;
+    vb.flags = 7;
+    vb.vertices.resize(5);
+    w.vertexBuffer(10, vb);
+    w.faceList(11, 1, {0, 1, 2});
+    w.material(12, 2, GraphFileWriter::Material());
+    GraphFileWriter::TriangleInfo info;
+    w.triangleInfoBuffer(13, 7, {info});
+    w.nodeAttribute(14, 3, {1, 2, 3});
+    GraphFileWriter::PrsTrack track;
+    track.flags = 0xE;
+    track.keys.resize(2);
+    w.prsTrackGroup(4, 3, 1, "tracks", {track, track});
+    w.subFile(15, place(1, "prop.bin", 0, GraphPrs()));
+    w.subFile(16, place(1, "prop.bin", 1, GraphPrs()));
+    s.write("scene.bin", w);
+
+    int32_t loadsThatFailed = 0;
+    const int64_t allocations = tsc_test::forEachAllocationFailure([&](tsc_test::AllocationProbe& probe) {
+        const bool loaded = s.load("scene.bin");
+        if (!probe.failed()) {
+            EXPECT_TRUE(loaded) << s.error();
+            EXPECT_TRUE(s.named("spot"));
+        }
+        loadsThatFailed += loaded ? 0 : 1;
+        s.resources->unloadAll();
+        s.resources->setErrorText(nullptr);
+        EXPECT_EQ(probe.liveBlocks(), 0);
+    });
+    EXPECT_GT(allocations, 0);
+    EXPECT_GT(loadsThatFailed, 0);
 }
