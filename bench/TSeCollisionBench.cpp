@@ -1,15 +1,15 @@
 // The fixed-point collision tests against the Open Dynamics Engine's dCollide (one contact asked
 // for) on the same poses: sphere-sphere, sphere-box at a face, an edge and a corner, box-box, and
 // oriented boxes. Camera classification has no counterpart there and runs alone. The poses are
-// those of the allocation test (tests/engine/physics/CollisionPoses.h).
+// those of the allocation test (tests/engine/physics/collision/CollisionPoses.h).
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
 
-#include "engine/physics/TSeBoundingVolume.h"
-#include "engine/physics/TSeIntersection.h"
-#include "engine/physics/TSeOrientedBoxes.h"
-#include "engine/physics/TSeSphereBox.h"
-#include "tests/engine/physics/CollisionPoses.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeIntersection.h"
+#include "engine/physics/collision/TSeOrientedBoxes.h"
+#include "engine/physics/collision/TSeSphereBox.h"
+#include "tests/engine/physics/collision/CollisionPoses.h"
 
 using namespace tse_poses;
 

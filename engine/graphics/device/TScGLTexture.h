@@ -31,6 +31,7 @@ public:
     void getInfo(int32_t* levelCount, int32_t* pixelFormat, int32_t* width, int32_t* height) override;
     TScSurface* lockLevel(int32_t level, int32_t lockMode) override;
     void unlockLevel(int32_t level) override;
+    bool keepsLevels() const override { return (m_flags & TSC_TEXTURE_KEEP_LEVELS) != 0; }
     // Stores the flags and makes the lock-word and level-surface arrays; with KEEP_LEVELS makes
     // the level surfaces. False when memory runs out.
     virtual bool initLevels(uint32_t flags);

@@ -19,5 +19,8 @@ public:
     virtual void getInfo(int32_t* levelCount, int32_t* pixelFormat, int32_t* width, int32_t* height) = 0;
     virtual TScSurface* lockLevel(int32_t level, int32_t lockMode) = 0;
     virtual void unlockLevel(int32_t level) = 0;
+    // True when a locked level holds the texture's image; otherwise a lock hands out a fresh
+    // surface to be written and uploaded, and reading it tells nothing.
+    virtual bool keepsLevels() const { return false; }
     virtual ~TScTexture() = default;
 };

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "engine/physics/TSeCollisionManager.h"
-#include "engine/physics/TSePhysicsManager.h"
+#include "engine/physics/colliders/TSeCollisionManager.h"
+#include "engine/physics/dynamics/TSePhysicsManager.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"
 #include "engine/scene/managers/TSeGraphAudioManager.h"
 #include "engine/scene/managers/TSeGraphStateManager.h"

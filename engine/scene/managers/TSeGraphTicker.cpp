@@ -4,8 +4,8 @@
 
 #include "engine/core/math/TScFixed.h"
 #include "engine/core/shell/TScCore.h"
-#include "engine/physics/TSeCollisionManager.h"
-#include "engine/physics/TSePhysicsManager.h"
+#include "engine/physics/colliders/TSeCollisionManager.h"
+#include "engine/physics/dynamics/TSePhysicsManager.h"
 #include "engine/scene/control/TSeNodeController.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"

@@ -1,7 +1,7 @@
 #include "engine/scene/nodes/TSeGraphBoundedNode.h"
 
 #include "engine/core/math/TScMath.h"
-#include "engine/physics/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
 

@@ -3,10 +3,23 @@
 // whose parent is always a geometry; the geometry keeps it in an array (its sibling indices stay
 // -1), loads the world matrix relative to the camera and calls its render. The graph owns it.
 
-#include "engine/physics/TSeBoundingVolume.h"
+#include <cstdint>
+
+#include "engine/core/math/TScFixed.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
 #include "engine/scene/nodes/TSeGraphObject.h"
 
+class TScTexture;
 class TSeRenderContext;
+struct TSeMeshView;
+
+// What a sprite tells a collider that takes its shape from it.
+struct TSeSpriteShape {
+    TScFixed width;
+    TScFixed height;
+    TScTexture* texture;  // not owned
+    int32_t sizeMode;     // 2: turns to face the camera
+};
 
 class TSeGraphDrawable : public TSeGraphObject {
 public:
@@ -19,4 +32,8 @@ public:
     }
     // Grows the volume to enclose the drawable.
     virtual void extendBounds(TSeBoundingVolume* volume) = 0;
+    // A mesh answers with its sub-meshes (height fields rasterize them), any other drawable false.
+    virtual bool getMeshView(TSeMeshView& /*out*/) const { return false; }
+    // A sprite answers with its shape (masked planes take it over), any other drawable false.
+    virtual bool getSpriteShape(TSeSpriteShape& /*out*/) const { return false; }
 };

@@ -2,9 +2,9 @@
 
 #include <initializer_list>
 
-#include "engine/physics/TSeBoundingVolume.h"
-#include "engine/physics/TSeContactList.h"
-#include "engine/physics/TSeGraphVolumeCollider.h"
+#include "engine/physics/colliders/TSeGraphVolumeCollider.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
+#include "engine/physics/contacts/TSeContactList.h"
 #include "engine/scene/control/TSeAnimationController.h"
 #include "engine/scene/control/TSeNodeController.h"
 #include "engine/scene/graph/TSeGraph.h"

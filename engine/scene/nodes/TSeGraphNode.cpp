@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "engine/physics/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
 

@@ -13,6 +13,7 @@
 class TSeBoundingVolume;
 class TSeGraphGroup;
 class TSeRenderContext;
+struct TSeViewVolume;
 
 // The node flags word of the whole class chain. The traversal masks of the render, audio and
 // collision passes are the values of the renderable, audible and collidable bits.
@@ -104,6 +105,9 @@ public:
     // Point nodes answer with their placement, all others with null; groups read it for their
     // bounds without knowing the point classes.
     virtual const TSeNodePoint* getPoint() const { return nullptr; }
+    // Cameras answer with their view volume, all others with null; a collider that faces the
+    // camera reads its camera matrix without knowing the camera class.
+    virtual const TSeViewVolume* getViewVolume() const { return nullptr; }
 
     // The parent group, or null (a node's parent is always a group).
     TSeGraphGroup* getParentGroup() const;

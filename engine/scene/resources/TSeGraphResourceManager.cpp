@@ -4,9 +4,9 @@
 
 #include "engine/core/text/TScString.h"
 #include "engine/graphics/device/TScVertexBuffer.h"
-#include "engine/physics/TSeCollisionManager.h"
-#include "engine/physics/TSeGraphCollider.h"
-#include "engine/physics/TSePhysicsManager.h"
+#include "engine/physics/colliders/TSeCollisionManager.h"
+#include "engine/physics/colliders/TSeGraphCollider.h"
+#include "engine/physics/dynamics/TSePhysicsManager.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/loader/TSeGraphLoader.h"
 #include "engine/scene/managers/TSeGraphAudioManager.h"

@@ -1,7 +1,7 @@
 // The audio output of a frame: the graph's entry, which hears the scene from the active microphone,
 // and the group's positional-sound walk that reaches the sound sources inside its range. Kept with
 // the sound nodes so that the graph and the group need nothing of them beyond this file.
-#include "engine/physics/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"

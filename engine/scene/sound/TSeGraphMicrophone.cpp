@@ -1,6 +1,6 @@
 #include "engine/scene/sound/TSeGraphMicrophone.h"
 
-#include "engine/physics/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
 #include "engine/scene/graph/TSeGraphFactory.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"
 #include "engine/scene/sound/TSeSoundScape.h"

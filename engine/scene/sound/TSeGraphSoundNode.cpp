@@ -1,6 +1,6 @@
 #include "engine/scene/sound/TSeGraphSoundNode.h"
 
-#include "engine/physics/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
 
 namespace {

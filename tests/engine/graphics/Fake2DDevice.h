@@ -19,16 +19,19 @@
 
 namespace tsc_test {
 
-// The GL device's own texture without a device: each lock hands out a new level surface, as on
-// the real path, and each unlock that may have written records the level surface into `level`,
-// the image GL would hold.
+// The GL device's own texture without a device: without TSC_TEXTURE_KEEP_LEVELS each lock hands
+// out a new level surface, as on the real path, and with it the kept level holds the image. Each
+// unlock that may have written (any lock but a read-only one) records the level surface into
+// `level`, the image GL would hold, and counts an upload.
 class FakeTexture : public TScGLTexture {
 public:
-    explicit FakeTexture(TScSurface* from)
+    explicit FakeTexture(TScSurface* from, uint32_t flags = 0)
         : TScGLTexture(nullptr, 1, from->getPixelFormat(), from->getWidth(), from->getHeight()),
           level(TScMemorySurface::create(from->getWidth(), from->getHeight(), from->getPixelFormat())) {
-        initLevels(0);
+        initLevels(flags);
         copyPixels(from, level.get());
+        if (TScSurface* kept = levelSurface(0))
+            copyPixels(from, kept);
     }
     void unlockLevel(int32_t index) override {
         TScSurface* written = levelSurface(index);
@@ -188,7 +191,7 @@ public:
     int32_t getScreenHeight() override { return height; }
     TScTexture* createTexture(TScSurface* s, uint32_t flags) override {
         textureFlags.push_back(flags);
-        auto* t = new FakeTexture(s);
+        auto* t = new FakeTexture(s, flags);
         created.push_back(t);
         return t;
     }

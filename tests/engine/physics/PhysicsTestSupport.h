@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "engine/core/math/TScMatrix4.h"
-#include "engine/physics/TSeContact.h"
-#include "engine/physics/TSeShapes.h"
-#include "engine/physics/TSeViewVolume.h"
+#include "engine/physics/collision/TSeContact.h"
+#include "engine/physics/collision/TSeShapes.h"
+#include "engine/physics/collision/TSeViewVolume.h"
 #include "tests/engine/core/FixedTestSupport.h"
 
 namespace tse_test {

@@ -1,7 +1,7 @@
 #pragma once
-// Doubles and small trees for the scene graph tests: managers that record what they are told,
-// collider, drawable and point-node doubles standing in for the classes the collision and render
-// code bring, and a group that counts its passes and hooks.
+// Doubles and small trees for the scene graph tests: managers that record what they are told, a
+// volume collider set up as a plain bounded node, drawable and point-node doubles standing in for
+// the classes the render code brings, and a group that counts its passes and hooks.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "engine/core/math/TScMatrix4.h"
-#include "engine/physics/TSeBoundingVolume.h"
-#include "engine/physics/TSeCollisionManager.h"
-#include "engine/physics/TSeGraphCollider.h"
-#include "engine/physics/TSeGraphVolumeCollider.h"
-#include "engine/physics/TSePhysicsManager.h"
+#include "engine/physics/colliders/TSeCollisionManager.h"
+#include "engine/physics/colliders/TSeGraphVolumeCollider.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
+#include "engine/physics/dynamics/TSePhysicsManager.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/graph/TSeGraphFactory.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"
@@ -72,41 +71,23 @@ public:
     void rebuild() override {}
 };
 
-// A volume collider of a chosen volume kind, its local volume set by the test.
+// A volume collider of a chosen volume kind, its local volume set by the test, initialised as a
+// plain bounded node (the collider's own init also switches flags that some tests count).
 class VolumeColliderDouble : public TSeGraphVolumeCollider {
 public:
     static VolumeColliderDouble* create(TSeGraph* graph, int32_t index, int32_t volumeKind) {
         VolumeColliderDouble* c =
             tseCreateRegistered<VolumeColliderDouble>(graph, index, TSE_OBJECT_COLLIDER);
         if (c)
-            c->m_volumeKind = volumeKind;
+            c->setVolumeKind(volumeKind);
         return c;
     }
-    bool init(TSeGraph* graph, int32_t index, int32_t typeId) {
-        return TSeGraphBoundedNode::init(graph, index, typeId);
+    bool init(TSeGraph* graph, int32_t index, int32_t typeId) override {
+        if (!TSeGraphBoundedNode::init(graph, index, typeId))
+            return false;
+        setShapeKind(SHAPE_VOLUME);
+        return true;
     }
-    int32_t getVolumeKind() const override { return m_volumeKind; }
-    void updateShape() override {}
-    // The shape is the local volume as the test set it.
-    void computeLocalBounds(TSeBoundingVolume* volume) override {
-        if (volume != getLocalBounds())
-            volume->assign(*getLocalBounds());
-    }
-
-private:
-    int32_t m_volumeKind = 0;
-};
-
-class HeightFieldDouble : public TSeGraphCollider {
-public:
-    static HeightFieldDouble* create(TSeGraph* graph, int32_t index) {
-        return tseCreateRegistered<HeightFieldDouble>(graph, index, TSE_OBJECT_COLLIDER);
-    }
-    bool init(TSeGraph* graph, int32_t index, int32_t typeId) {
-        return TSeGraphBoundedNode::init(graph, index, typeId);
-    }
-    int32_t getShapeKind() const override { return SHAPE_HEIGHT_FIELD; }
-    void updateShape() override {}
 };
 
 // A drawable whose bounds are the points it is given.

@@ -1,7 +1,7 @@
 #include "engine/scene/chunks/resources/TSeSpringChunkLoader.h"
 
 #include "engine/core/io/TScBoundedReader.h"
-#include "engine/physics/TSePhysicsManager.h"
+#include "engine/physics/dynamics/TSePhysicsManager.h"
 #include "engine/scene/chunks/TSeChunkSupport.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/TSeContactList.h"
+#include "engine/physics/colliders/TSeGraphHeightFieldCollider.h"
+#include "engine/physics/contacts/TSeContactList.h"
 #include "engine/scene/control/TSeAnimationController.h"
 #include "engine/scene/control/TSeNodeController.h"
 #include "engine/scene/managers/TSeGraphTicker.h"
@@ -168,7 +169,7 @@ TEST(TSeGraphGroup, SingleVolumeColliderOverColliderSets) {
         int32_t index = 10;
         for (Collider k : c.colliders) {
             if (k == HEIGHT_FIELD)
-                HeightFieldDouble::create(graph.get(), index);
+                TSeGraphHeightFieldCollider::create(graph.get(), index);
             else
                 VolumeColliderDouble::create(
                     graph.get(), index,

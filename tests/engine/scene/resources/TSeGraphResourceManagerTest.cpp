@@ -51,9 +51,11 @@ public:
 class ShapeCollider : public TSeGraphCollider {
 public:
     bool init(TSeGraph* graph, int32_t index, int32_t typeId) {
-        return TSeGraphBoundedNode::init(graph, index, typeId);
+        setShapeKind(SHAPE_HEIGHT_FIELD);
+        return TSeGraphCollider::init(graph, index, typeId);
     }
-    int32_t getShapeKind() const override { return SHAPE_HEIGHT_FIELD; }
+    int32_t collide(TSeGraphCollider&, TSeContact*) override { return 0; }
+    bool acceptsShape(int32_t) const override { return false; }
     void updateShape() override { log->push_back("updateShape:" + std::string(getName())); }
     void refresh() override { log->push_back("refresh:" + std::string(getName())); }
     Log* log = nullptr;

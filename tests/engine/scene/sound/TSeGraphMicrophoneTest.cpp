@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/core/math/TScQuaternion.h"
-#include "engine/physics/TSeBoundingVolume.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
 #include "engine/scene/sound/TSeGraphMicrophone.h"
 #include "engine/scene/sound/TSeSoundScape.h"
 #include "tests/engine/scene/SceneTestSupport.h"
