@@ -21,6 +21,7 @@ bool TSeDefaultGraphLoader::init(TSeGraph* graph) {
         int32_t type;
         TSeGraphChunkLoader* loader;
     } members[] = {
+        {TSE_OBJECT_COLLIDER, &m_collider},
         {TSE_OBJECT_FACE_LIST, &m_faceList},
         {TSE_OBJECT_GEOMETRY, &m_geometry},
         {TSE_OBJECT_GROUP, &m_group},

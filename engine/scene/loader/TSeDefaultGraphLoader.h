@@ -2,6 +2,7 @@
 // The graph loader with the engine's chunk loaders registered, which it owns as members. Sprites
 // and textures are made with texture flags 2 (mip-maps made by the device).
 
+#include "engine/scene/chunks/nodes/TSeColliderChunkLoader.h"
 #include "engine/scene/chunks/nodes/TSeGeometryChunkLoader.h"
 #include "engine/scene/chunks/nodes/TSeGroupChunkLoader.h"
 #include "engine/scene/chunks/nodes/TSeHelperChunkLoader.h"
@@ -30,6 +31,7 @@ public:
     bool init(TSeGraph* graph) override;
 
 private:
+    TSeColliderChunkLoader m_collider;
     TSeFaceListChunkLoader m_faceList;
     TSeGeometryChunkLoader m_geometry;
     TSeGroupChunkLoader m_group;

@@ -286,6 +286,22 @@ TSeGraphGroup* TSeGraphGroup::wrapChildren() {
     return wrapper;
 }
 
+void TSeGraphGroup::createGeometryColliders(int32_t volumeKind) {
+    TSeGraph* graph = getGraph();
+    for (TSeGraphNode* geometry = getFirst(LIST_GEOMETRIES); geometry; geometry = nextNode(geometry)) {
+        const int32_t index = graph->allocateIndex(TSE_OBJECT_COLLIDER);
+        TSeGraphVolumeCollider* collider =
+            index >= 0 ? TSeGraphVolumeCollider::create(graph, index) : nullptr;
+        if (!collider)
+            continue;
+        collider->setVolumeKind(volumeKind);
+        collider->setGeometry(*geometry);
+        collider->setCollidable(true);
+        addCollider(index);
+        collider->refresh();
+    }
+}
+
 // --- Bit pairs -----------------------------------------------------------------------------------
 
 void TSeGraphGroup::setOwnBit(const BitPair& pair, bool on) {

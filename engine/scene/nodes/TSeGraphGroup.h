@@ -130,6 +130,9 @@ public:
     // in-parent-bounds, world-bounds and own-transform settings; it becomes the only child. Null
     // (nothing moves) when no index or group can be had.
     TSeGraphGroup* wrapChildren();
+    // Gives every geometry child a volume collider of that TSeBoundingVolume kind, shaped by the
+    // geometry, collidable and refreshed. A collider that cannot be had is skipped.
+    void createGeometryColliders(int32_t volumeKind);
 
     // --- State and flags -------------------------------------------------------------------------
     bool isTicking() const { return hasFlags(TSE_GROUP_TICKING); }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/physics/colliders/TSeGraphHeightFieldCollider.h"
+#include "engine/physics/colliders/TSeGraphVolumeCollider.h"
+#include "engine/physics/collision/TSeShapes.h"
 #include "engine/scene/animation/TSePrsAnimationGroup.h"
 #include "engine/scene/animation/TSePrsKeySet.h"
 #include "engine/scene/nodes/TSeGraphGeometry.h"
@@ -247,4 +251,108 @@ TEST(TSeNodeChunkLoader, SoundNodesAreReadWithTheirModesAndShareSamples) {
     ASSERT_TRUE(source->getSample());
     EXPECT_EQ(source->getSample(), plain->getSample());
     EXPECT_EQ(s.resources->getResourceCount(), 1);
+}
+
+TEST(TSeNodeChunkLoader, CollidersOfEachKind) {
+    LoaderScene s;
+    GraphFileWriter w = rootedWriter();
+    w.group(2, 1, "body");
+    w.geometry(3, 2, "hull");
+    GraphFileWriter::BoxCollider box;
+    box.parent = 2;
+    box.name = "box";
+    box.shape = 3;
+    box.cornerA = {-1, -2, -3};
+    box.cornerB = {1, 2, 3};
+    box.prs.position = {0, 5, 0};
+    w.boxCollider(4, box);
+    GraphFileWriter::BoxCollider oddShape = box;
+    oddShape.name = "odd shape";
+    oddShape.shape = 9;
+    w.boxCollider(5, oddShape);
+    GraphFileWriter::GeometryCollider follower;
+    follower.parent = 2;
+    follower.name = "follower";
+    follower.shape = 2;
+    follower.geometry = 3;
+    w.geometryCollider(6, follower);
+    GraphFileWriter::HeightFieldCollider ground;
+    ground.parent = 1;
+    ground.name = "ground";
+    ground.minimum = {0, 0, 0};
+    ground.maximum = {64, 8, 32};
+    ground.prs.position = {-32, 0, -16};
+    ground.prs.scale = {2, 1, 1};
+    ground.source = 3;
+    ground.columns = 5;
+    ground.rows = 3;
+    ground.initialHeight = 255;
+    ground.flags = 0x6;
+    w.heightFieldCollider(7, ground);
+    GraphFileWriter::HeightFieldCollider low = ground;
+    low.name = "low";
+    low.initialHeight = 1;
+    low.source = 2;
+    w.heightFieldCollider(8, low);
+    w.otherCollider(9, 2, 7);
+    w.helper(10, 1, "after", {});
+    s.write("colliders.bin", w);
+    ASSERT_TRUE(s.load("colliders.bin")) << s.error();
+
+    auto* body = s.named<TSeGraphGroup>("body");
+    auto* boxCollider = s.named<TSeGraphVolumeCollider>("box");
+    ASSERT_TRUE(body && boxCollider);
+    EXPECT_EQ(boxCollider->getParentIndex(), body->getIndex());
+    EXPECT_TRUE(body->isCollidable());
+    EXPECT_EQ(boxCollider->getVolumeKind(), TSeBoundingVolume::BOX);
+    EXPECT_EQ(s.named<TSeGraphVolumeCollider>("odd shape")->getVolumeKind(), TSeBoundingVolume::SPHERE);
+    TSeBox corners;
+    boxCollider->getLocalBounds()->getBox(corners);
+    expectVector(corners.min, fx(-1), fx(-2), fx(-3), "box min");
+    expectVector(corners.max, fx(1), fx(2), fx(3), "box max");
+    EXPECT_EQ(boxCollider->getLocalMatrix()[13].raw(), fx(5));
+
+    auto* geometryFollower = s.named<TSeGraphVolumeCollider>("follower");
+    ASSERT_TRUE(geometryFollower);
+    EXPECT_EQ(geometryFollower->getVolumeKind(), TSeBoundingVolume::FAST_SPHERE);
+    EXPECT_EQ(geometryFollower->getFollowedIndex(), s.named("hull")->getIndex());
+
+    auto* field = s.named<TSeGraphHeightFieldCollider>("ground");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->getColumns(), 5u);
+    EXPECT_EQ(field->getRows(), 3u);
+    EXPECT_EQ(field->getFollowedIndex(), s.named("hull")->getIndex());
+    EXPECT_EQ(field->getFollowFlags(), 0x7u);
+    EXPECT_TRUE(s.graph->getRoot()->isCollidable());
+    auto* lowField = s.named<TSeGraphHeightFieldCollider>("low");
+    ASSERT_TRUE(lowField);
+    EXPECT_EQ(lowField->getFollowedIndex(), body->getIndex());
+    // Without triangles to rasterize the fill stays: 255 gives 16383, 1 gives 64.
+    for (uint32_t i = 0; i < 15; ++i) {
+        EXPECT_EQ(field->getHeights()[i], 16383) << i;
+        EXPECT_EQ(lowField->getHeights()[i], 64) << i;
+    }
+    // Kind 7 made nothing, yet took its index: the helper after it got the next one.
+    EXPECT_EQ(s.graph->getObject(s.named("after")->getIndex() - 1), nullptr);
+}
+
+TEST(TSeNodeChunkLoader, CreateGeometryCollidersShapesOneColliderPerGeometry) {
+    LoaderScene s;
+    GraphFileWriter w = rootedWriter();
+    w.geometry(2, 1, "a");
+    w.geometry(3, 1, "b");
+    s.write("g.bin", w);
+    ASSERT_TRUE(s.load("g.bin")) << s.error();
+    TSeGraphGroup* root = s.graph->getRoot();
+    root->createGeometryColliders(TSeBoundingVolume::BOX);
+    std::vector<int32_t> followed;
+    for (TSeGraphObject* c = root->getFirstCollider(); c; c = c->getNextSibling()) {
+        auto* collider = static_cast<TSeGraphVolumeCollider*>(c);
+        EXPECT_EQ(collider->getVolumeKind(), TSeBoundingVolume::BOX);
+        EXPECT_TRUE(collider->isCollidable());
+        EXPECT_EQ(collider->getParentIndex(), root->getIndex());
+        followed.push_back(collider->getFollowedIndex());
+    }
+    std::sort(followed.begin(), followed.end());
+    EXPECT_EQ(followed, (std::vector<int32_t>{s.named("a")->getIndex(), s.named("b")->getIndex()}));
 }

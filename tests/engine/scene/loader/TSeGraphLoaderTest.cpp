@@ -268,6 +268,35 @@ TEST(TSeGraphLoader, MalformedFilesFailWithTheirMessage) {
         w.texture(5, name);
         add("an image name outside the data", w, std::string("Unable to load texture ") + name + "!");
     }
+    {
+        GraphFileWriter w = rootedWriter();
+        w.group(2, 1, "");
+        GraphFileWriter::GeometryCollider c;
+        c.parent = 1;
+        c.geometry = 2;
+        w.geometryCollider(5, c);
+        add("a volume shaped by a group", w, "Parent not found for collider 5 in file bad.bin!");
+    }
+    for (uint16_t columns : {1, 2048}) {
+        GraphFileWriter w = rootedWriter();
+        GraphFileWriter::HeightFieldCollider c;
+        c.parent = 1;
+        c.source = 1;
+        c.columns = columns;
+        c.rows = 1024;
+        w.heightFieldCollider(5, c);
+        add("a grid too small or too large", w,
+            "Invalid height field grid while loading collider 5 in file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        GraphFileWriter::HeightFieldCollider c;
+        c.parent = 1;
+        c.source = 44;
+        c.columns = c.rows = 2;
+        w.heightFieldCollider(5, c);
+        add("a height field without source", w, "Parent not found for collider 5 in file bad.bin!");
+    }
     for (const char* name : {"missing.wav", "../outside.wav"}) {
         GraphFileWriter w = rootedWriter();
         GraphFileWriter::SoundSource source;
@@ -430,6 +459,14 @@ TEST(TSeGraphLoader, RunningOutOfMemoryAtAnyStepFailsCleanlyAndLeaksNothing) {
     w.prsTrackGroup(4, 3, 1, "tracks", {track, track});
     w.subFile(15, place(1, "prop.bin", 0, GraphPrs()));
     w.subFile(16, place(1, "prop.bin", 1, GraphPrs()));
+    GraphFileWriter::BoxCollider box;
+    box.parent = 1;
+    w.boxCollider(17, box);
+    GraphFileWriter::HeightFieldCollider ground;
+    ground.parent = 1;
+    ground.source = 2;
+    ground.columns = ground.rows = 4;
+    w.heightFieldCollider(18, ground);
     s.write("scene.bin", w);
 
     int32_t loadsThatFailed = 0;
