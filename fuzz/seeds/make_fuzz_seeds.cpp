@@ -26,8 +26,8 @@
 #include "tools/lib/Picture.h"
 #include "tools/lib/TgaWriter.h"
 #include "tools/lib/audio/WavWriter.h"
-#include "tools/lib/scene/GraphFileWriter.h"
 #include "tools/lib/audio/XmWriter.h"
+#include "tools/lib/scene/GraphFileWriter.h"
 
 using namespace tsc_test;
 using tsc_tools::encodePcx;
@@ -420,8 +420,10 @@ void writeGraphFiles() {
     absolute.texture(5, "/a.tga");
     seed("absolute-name.bin", absolute, false);
     GraphFileWriter manyKeys = rooted();
-    manyKeys.raw(1005, 2, 2, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 2, 0, 0, 0, 0, 0x40});
+    manyKeys.raw(1005, 2, 2,
+                 {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 2, 0, 0, 0, 0, 0x40});
     seed("more-keys-than-bytes.bin", manyKeys, false);
+}
 
 // Modules with packed and unpacked patterns, 8- and 16-bit samples with every loop kind,
 // envelopes with sustain and loop, and cells that use every effect, volume-column command and
