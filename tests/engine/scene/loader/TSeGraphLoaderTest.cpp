@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/scene/nodes/TSeGraphHelper.h"
 #include "tests/engine/core/AllocationProbe.h"
 #include "tests/engine/scene/loader/LoaderTestSupport.h"
+#include "tools/lib/audio/WavWriter.h"
 
 using namespace tse_loader_test;
 using tse_scene_test::expectVector;
@@ -483,4 +485,54 @@ TEST(TSeGraphLoader, RunningOutOfMemoryAtAnyStepFailsCleanlyAndLeaksNothing) {
     });
     EXPECT_GT(allocations, 0);
     EXPECT_GT(loadsThatFailed, 0);
+}
+
+TEST(TSeGraphLoader, FileNamesFromDataStayInsideTheDataRoot) {
+    LoaderScene s;
+    // Readable files just outside the data root, by a relative and by an absolute name.
+    s.image("outside.tga");
+    s.put("outside.wav", WavWriter::pcm16(1, 22050, std::vector<int16_t>(16, 100)));
+    s.write("outside.bin", rootedWriter());
+    ASSERT_TRUE(s.fs.setDataRoot((s.root + "/data").c_str()));
+    const std::string absolute = s.root + "/outside";
+    struct Case {
+        const char* what;
+        std::function<void(GraphFileWriter&, const std::string&)> chunk;
+        const char* ending;
+        std::string message;
+    } cases[] = {
+        {"image", [](GraphFileWriter& w, const std::string& name) { w.texture(5, name); }, ".tga",
+         "Unable to load texture "},
+        {"sample",
+         [](GraphFileWriter& w, const std::string& name) {
+             GraphFileWriter::SoundSource source;
+             source.parent = 1;
+             source.sample = name;
+             w.soundSource(5, source);
+         },
+         ".wav", "Unable to load sample "},
+        {"sub-file",
+         [](GraphFileWriter& w, const std::string& name) { w.subFile(5, place(1, name, 0, GraphPrs())); },
+         ".bin", "File "},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& stem :
+             {std::string("../outside"), absolute, std::string("sub/../../outside")}) {
+            const std::string name = stem + c.ending;
+            SCOPED_TRACE(name);
+            GraphFileWriter w = rootedWriter();
+            c.chunk(w, name);
+            Bytes bytes = chunkBytes(w);
+            s.put("data/scene.bin", bytes);
+            EXPECT_FALSE(s.load("scene.bin"));
+            const std::string tail = std::string(c.ending) == ".bin" ? " not found!" : "!";
+            EXPECT_EQ(s.error(), c.message + name + tail);
+        }
+    }
+    // The same files inside the data root load.
+    s.image("data/inside.tga");
+    GraphFileWriter w = rootedWriter();
+    w.texture(5, "inside.tga");
+    s.put("data/scene.bin", chunkBytes(w));
+    EXPECT_TRUE(s.load("scene.bin")) << s.error();
 }
