@@ -12,6 +12,8 @@ namespace {
 
 constexpr int32_t kOne = TSC_FIXED_ONE;
 constexpr const char* kBadTiming = "Invalid key timing while loading %s %u in file %s!";
+// Start, end, key rate, flags and key count: a track record without constants or keys.
+constexpr uint32_t kMinTrackBytes = 18;
 
 enum : uint16_t {
     TRACK_LOOP = 0x1,
@@ -140,6 +142,8 @@ bool TSePrsAnimationGroupChunkLoader::readTrackList(TSePrsAnimationGroup* group,
     uint16_t trackCount = 0;
     if (!stream.readUInt16(&trackCount))
         return false;
+    if (!stream.canHold(trackCount, kMinTrackBytes))
+        return tseChunkTooShort(stream);
     const int32_t number = tseChunkFileNumber(idTable, TSeGraphLoader::fileNameOf(stream), chunk, stream);
     if (number < 0)
         return false;

@@ -241,6 +241,13 @@ TEST(TSeGraphLoader, MalformedFilesFailWithTheirMessage) {
     }
     {
         GraphFileWriter w = rootedWriter();
+        // 65 535 tracks announced, one track's bytes given.
+        w.raw(TSE_OBJECT_PRS_ANIMATION_GROUP, 2, 2,
+              {1, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 2, 0, 0, 0, 0, 0});
+        add("more tracks than bytes", w, "Unexpected end of PRS animation group 2 in file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
         w.raw(TSE_OBJECT_VERTEX_BUFFER, 1, 5, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2});
         add("more vertices than bytes", w, "Unexpected end of vertex buffer 5 in file bad.bin!");
     }
