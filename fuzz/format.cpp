@@ -1,12 +1,12 @@
 // Formats taken from data: whatever the checker accepts for (int, text, double) must format
 // safely with exactly those arguments, and measuring must agree with writing.
-#include "engine/core/text/TScPrintf.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "engine/core/text/TScPrintf.h"
 
 namespace {
 

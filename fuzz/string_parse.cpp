@@ -1,13 +1,12 @@
 // Text from settings files and descriptors: number parsers, tokenizer, wildcard patterns and
 // UTF-8 conversion must accept any bytes without crashing.
-#include "engine/core/text/TScString.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "engine/core/text/TScString.h"
 #include "engine/core/text/TScTokenizer.h"
 #include "engine/core/text/TScUnicode.h"
 

@@ -12,7 +12,7 @@ packages=(
   zlib1g-dev libsdl2-dev
   libegl-dev libgles-dev libgles1 libegl-mesa0 libgl1-mesa-dri
   # reference libraries for benchmarks and independent decoders for tests
-  libpixman-1-dev imagemagick libstb-dev libode-dev sox libxmp-dev
+  libpixman-1-dev imagemagick libstb-dev libode-dev sox libxmp-dev libenet-dev
   # the independent model that writes the golden save files
   python3
   # content build and windowed end-to-end tests

@@ -20,14 +20,14 @@
 #include "engine/graphics/images/TScTgaLoader.h"
 #include "engine/platform/TScScriptedPlatform.h"
 #include "fuzz/FuzzMemoryFiles.h"
-#include "fuzz/GraphFileFuzz.h"
+#include "fuzz/seeds/GraphFileSeeds.h"
+#include "fuzz/seeds/NetworkSeeds.h"
 #include "tests/engine/core/CflTestSupport.h"
 #include "tools/lib/PcxWriter.h"
 #include "tools/lib/Picture.h"
 #include "tools/lib/TgaWriter.h"
 #include "tools/lib/audio/WavWriter.h"
 #include "tools/lib/audio/XmWriter.h"
-#include "tools/lib/scene/GraphFileWriter.h"
 
 using namespace tsc_test;
 using tsc_tools::encodePcx;
@@ -324,107 +324,6 @@ void writeWavs() {
     wav("wav/list-odd-truncated.wav", odd.finish());
 }
 
-// A scene that uses every chunk the default loader reads, and the malformed files it must refuse.
-// Each is loaded as the fuzz target loads it: the valid ones must load, the others must not.
-void writeGraphFiles() {
-    using tsc_tools::GraphFileWriter;
-    constexpr uint32_t kNone = GraphFileWriter::kNone;
-    FuzzMemoryFiles files;
-    auto seed = [&files](const std::string& name, const GraphFileWriter& w, bool loads) {
-        Bytes bytes;
-        if (!w.finish(&bytes))
-            return fail("graph_file/" + name, w.error().c_str());
-        put("graph_file/" + name, bytes);
-        if (tsc_fuzz::loadGraphFile(files, bytes.data(), bytes.size()) != loads)
-            fail("graph_file/" + name, loads ? "does not load" : "loads");
-    };
-    auto rooted = [] {
-        GraphFileWriter w;
-        w.group(1, kNone, "root");
-        return w;
-    };
-
-    GraphFileWriter scene = rooted();
-    scene.geometry(2, 1, "body");
-    scene.helper(3, 1, "spot", {1.0f, 0.5f, -2.0f});
-    GraphFileWriter::VertexBuffer buffer;
-    buffer.flags = 7;
-    buffer.vertices.resize(4);
-    scene.vertexBuffer(10, buffer);
-    scene.faceList(11, 1, {0, 1, 2, 2, 1, 3});
-    scene.faceList(12, 2, {0, 1, 2, 3});
-    scene.material(13, 2, GraphFileWriter::Material());
-    scene.texture(14, "a.tga");
-    GraphFileWriter::TriangleInfo info;
-    scene.triangleInfoBuffer(15, 7, {info, info});
-    scene.nodeAttribute(16, 3, {1, 2, 3, 4});
-    GraphFileWriter::Spring spring;
-    spring.nodeA = 1;
-    spring.nodeB = 2;
-    scene.spring(17, 2, spring);
-    GraphFileWriter::PrsFrameTrack frames;
-    frames.keys.resize(3);
-    scene.prsFrameGroup(4, 1, "frames", frames);
-    GraphFileWriter::PrsTrack track;
-    track.flags = 0xF;
-    track.keyRate = 10.0f;
-    track.endTime = 1000;
-    track.keys.resize(2);
-    scene.prsTrackGroup(5, 3, 1, "tracks", {track, track});
-    GraphFileWriter::SubFile linked;
-    linked.parent = 1;
-    linked.file = "p";
-    scene.subFile(18, linked);
-    GraphFileWriter::SubFile merged = linked;
-    merged.parent = 4;
-    merged.mode = 1;
-    scene.subFile(19, merged);
-    seed("scene.bin", scene, true);
-
-    GraphFileWriter cut = rooted();
-    cut.rawBytes({2, 0, 1, 0, 9});
-    seed("header-cut-short.bin", cut, false);
-    GraphFileWriter past = rooted();
-    past.rawHeader(2, 1, 9, 100, {1, 2, 3});
-    seed("size-past-end.bin", past, false);
-    GraphFileWriter wrapping = rooted();
-    wrapping.rawHeader(7, 1, 9, 0xFFFFFFF8u, {1, 2, 3});
-    seed("size-near-2-32.bin", wrapping, false);
-    GraphFileWriter shortChunk = rooted();
-    shortChunk.raw(2, 1, 5, {1, 0, 0});
-    seed("chunk-too-short.bin", shortChunk, false);
-    GraphFileWriter repeated = rooted();
-    repeated.raw(3, 1, 1, Bytes(45, 0));
-    seed("repeated-id.bin", repeated, false);
-    GraphFileWriter wrongParent = rooted();
-    wrongParent.geometry(2, 1, "");
-    wrongParent.raw(7, 1, 3, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    seed("wrong-parent-type.bin", wrongParent, false);
-    GraphFileWriter itself = rooted();
-    GraphFileWriter::SubFile self = linked;
-    self.file = "g";
-    itself.subFile(5, self);
-    seed("includes-itself.bin", itself, false);
-    GraphFileWriter noFrames = rooted();
-    frames.framesPerSecond = 0;
-    noFrames.prsFrameGroup(2, 1, "", frames);
-    seed("fps-0.bin", noFrames, false);
-    GraphFileWriter noRate = rooted();
-    track.keyRate = 0.0f;
-    noRate.prsTrackGroup(2, 2, 1, "", {track});
-    seed("key-rate-0.bin", noRate, false);
-    GraphFileWriter badInfo = rooted();
-    badInfo.triangleInfoBuffer(5, 8, {info});
-    seed("triangle-info-flags-8.bin", badInfo, false);
-    GraphFileWriter absolute = rooted();
-    absolute.texture(5, "/a.tga");
-    seed("absolute-name.bin", absolute, false);
-    GraphFileWriter manyKeys = rooted();
-    manyKeys.raw(1005, 2, 2,
-                 {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 2, 0, 0, 0, 0, 0x40});
-    seed("more-keys-than-bytes.bin", manyKeys, false);
-}
-
 // Modules with packed and unpacked patterns, 8- and 16-bit samples with every loop kind,
 // envelopes with sustain and loop, and cells that use every effect, volume-column command and
 // jump. Each is loaded back by the player.
@@ -496,8 +395,8 @@ int main(int argc, char** argv) {
     gRoot = std::filesystem::absolute(argv[1]).string();
     std::error_code ec;
     std::filesystem::remove_all(gRoot, ec);
-    for (const char* target :
-         {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "xm", "graph_file"})
+    for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "xm",
+                               "reliable_datagram", "udp_connection_datagram", "graph_file"})
         std::filesystem::create_directories(gRoot + "/" + target, ec);
     TScFileSystem fs;
     fs.setDataRoot(gRoot.c_str());
@@ -514,7 +413,18 @@ int main(int argc, char** argv) {
     writeTextures();
     writeWavs();
     writeXms();
-    writeGraphFiles();
+    tsc_seeds::writeNetworkSeeds([](const std::string& name, const tsc_seeds::SeedBytes& bytes, bool valid) {
+        if (!valid)
+            return fail(name, "a datagram the writer refused or that does not parse");
+        put(name, Bytes(bytes.begin(), bytes.end()));
+    });
+    // The graph seeds read through a library of their own.
+    tsc_seeds::writeGraphFileSeeds([](const std::string& name, const Bytes& bytes, bool asMeant) {
+        if (!asMeant)
+            return fail(name,
+                        "the writer refused it, or it loads when it must not or fails when it must load");
+        put(name, bytes);
+    });
     TScFileSystem::setCurrent(&fs);
 
     tscDestroyImageLoaders();

@@ -1,0 +1,5 @@
+#include "engine/net/channels/TScPacketLayer.h"
+
+TScForwardingLayer::~TScForwardingLayer() {
+    delete m_next;
+}
