@@ -19,6 +19,7 @@
 #include "engine/graphics/images/TScPcxLoader.h"
 #include "engine/graphics/images/TScTgaLoader.h"
 #include "engine/platform/TScScriptedPlatform.h"
+#include "engine/scene/particles/TSeParticleSystem.h"
 #include "fuzz/FuzzMemoryFiles.h"
 #include "fuzz/seeds/GraphFileSeeds.h"
 #include "fuzz/seeds/NetworkSeeds.h"
@@ -324,6 +325,85 @@ void writeWavs() {
     wav("wav/list-odd-truncated.wav", odd.finish());
 }
 
+// A definition written by the particle system's own save, then the cases a loader must refuse made
+// from it: cut short, pool or pre-warm out of range, a name too long, too many names. Each is read
+// back: the first must load, the rest must be refused.
+void writeParticleDefinitions() {
+    TSeParticleSystem system;
+    TSeParticleDefinition d{};
+    for (int i = 0; i < 3; ++i) {
+        d.velocityRetention[i] = 0xF000;
+        d.velocityModulator[i] = {1 + i, 0x8000, 0x10000 * (i + 1)};
+        d.emissionExtents[i] = 0x4000;
+        d.bounds[i] = 0x50000;
+    }
+    d.flags = 0x49;
+    d.initialVelocity[1] = 0x18000;
+    d.acceleration[1] = -0x2000;
+    d.emissionRate = 0x140000;
+    d.lifetime = 1500;
+    d.lifetimeModulator = {5, 0x4000, 0x10000};
+    d.poolSize = 32;
+    d.particleSize = 0x10000;
+    d.timeScale = 0x10000;
+    d.updateFrequency = 0x190000;
+    d.blendMode = 1;
+    d.alphaBirth = 0xFF0000;
+    d.sizeBirth = 0x10000;
+    d.sizeDeath = 0x30000;
+    d.angularVelocity = 0x1000;
+    d.textureModulator = {3, 0x20000, 0x40000};
+    d.preWarmUpdates = 4;
+    system.setDefinition(d);
+    const char* names[] = {"textures/smoke.tga", "textures/spark.tga"};
+    system.setNames(names, 2);
+    const std::string valid = "particle_definition/valid.ps";
+    if (!system.save(valid.c_str()))
+        return fail(valid, "cannot write");
+    TSeParticleSystem check;
+    if (!check.loadFile(valid.c_str()))
+        fail(valid, "does not load");
+    const Bytes good = get(valid);
+    if (good.size() < size_t(TSeParticleSystem::kFixedPartSize))
+        return fail(valid, "too short");
+    // Rates read from a file may be negative: backwards time, negative update frequency and
+    // emission; such a definition loads.
+    d.timeScale = -0x10000;
+    d.updateFrequency = -0x190000;
+    d.emissionRate = -0x50000;
+    system.setDefinition(d);
+    const std::string negative = "particle_definition/negative-rates.ps";
+    if (!system.save(negative.c_str()))
+        return fail(negative, "cannot write");
+    if (!check.loadFile(negative.c_str()))
+        fail(negative, "does not load");
+    auto refused = [&](const std::string& name, const Bytes& bytes) {
+        put("particle_definition/" + name, bytes);
+        TSeParticleSystem probe;
+        if (probe.loadFile(("particle_definition/" + name).c_str()))
+            fail(name, "loads, but must be refused");
+    };
+    auto withWord = [&](size_t offset, int32_t v) {
+        Bytes b = good;
+        for (int k = 0; k < 4; ++k) b[offset + k] = uint8_t(uint32_t(v) >> (8 * k));
+        return b;
+    };
+    refused("short.ps", Bytes(good.begin(), good.begin() + 200));
+    refused("negative-pool.ps", withWord(140, -1));
+    refused("huge-pool.ps", withWord(140, TSeParticleSystem::kMaxPoolSize + 1));
+    refused("huge-prewarm.ps", withWord(264, TSeParticleSystem::kMaxPreWarmUpdates + 1));
+    Bytes longName(good.begin(), good.begin() + TSeParticleSystem::kFixedPartSize);
+    longName.insert(longName.end(), 300, 'n');
+    longName.push_back('|');
+    refused("long-name.ps", longName);
+    Bytes manyNames(good.begin(), good.begin() + TSeParticleSystem::kFixedPartSize);
+    for (int i = 0; i < 300; ++i) {
+        manyNames.push_back('t');
+        manyNames.push_back('|');
+    }
+    refused("many-names.ps", manyNames);
+}
+
 // Modules with packed and unpacked patterns, 8- and 16-bit samples with every loop kind,
 // envelopes with sustain and loop, and cells that use every effect, volume-column command and
 // jump. Each is loaded back by the player.
@@ -396,7 +476,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove_all(gRoot, ec);
     for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "xm",
-                               "reliable_datagram", "udp_connection_datagram", "graph_file"})
+                               "reliable_datagram", "udp_connection_datagram", "particle_definition",
+                               "graph_file"})
         std::filesystem::create_directories(gRoot + "/" + target, ec);
     TScFileSystem fs;
     fs.setDataRoot(gRoot.c_str());
@@ -412,6 +493,7 @@ int main(int argc, char** argv) {
     writeFontMaps();
     writeTextures();
     writeWavs();
+    writeParticleDefinitions();
     writeXms();
     tsc_seeds::writeNetworkSeeds([](const std::string& name, const tsc_seeds::SeedBytes& bytes, bool valid) {
         if (!valid)

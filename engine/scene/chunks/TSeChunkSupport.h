@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/math/TScFixed.h"
+#include "engine/graphics/device/TScGraphicsDevice.h"
 #include "engine/scene/loader/TSeGraphChunkLoader.h"
 #include "engine/scene/loader/TSeGraphIdTable.h"
 #include "engine/scene/loader/TSeGraphLoader.h"
@@ -67,6 +68,13 @@ TScTexture* tseSharedImageTexture(TSeGraphIdTable& idTable, const char* path, ui
 // loaded now. Null with the text "Unable to load sample %s!" when it does not load.
 TScAudioBuffer* tseSharedSample(TSeGraphIdTable& idTable, const char* path, const TSeGraphChunkHeader& chunk,
                                 TScBoundedReader& stream);
+
+// The one blend rule of materials and sprites: BF_ONE over BF_ONE is stored as BF_SRC_ALPHA over
+// BF_ONE, any other pair as given.
+inline void tseApplyBlendRule(int32_t& srcBlend, int32_t dstBlend) {
+    if (srcBlend == BF_ONE && dstBlend == BF_ONE)
+        srcBlend = BF_SRC_ALPHA;
+}
 
 // Marks the chunk as too short for what its data announce (a count beyond the bytes left), which
 // the loader reports as the chunk's unexpected end; returns false.

@@ -9,8 +9,11 @@
 #include "engine/scene/managers/TSeGraphStateManager.h"
 #include "engine/scene/managers/TSeGraphTicker.h"
 #include "engine/scene/managers/TSeVisibilityManager.h"
+#include "engine/scene/nodes/TSeGraphCamera.h"
 #include "engine/scene/nodes/TSeGraphGeometry.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
+#include "engine/scene/render/TSeGraphFrame.h"
+#include "engine/scene/render/TSeRenderQueue.h"
 #include "engine/scene/resources/TSeGraphResourceManager.h"
 
 TSeGraph* TSeGraph::create() {
@@ -26,7 +29,8 @@ bool TSeGraph::init() {
     m_objects = new (std::nothrow) TSeGraphObject*[kInitialCapacity]();
     m_names = new (std::nothrow) NameMap();
     m_ring = new (std::nothrow) Request[kInitialRingSize];
-    if (!m_objects || !m_names || !m_ring)
+    m_renderQueue = TSeRenderQueue::create();
+    if (!m_objects || !m_names || !m_ring || !m_renderQueue)
         return false;
     m_capacity = kInitialCapacity;
     m_ringSize = kInitialRingSize;
@@ -56,6 +60,8 @@ void TSeGraph::destroy() {
     m_ring = nullptr;
     m_ringSize = 0;
     m_ringRead = m_ringWrite = 0;
+    delete m_renderQueue;
+    m_renderQueue = nullptr;
 }
 
 void TSeGraph::clear() {
@@ -368,6 +374,21 @@ void TSeGraph::traverseRoot(TSeRenderContext* renderContext, uint32_t mask) {
 
 void TSeGraph::updateRenderPass(TSeRenderContext* renderContext) {
     traverseRoot(renderContext, TSE_PASS_RENDER);
+}
+
+TSeGraphCamera* TSeGraph::getActiveCamera() const {
+    TSeGraphObject* object = getObject(m_cameraIndex);
+    return object && object->getTypeId() == TSE_OBJECT_CAMERA ? static_cast<TSeGraphCamera*>(object)
+                                                              : nullptr;
+}
+
+void TSeGraph::render(TSeRenderContext* renderContext) {
+    if (m_pendingCameraIndex != -1) {
+        m_cameraIndex = m_pendingCameraIndex;
+        m_pendingCameraIndex = -1;
+    }
+    if (TSeGraphCamera* camera = getActiveCamera())
+        tseRenderFrame(renderContext, camera, getRoot(), m_renderQueue);
 }
 
 void TSeGraph::updateAudioPass() {

@@ -12,6 +12,7 @@
 
 class TSeCollisionManager;
 class TSeGraphAudioManager;
+class TSeGraphCamera;
 class TSeGraphGroup;
 class TSeGraphManager;
 class TSeGraphMicrophone;
@@ -22,6 +23,7 @@ class TSeGraphStateManager;
 class TSeGraphTicker;
 class TSePhysicsManager;
 class TSeRenderContext;
+class TSeRenderQueue;
 class TSeSoundScape;
 class TSeVisibilityManager;
 
@@ -91,6 +93,8 @@ public:
 
     int32_t getActiveCameraIndex() const { return m_cameraIndex; }
     void setActiveCameraIndex(int32_t index) { m_cameraIndex = index; }
+    // Null when the slot is empty or holds no camera.
+    TSeGraphCamera* getActiveCamera() const;
     // Becomes the active camera when the next frame renders.
     void setPendingCamera(int32_t index) { m_pendingCameraIndex = index; }
     int32_t getPendingCameraIndex() const { return m_pendingCameraIndex; }
@@ -152,6 +156,12 @@ public:
     void updateCollisionPass();
 
     // --- Output of a frame -----------------------------------------------------------------------
+    // Draws the frame from the active camera (a pending one becomes active first): the tree with
+    // view-volume culling, then the render queue. Without an active camera nothing is drawn and no
+    // device state changes.
+    void render(TSeRenderContext* renderContext);
+    // Drawables queue their translucent parts, sprites and particles here while the root renders.
+    TSeRenderQueue* getRenderQueue() const { return m_renderQueue; }
     // Positional sound heard from the active microphone (a pending one becomes active first):
     // nothing without one; else the scape takes its range and runs one frame of the root's walk.
     void updateAudio(TSeSoundScape* soundScape);
@@ -207,4 +217,5 @@ private:
     // TSeBoundingVolume kinds: 2 is the fast sphere.
     int32_t m_defaultBoundsKind = 2;
     int32_t m_defaultGroupBoundsKind = 2;
+    TSeRenderQueue* m_renderQueue = nullptr;
 };

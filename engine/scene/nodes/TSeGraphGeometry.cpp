@@ -6,7 +6,10 @@
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/graph/TSeGraphFactory.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"
+#include "engine/scene/nodes/TSeGraphCamera.h"
 #include "engine/scene/nodes/TSeGraphDrawable.h"
+#include "engine/scene/render/TSeBoundsCulling.h"
+#include "engine/scene/render/TSeRenderContext.h"
 
 namespace {
 
@@ -79,4 +82,24 @@ TSeGraphDrawable* TSeGraphGeometry::getDrawable(int32_t position) const {
 
 int32_t TSeGraphGeometry::getDrawableIndex(int32_t position) const {
     return position >= 0 && position < m_count ? m_drawables[position] : -1;
+}
+
+void TSeGraphGeometry::render(TSeRenderContext* renderContext, int32_t /*unused*/) {
+    TSeBoundsCulling culling;
+    if (!culling.begin(renderContext, *this))
+        return;
+    if (TSeGraphDrawable* drawable = getActiveDrawable()) {
+        // Camera-relative: the camera's world position leaves the translation, keeping the 16.16
+        // numbers near the camera small.
+        TScMatrix4 world = getWorldMatrix();
+        if (const TSeGraphCamera* camera = getGraph()->getActiveCamera()) {
+            const TScVector3& eye = camera->getWorldPosition();
+            world[12] -= eye.x;
+            world[13] -= eye.y;
+            world[14] -= eye.z;
+        }
+        renderContext->getDevice()->setMatrix(MATRIX_WORLD, world);
+        drawable->render(renderContext);
+    }
+    culling.end();
 }

@@ -23,6 +23,10 @@ public:
     void refresh() override;
     // The union of every drawable's bounds.
     void computeLocalBounds(TSeBoundingVolume* volume) override;
+    // Culls against the active camera, loads the world matrix relative to the camera and renders
+    // the active drawable. Without drawables, or with the active position past the end, nothing is
+    // drawn.
+    void render(TSeRenderContext* renderContext, int32_t unused) override;
 
     // Appends the drawable and makes the geometry its parent; returns its position, or -1 when the
     // array cannot grow (nothing changes then). There is no removal.

@@ -13,6 +13,7 @@
 #include "engine/scene/managers/TSeGraphTicker.h"
 #include "engine/scene/nodes/TSeGraphHelper.h"
 #include "engine/scene/sound/TSeGraphSoundNode.h"
+#include "engine/scene/render/TSeBoundsCulling.h"
 
 namespace {
 
@@ -618,4 +619,21 @@ void TSeGraphGroup::motionDisplacement(TScVector3& out, const TScVector3& p) {
         setFlags(TSE_GROUP_PREVIOUS_WORLD_VALID, false);
     }
     out = p - m_previousWorld.transformPoint(p);
+}
+
+// --- Rendering -----------------------------------------------------------------------------------
+
+void TSeGraphGroup::render(TSeRenderContext* renderContext, int32_t /*unused*/) {
+    TSeBoundsCulling culling;
+    if (!culling.begin(renderContext, *this))
+        return;
+    for (TSeGraphNode* child = getFirstGeometry(); child; child = nextNode(child)) {
+        if (child->isRenderable())
+            bounded(child)->render(renderContext, 0);
+    }
+    for (TSeGraphGroup* child = getFirstGroup(); child; child = child->getNextGroup()) {
+        if (child->isRenderable())
+            child->render(renderContext, 0);
+    }
+    culling.end();
 }

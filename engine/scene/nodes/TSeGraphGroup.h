@@ -56,6 +56,8 @@ public:
     void setWorldBounds(bool on) override;
     // Also marks the children dirty.
     void setOwnTransform(bool on) override;
+    // Culls against the active camera, then renders the renderable geometries and child groups.
+    void render(TSeRenderContext* renderContext, int32_t unused) override;
 
     // --- Hooks -----------------------------------------------------------------------------------
     // After a scene has loaded.

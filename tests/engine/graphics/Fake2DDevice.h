@@ -1,8 +1,11 @@
 #pragma once
-// A graphics device for testing the 2D layer: it shadows every state it is given, answers
-// queries from the shadow, makes the GL device's textures and records what they upload, and
-// records each clear and each draw with a copy of the bound vertices (buffers may be freed right
-// after drawing).
+// A recording graphics device for testing the 2D layer and the scene render: it shadows every
+// state, light and material it is given, answers queries from the shadow, makes the GL device's
+// textures and records what they upload, and records each clear and each draw with a copy of the
+// vertices it reads (first and count honoured, through the bound index buffer when there is one;
+// buffers may be freed right after drawing). Like the GL device it drops a draw whose range lies
+// outside the bound arrays (counted in droppedDraws, not recorded), and it reports
+// RS_BOUNDS_CULLING as 1 whatever was set, unless keepBoundsCulling is on.
 
 #include <cstring>
 #include <memory>
@@ -12,6 +15,7 @@
 #include "engine/graphics/device/TScDeviceLink.h"
 #include "engine/graphics/device/TScGLTexture.h"
 #include "engine/graphics/device/TScGraphicsDevice.h"
+#include "engine/graphics/device/TScIndexBuffer.h"
 #include "engine/graphics/device/TScRenderStateTable.h"
 #include "engine/graphics/device/TScTexture.h"
 #include "engine/graphics/layer2d/TSc2DQuad.h"
@@ -77,11 +81,14 @@ struct ClearRecord {
 struct DrawRecord {
     TScPrimitiveType primitive;
     int32_t count;
+    int32_t first;
+    TScIndexBuffer* indices;
     TScTexture* texture;
     std::vector<int32_t> positions;  // raw 16.16, three per vertex
     std::vector<int32_t> texCoords;  // raw 16.16, two per vertex
     std::vector<uint32_t> colours;
-    int32_t srcBlend, dstBlend, shade;
+    int32_t srcBlend, dstBlend, shade, perspective;
+    std::vector<int32_t> vertices;  // the vertex numbers read, in order
     TScMatrix4 world, projection;
     TScViewport viewport;
 };
@@ -122,11 +129,22 @@ public:
         m = t == MATRIX_WORLD ? world : t == MATRIX_VIEW ? view : projection;
     }
     void setRenderState(int32_t id, int32_t v) override {
+        if (id == RS_BOUNDS_CULLING && keepBoundsCulling)
+            boundsCulling = v;
         states.set(id, v);
         log.push_back("state " + std::to_string(id) + "=" + std::to_string(v));
     }
-    void setRenderStateFixed(int32_t id, TScFixed v) override { states.setFixed(id, v); }
-    void getRenderState(int32_t id, int32_t& v) override { states.get(id, v); }
+    void setRenderStateFixed(int32_t id, TScFixed v) override {
+        states.setFixed(id, v);
+        if (logFixedStates)
+            log.push_back("fixed " + std::to_string(id) + "=" + std::to_string(v.raw()));
+    }
+    void getRenderState(int32_t id, int32_t& v) override {
+        if (id == RS_BOUNDS_CULLING && keepBoundsCulling)
+            v = boundsCulling;
+        else
+            states.get(id, v);
+    }
     void getRenderStateFixed(int32_t id, TScFixed& v) override { states.getFixed(id, v); }
     int32_t state(int32_t id) {
         int32_t v = -999;
@@ -138,6 +156,30 @@ public:
         log.push_back("texture");
     }
     TScTexture* getTexture() override { return texture; }
+    void setLight(int32_t index, const TScLight& l) override {
+        if (index >= 0 && index < 8)
+            lights[index] = l;
+        log.push_back("light " + std::to_string(index));
+    }
+    void getLight(int32_t index, TScLight& l) override {
+        if (index >= 0 && index < 8)
+            l = lights[index];
+    }
+    void enableLight(int32_t index, bool on) override {
+        if (index >= 0 && index < 8)
+            lightEnabled[index] = on;
+        log.push_back("enableLight " + std::to_string(index) + "=" + std::to_string(on ? 1 : 0));
+    }
+    void setMaterial(const TScMaterial& m) override {
+        material = m;
+        ++materialSets;
+        log.push_back("material");
+    }
+    void getMaterial(TScMaterial& m) override { m = material; }
+    void reserved1(int32_t a, int32_t b, int32_t c, int32_t d) override {
+        auxDraws.push_back({a, b, c, d});
+        log.push_back("reserved1");
+    }
     void setVertexBuffer(TScVertexBuffer* b) override {
         vertexBuffer = b;
         log.push_back("vertexBuffer");
@@ -157,9 +199,16 @@ public:
         if (vertexBuffer == b)
             vertexBuffer = nullptr;
     }
-    void drawPrimitive(TScPrimitiveType type, int32_t, int32_t count, int32_t, int32_t) override {
+    void drawPrimitive(TScPrimitiveType type, int32_t first, int32_t count, int32_t, int32_t) override {
+        if (!inRange(first, count)) {
+            ++droppedDraws;
+            log.push_back("dropped draw");
+            return;
+        }
         DrawRecord r{type,
                      count,
+                     first,
+                     indexBuffer,
                      texture,
                      {},
                      {},
@@ -167,20 +216,39 @@ public:
                      state(RS_SRC_BLEND),
                      state(RS_DST_BLEND),
                      state(RS_SHADE_MODE),
+                     state(RS_PERSPECTIVE_NICEST),
+                     {},
                      world,
                      projection,
                      viewport};
-        for (int32_t k = 0; vertexBuffer && k < count; ++k) {
+        for (int32_t i = 0; vertexBuffer && i < count; ++i) {
+            // Indices count from the buffer's start, as on the GL device.
+            const int32_t k = indexBuffer ? indexBuffer->indices[first + i] : first + i;
+            r.vertices.push_back(k);
             for (int c = 0; c < 3; ++c)
                 r.positions.push_back(tsc2d::positions(vertexBuffer)[3 * k + c].raw());
             if (tsc2d::texCoords(vertexBuffer)) {
                 for (int c = 0; c < 2; ++c)
                     r.texCoords.push_back(tsc2d::texCoords(vertexBuffer)[2 * k + c].raw());
             }
-            r.colours.push_back(tsc2d::colours(vertexBuffer)[k]);
+            if (tsc2d::colours(vertexBuffer))
+                r.colours.push_back(tsc2d::colours(vertexBuffer)[k]);
         }
         draws.push_back(r);
         log.push_back("draw");
+    }
+    // The GL device's guard: the draw reads only vertices and indices that exist.
+    bool inRange(int32_t first, int32_t count) const {
+        if (first < 0 || count < 0)
+            return false;
+        if (indexBuffer) {
+            if (!indexBuffer->indices || int64_t(first) + count > indexBuffer->count)
+                return false;
+            // The largest index is known only once the indices were unlocked.
+            return !vertexBuffer ||
+                   (indexBuffer->largestIndex >= 0 && indexBuffer->largestIndex < vertexBuffer->count);
+        }
+        return !vertexBuffer || int64_t(first) + count <= vertexBuffer->count;
     }
     void clear(uint32_t colour, TScFixed depth, uint32_t flags) override {
         clears.push_back({colour, depth.raw(), flags});
@@ -210,9 +278,20 @@ public:
     TScTriangleInfoBuffer* auxBuffer = nullptr;
     std::vector<std::string> log;
     std::vector<DrawRecord> draws;
+    int32_t droppedDraws = 0;
     std::vector<ClearRecord> clears;
     std::vector<FakeTexture*> created;  // not owned
     std::vector<uint32_t> textureFlags;
+    TScLight lights[8] = {};
+    bool lightEnabled[8] = {};
+    TScMaterial material = {};
+    int32_t materialSets = 0;
+    std::vector<std::vector<int32_t>> auxDraws;
+    // On: RS_BOUNDS_CULLING reads back what was last set (the GL device always reports 1).
+    bool keepBoundsCulling = false;
+    int32_t boundsCulling = 1;
+    // On: fixed-state sets are logged too ("fixed id=raw").
+    bool logFixedStates = false;
 };
 
 }  // namespace tsc_test

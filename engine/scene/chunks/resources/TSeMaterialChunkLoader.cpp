@@ -4,7 +4,8 @@
 
 #include "engine/core/io/TScBoundedReader.h"
 #include "engine/scene/chunks/TSeChunkSupport.h"
-#include "engine/scene/resources/TSeGraphMaterial.h"
+#include "engine/scene/chunks/TSeChunkSupport.h"
+#include "engine/scene/render/TSeGraphMaterial.h"
 #include "engine/scene/resources/TSeResourceHolder.h"
 
 namespace {
@@ -30,11 +31,11 @@ bool TSeMaterialChunkLoader::readResource(TScBoundedReader& stream, TSeGraphIdTa
         !TSeGraphLoader::readFixed(stream, read.material.value) || !stream.readUInt32(&flags) ||
         !stream.readUInt32(&shadeMode) || !stream.readUInt8(&srcBlend) || !stream.readUInt8(&dstBlend))
         return false;
-    read.materialValue = TScFixed::fromRaw(0);
-    if (chunk.variant >= 2 && !TSeGraphLoader::readFixed(stream, read.materialValue))
+    read.value = TScFixed::fromRaw(0);
+    if (chunk.variant >= 2 && !TSeGraphLoader::readFixed(stream, read.value))
         return false;
     read.shadeMode = static_cast<int32_t>(shadeMode);
-    read.blending = (flags & MATERIAL_BLENDING) ? 1 : 0;
+    read.blend = (flags & MATERIAL_BLENDING) ? 1 : 0;
     read.perspective = (flags & MATERIAL_PERSPECTIVE) ? 1 : 0;
     read.furtherSwitch = (flags & MATERIAL_FURTHER) ? 1 : 0;
     read.twoSided = (flags & MATERIAL_TWO_SIDED) ? 1 : 0;

@@ -9,7 +9,7 @@
 #include "engine/scene/nodes/TSeGraphGroup.h"
 #include "engine/scene/nodes/TSeGraphHelper.h"
 #include "engine/scene/resources/TSeFaceList.h"
-#include "engine/scene/resources/TSeGraphMaterial.h"
+#include "engine/scene/render/TSeGraphMaterial.h"
 #include "tests/engine/scene/loader/LoaderTestSupport.h"
 
 using namespace tse_loader_test;
@@ -159,14 +159,14 @@ TEST(TSeResourceChunkLoader, MaterialsApplyTheBlendRuleAndReadTheValueFromVarian
         EXPECT_EQ(read->material.ambient, 0xFF708090u);
         EXPECT_EQ(read->material.fourthColour, 0x11223344u);
         EXPECT_EQ(read->material.value.raw(), fx(12.5));
-        EXPECT_EQ(read->blending, 1);
+        EXPECT_EQ(read->blend, 1);
         EXPECT_EQ(read->perspective, 1);
         EXPECT_EQ(read->furtherSwitch, 0);
         EXPECT_EQ(read->twoSided, 1);
         EXPECT_EQ(read->shadeMode, 1);
         EXPECT_EQ(read->srcBlend, c.storedSrc);
         EXPECT_EQ(read->dstBlend, c.dst);
-        EXPECT_EQ(read->materialValue.raw(), c.value);
+        EXPECT_EQ(read->value.raw(), c.value);
     }
 }
 
