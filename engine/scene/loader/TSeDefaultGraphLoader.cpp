@@ -21,6 +21,7 @@ bool TSeDefaultGraphLoader::init(TSeGraph* graph) {
         int32_t type;
         TSeGraphChunkLoader* loader;
     } members[] = {
+        {TSE_OBJECT_CAMERA, &m_camera},
         {TSE_OBJECT_COLLIDER, &m_collider},
         {TSE_OBJECT_FACE_LIST, &m_faceList},
         {TSE_OBJECT_GEOMETRY, &m_geometry},
@@ -28,11 +29,14 @@ bool TSeDefaultGraphLoader::init(TSeGraph* graph) {
         {TSE_OBJECT_HELPER, &m_helper},
         {TSE_OBJECT_LOADER, &m_subFile},
         {TSE_OBJECT_MATERIAL, &m_material},
+        {TSE_OBJECT_MESH, &m_mesh},
         {TSE_OBJECT_SOUND_SOURCE, &m_soundSource},
         {TSE_OBJECT_MICROPHONE, &m_microphone},
         {TSE_OBJECT_NODE_ATTRIBUTE, &m_nodeAttribute},
+        {TSE_OBJECT_PARTICLE_SYSTEM, &m_particleSystem},
         {TSE_OBJECT_PRS_ANIMATION_GROUP, &m_prsAnimationGroup},
         {TSE_OBJECT_SPRING, &m_spring},
+        {TSE_OBJECT_SPRITE, &m_sprite},
         {TSE_OBJECT_TEXTURE, &m_texture},
         {TSE_OBJECT_TRIANGLE_INFO_BUFFER, &m_triangleInfoBuffer},
         {TSE_OBJECT_VERTEX_BUFFER, &m_vertexBuffer},

@@ -1,14 +1,18 @@
 #pragma once
-// The graph loader with the engine's chunk loaders registered, which it owns as members. Sprites
-// and textures are made with texture flags 2 (mip-maps made by the device).
+// The graph loader with the engine's 19 chunk loaders registered, which it owns as members.
+// Sprites and textures are made with texture flags 2 (mip-maps made by the device).
 
+#include "engine/scene/chunks/nodes/TSeCameraChunkLoader.h"
 #include "engine/scene/chunks/nodes/TSeColliderChunkLoader.h"
 #include "engine/scene/chunks/nodes/TSeGeometryChunkLoader.h"
 #include "engine/scene/chunks/nodes/TSeGroupChunkLoader.h"
 #include "engine/scene/chunks/nodes/TSeHelperChunkLoader.h"
+#include "engine/scene/chunks/nodes/TSeMeshChunkLoader.h"
 #include "engine/scene/chunks/nodes/TSeMicrophoneChunkLoader.h"
+#include "engine/scene/chunks/nodes/TSeParticleSystemChunkLoader.h"
 #include "engine/scene/chunks/nodes/TSePrsAnimationGroupChunkLoader.h"
 #include "engine/scene/chunks/nodes/TSeSoundSourceChunkLoader.h"
+#include "engine/scene/chunks/nodes/TSeSpriteChunkLoader.h"
 #include "engine/scene/chunks/resources/TSeFaceListChunkLoader.h"
 #include "engine/scene/chunks/resources/TSeMaterialChunkLoader.h"
 #include "engine/scene/chunks/resources/TSeNodeAttributeChunkLoader.h"
@@ -31,6 +35,7 @@ public:
     bool init(TSeGraph* graph) override;
 
 private:
+    TSeCameraChunkLoader m_camera;
     TSeColliderChunkLoader m_collider;
     TSeFaceListChunkLoader m_faceList;
     TSeGeometryChunkLoader m_geometry;
@@ -38,11 +43,14 @@ private:
     TSeHelperChunkLoader m_helper;
     TSeSubFileChunkLoader m_subFile;
     TSeMaterialChunkLoader m_material;
+    TSeMeshChunkLoader m_mesh;
     TSeMicrophoneChunkLoader m_microphone;
     TSeSoundSourceChunkLoader m_soundSource;
     TSeNodeAttributeChunkLoader m_nodeAttribute;
+    TSeParticleSystemChunkLoader m_particleSystem;
     TSePrsAnimationGroupChunkLoader m_prsAnimationGroup;
     TSeSpringChunkLoader m_spring;
+    TSeSpriteChunkLoader m_sprite{kTextureFlags};
     TSeTextureChunkLoader m_texture{kTextureFlags};
     TSeTriangleInfoBufferChunkLoader m_triangleInfoBuffer;
     TSeVertexBufferChunkLoader m_vertexBuffer;

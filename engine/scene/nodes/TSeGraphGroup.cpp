@@ -11,9 +11,10 @@
 #include "engine/scene/graph/TSeGraphFactory.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"
 #include "engine/scene/managers/TSeGraphTicker.h"
+#include "engine/scene/nodes/TSeGraphCamera.h"
 #include "engine/scene/nodes/TSeGraphHelper.h"
-#include "engine/scene/sound/TSeGraphSoundNode.h"
 #include "engine/scene/render/TSeBoundsCulling.h"
+#include "engine/scene/sound/TSeGraphSoundNode.h"
 
 namespace {
 
@@ -254,7 +255,12 @@ void TSeGraphGroup::bakeTransformIntoChildren() {
     const TScMatrix4 l = getLocalMatrix();
     for (ChildList list : kTraversalOrder) {
         for (TSeGraphNode* child = getFirst(list); child; child = nextNode(child)) {
-            if (list == LIST_HELPERS) {
+            if (list == LIST_CAMERAS) {
+                TSeGraphCamera* camera = static_cast<TSeGraphCamera*>(child);
+                camera->setPlacement(l.transformPoint(camera->getPosition()),
+                                     l.transformVector(camera->getDirection()),
+                                     l.transformVector(camera->getUp()));
+            } else if (list == LIST_HELPERS) {
                 TSeGraphHelper* helper = static_cast<TSeGraphHelper*>(child);
                 helper->setPosition(l.transformPoint(helper->getPosition()));
             } else if (list == LIST_SOUND_SOURCES || list == LIST_MICROPHONES) {

@@ -8,10 +8,12 @@
 #include "engine/physics/colliders/TSeGraphCollider.h"
 #include "engine/physics/dynamics/TSePhysicsManager.h"
 #include "engine/scene/graph/TSeGraph.h"
+#include "engine/scene/graph/TSeGraphObjectType.h"
 #include "engine/scene/loader/TSeGraphLoader.h"
 #include "engine/scene/managers/TSeGraphAudioManager.h"
 #include "engine/scene/managers/TSeVisibilityManager.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
+#include "engine/scene/render/TSeGraphMesh.h"
 #include "engine/scene/resources/TSeGraphResourceListener.h"
 #include "engine/scene/resources/TSeResourceHolder.h"
 #include "engine/scene/resources/TSeResourceLoadThread.h"
@@ -299,16 +301,56 @@ void TSeGraphResourceManager::runPostLoad(TSeGraphGroup* node) {
         runPostLoad(group);
 }
 
-bool TSeGraphResourceManager::isReflectionMapped(const TScVertexBuffer* /*buffer*/) const {
-    return false;
+namespace {
+
+struct BufferTraits {
+    static uint32_t hashOf(const TScVertexBuffer* b) {
+        const uintptr_t bits = reinterpret_cast<uintptr_t>(b);
+        return static_cast<uint32_t>(bits >> 4) ^ static_cast<uint32_t>(static_cast<uint64_t>(bits) >> 36);
+    }
+    static bool equals(const TScVertexBuffer* a, const TScVertexBuffer* b) { return a == b; }
+};
+
+// Calls f (vertex buffer) for every sub-mesh of the graph's meshes that draws with a reflection map.
+template <class F>
+void forEachReflectionMappedBuffer(const TSeGraph* graph, F f) {
+    if (!graph || graph->getObjectCount() == 0)
+        return;
+    for (uint32_t i = 0; i <= graph->getHighestIndex(); ++i) {
+        const TSeGraphObject* object = graph->getObject(static_cast<int32_t>(i));
+        if (!object || object->getTypeId() != TSE_OBJECT_MESH)
+            continue;
+        const TSeGraphMesh* mesh = static_cast<const TSeGraphMesh*>(object);
+        for (int32_t s = 0; s < mesh->getSubMeshCount(); ++s) {
+            if (mesh->getSubMesh(s).reflectionMap)
+                f(mesh->getSubMesh(s).vertexBuffer);
+        }
+    }
+}
+
+}  // namespace
+
+bool TSeGraphResourceManager::isReflectionMapped(const TScVertexBuffer* buffer) const {
+    bool mapped = false;
+    forEachReflectionMappedBuffer(getGraph(),
+                                  [&](const TScVertexBuffer* b) { mapped = mapped || b == buffer; });
+    return mapped;
 }
 
 void TSeGraphResourceManager::uploadVertexBuffers() {
     if (!m_resources)
         return;
+    // Buffers drawn with a reflection map stay in memory: the renderer rewrites their texture
+    // coordinates whenever it draws them.
+    TScHashTable<const TScVertexBuffer*, int32_t, BufferTraits> upload;
+    for (Resources::Iterator it = m_resources->begin(); !it.isEnd(); it.next()) {
+        if (const TScVertexBuffer* buffer = it.value() ? it.value()->getVertexBuffer() : nullptr)
+            upload.insert(buffer, 1);
+    }
+    forEachReflectionMappedBuffer(getGraph(), [&](const TScVertexBuffer* b) { upload.insert(b, 0); });
     for (Resources::Iterator it = m_resources->begin(); !it.isEnd(); it.next()) {
         TScVertexBuffer* buffer = it.value() ? it.value()->getVertexBuffer() : nullptr;
-        if (buffer && !isReflectionMapped(buffer))
+        if (buffer && upload.find(buffer).value() == 1)
             buffer->upload();
     }
 }

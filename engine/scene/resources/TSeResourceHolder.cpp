@@ -7,8 +7,8 @@
 #include "engine/graphics/device/TScTriangleInfoBuffer.h"
 #include "engine/graphics/device/TScVertexBuffer.h"
 #include "engine/scene/animation/TSePrsKeySet.h"
-#include "engine/scene/resources/TSeFaceList.h"
 #include "engine/scene/render/TSeGraphMaterial.h"
+#include "engine/scene/resources/TSeFaceList.h"
 
 TSeResourceHolder* TSeResourceHolder::make(int32_t kind, void* payload) {
     return new (std::nothrow) TSeResourceHolder(kind, payload);

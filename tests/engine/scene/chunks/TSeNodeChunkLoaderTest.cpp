@@ -4,14 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/device/TScIndexBuffer.h"
 #include "engine/physics/colliders/TSeGraphHeightFieldCollider.h"
 #include "engine/physics/colliders/TSeGraphVolumeCollider.h"
 #include "engine/physics/collision/TSeShapes.h"
 #include "engine/scene/animation/TSePrsAnimationGroup.h"
 #include "engine/scene/animation/TSePrsKeySet.h"
+#include "engine/scene/nodes/TSeGraphCamera.h"
 #include "engine/scene/nodes/TSeGraphGeometry.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
 #include "engine/scene/nodes/TSeGraphHelper.h"
+#include "engine/scene/particles/TSeParticleSystem.h"
+#include "engine/scene/render/TSeGraphMesh.h"
+#include "engine/scene/render/TSeGraphParticleSystem.h"
+#include "engine/scene/render/TSeGraphSprite.h"
 #include "engine/scene/sound/TSeGraphMicrophone.h"
 #include "engine/scene/sound/TSeGraphSoundSource.h"
 #include "tests/engine/scene/loader/LoaderTestSupport.h"
@@ -355,4 +361,228 @@ TEST(TSeNodeChunkLoader, CreateGeometryCollidersShapesOneColliderPerGeometry) {
     }
     std::sort(followed.begin(), followed.end());
     EXPECT_EQ(followed, (std::vector<int32_t>{s.named("a")->getIndex(), s.named("b")->getIndex()}));
+}
+
+TEST(TSeNodeChunkLoader, CamerasAimAtTargetsDefinedLaterAndTheFirstIsActive) {
+    LoaderScene s;
+    GraphFileWriter w = rootedWriter();
+    GraphFileWriter::Camera first;
+    first.parent = 1;
+    first.target = 9;  // the helper below
+    first.name = "first";
+    first.position = {0, 2, -10};
+    // A half turn about y: the view runs along -z, up stays +y.
+    first.rotation = {0, 1, 0, 0};
+    first.fieldOfView = 0.75f;
+    first.nearPlane = 0.5f;
+    first.farPlane = 200.0f;
+    w.camera(2, first);
+    GraphFileWriter::Camera second = first;
+    second.name = "second";
+    second.target = 77;  // no chunk defines it
+    w.camera(3, second);
+    GraphFileWriter::Camera free = first;
+    free.name = "free";
+    free.target = kNone;
+    w.camera(4, free);
+    w.helper(9, 1, "mark", {0, 0, 5});
+    s.write("cameras.bin", w);
+    ASSERT_TRUE(s.load("cameras.bin")) << s.error();
+
+    auto* camera = s.named<TSeGraphCamera>("first");
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(s.graph->getActiveCameraIndex(), camera->getIndex());
+    EXPECT_EQ(camera->getLookAtMode(), TSeGraphCamera::LOOK_AT_TARGET);
+    EXPECT_EQ(camera->getTargetIndex(), s.named("mark")->getIndex());
+    EXPECT_EQ(s.named<TSeGraphCamera>("second")->getTargetIndex(), -1);
+    EXPECT_EQ(s.named<TSeGraphCamera>("free")->getLookAtMode(), TSeGraphCamera::LOOK_ALONG_DIRECTION);
+    expectVector(camera->getPosition(), 0, fx(2), fx(-10), "position");
+    EXPECT_NEAR(camera->getDirection().z.raw(), fx(-1), 8);
+    EXPECT_NEAR(camera->getUp().y.raw(), fx(1), 8);
+    EXPECT_EQ(camera->getFov().raw(), fx(0.75));
+    EXPECT_EQ(camera->getNear().raw(), fx(0.5));
+    EXPECT_EQ(camera->getFar().raw(), fx(200));
+    // The whole screen of the device.
+    EXPECT_EQ(camera->getViewport().width, s.device.width);
+    EXPECT_EQ(camera->getViewport().height, s.device.height);
+    EXPECT_TRUE(camera->isStatic());
+}
+
+TEST(TSeNodeChunkLoader, MeshRecordsByVariantWithTheirRangesAndResources) {
+    LoaderScene s;
+    s.image("skin.tga");
+    s.image("chrome.tga");
+    GraphFileWriter w = rootedWriter();
+    w.geometry(2, 1, "hull");
+    GraphFileWriter::VertexBuffer vb;
+    vb.vertices.resize(120);
+    w.vertexBuffer(10, vb);
+    // The first three indices give the range; the list holds the 103 that first 100 needs.
+    std::vector<uint16_t> indices = {5, 9, 7};
+    indices.resize(103, 1);
+    w.faceList(11, 2, indices);
+    w.material(12, 1, GraphFileWriter::Material());
+    w.texture(13, "skin.tga");
+    w.texture(14, "chrome.tga");
+    GraphFileWriter::TriangleInfo info;
+    w.triangleInfoBuffer(15, 1, {info});
+    GraphFileWriter::SubMesh plain;
+    plain.vertexBuffer = 10;
+    plain.material = 12;
+    plain.first = 10;
+    plain.count = 30;
+    plain.primitive = 2;
+    GraphFileWriter::SubMesh indexed = plain;
+    indexed.faceList = 11;
+    indexed.texture = 13;
+    indexed.triangleInfo = 15;
+    indexed.reflectionMap = 14;
+    indexed.first = 100;
+    indexed.count = 3;
+    indexed.primitive = 1;
+    for (uint16_t variant = 1; variant <= 3; ++variant) {
+        GraphFileWriter::Mesh mesh;
+        mesh.parent = 2;
+        mesh.name = "mesh" + std::to_string(variant);
+        mesh.subMeshes = {plain, indexed};
+        w.mesh(20 + variant, variant, mesh);
+    }
+    s.write("meshes.bin", w);
+    ASSERT_TRUE(s.load("meshes.bin")) << s.error();
+
+    auto* hull = s.named<TSeGraphGeometry>("hull");
+    ASSERT_TRUE(hull);
+    EXPECT_EQ(hull->getDrawableCount(), 3);
+    for (uint16_t variant = 1; variant <= 3; ++variant) {
+        SCOPED_TRACE(variant);
+        auto* mesh = s.named<TSeGraphMesh>(("mesh" + std::to_string(variant)).c_str());
+        ASSERT_TRUE(mesh);
+        EXPECT_EQ(mesh->getParentIndex(), hull->getIndex());
+        ASSERT_EQ(mesh->getSubMeshCount(), 2);
+        const TSeGraphMesh::SubMesh& a = mesh->getSubMesh(0);
+        const TSeGraphMesh::SubMesh& b = mesh->getSubMesh(1);
+        EXPECT_EQ(a.vertexBuffer, s.chunkResource("meshes.bin", 10)->getVertexBuffer());
+        EXPECT_EQ(a.material, s.chunkResource("meshes.bin", 12)->getMaterial());
+        EXPECT_EQ(a.indexBuffer, nullptr);
+        EXPECT_EQ(a.lowestVertex, 10);
+        EXPECT_EQ(a.highestVertex, 40);
+        EXPECT_EQ(a.primitiveType, 2);
+        EXPECT_EQ(b.lowestVertex, 105);
+        EXPECT_EQ(b.highestVertex, 109);
+        EXPECT_EQ(b.first, 100);
+        EXPECT_EQ(b.count, 3);
+        EXPECT_EQ(b.texture, s.chunkResource("meshes.bin", 13)->getTexture());
+        ASSERT_TRUE(b.indexBuffer);
+        EXPECT_EQ(b.indexBuffer->count, 103);
+        EXPECT_EQ(b.indexBuffer->indices[1], 9);
+        // Triangle info from variant 2, reflection maps from variant 3.
+        EXPECT_EQ(b.triangleInfo != nullptr, variant >= 2);
+        EXPECT_EQ(b.reflectionMap != nullptr, variant >= 3);
+    }
+    // The buffer a reflection map draws stays in memory; nothing else uses it here.
+    EXPECT_TRUE(s.device.uploads.empty());
+    EXPECT_TRUE(s.resources->isReflectionMapped(s.chunkResource("meshes.bin", 10)->getVertexBuffer()));
+}
+
+TEST(TSeNodeChunkLoader, SpritesShareImagesAndApplyTheBlendRule) {
+    LoaderScene s;
+    s.image("glow.tga");
+    GraphFileWriter w = rootedWriter();
+    w.geometry(2, 1, "");
+    GraphFileWriter::Sprite sprite;
+    sprite.parent = 2;
+    sprite.name = "one";
+    sprite.width = 1.5f;
+    sprite.height = 0.5f;
+    sprite.image = "glow.tga";
+    sprite.sizeMode = 1;
+    sprite.srcBlend = 2;
+    sprite.dstBlend = 2;
+    sprite.colour = 0x80FF8040u;
+    sprite.materialValue = 0.25f;
+    w.sprite(3, 1, sprite);
+    GraphFileWriter::Sprite other = sprite;
+    other.name = "two";
+    other.srcBlend = 5;
+    other.dstBlend = 6;
+    w.sprite(4, 2, other);
+    w.texture(5, "glow.tga");
+    s.write("sprites.bin", w);
+    ASSERT_TRUE(s.load("sprites.bin")) << s.error();
+
+    auto* one = s.named<TSeGraphSprite>("one");
+    auto* two = s.named<TSeGraphSprite>("two");
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(s.device.created.size(), 1u);
+    EXPECT_EQ(one->getTexture(), two->getTexture());
+    EXPECT_EQ(one->getTexture(), s.chunkResource("sprites.bin", 5)->getTexture());
+    EXPECT_EQ(one->getWidth().raw(), fx(1.5));
+    EXPECT_EQ(one->getHeight().raw(), fx(0.5));
+    EXPECT_EQ(one->getSizeMode(), 1);
+    EXPECT_EQ(one->getSrcBlend(), 5);
+    EXPECT_EQ(one->getDstBlend(), 2);
+    EXPECT_EQ(two->getSrcBlend(), 5);
+    EXPECT_EQ(two->getDstBlend(), 6);
+    EXPECT_EQ(one->getColour(), 0x80FF8040u);
+    // Variant 1 carries no material value.
+    EXPECT_EQ(one->getValue().raw(), 0);
+    EXPECT_EQ(two->getValue().raw(), fx(0.25));
+}
+
+TEST(TSeNodeChunkLoader, ParticleSystemsReadTheirDefinitionAndShareItsTextures) {
+    LoaderScene s;
+    s.image("spark.tga");
+    s.image("smoke.tga");
+    TSeParticleSystem writer;
+    TSeParticleDefinition d{};
+    d.poolSize = 8;
+    d.particleSize = fx(2);
+    d.lifetime = 500;
+    d.timeScale = fx(1);
+    writer.setDefinition(d);
+    const char* names[] = {"spark.tga", "smoke.tga"};
+    ASSERT_TRUE(writer.setNames(names, 2));
+    ASSERT_TRUE(writer.save("fx.def"));
+    s.put("broken.def", Bytes(10, 0));
+    GraphFileWriter w = rootedWriter();
+    w.geometry(2, 1, "");
+    GraphFileWriter::ParticleSystem fx1;
+    fx1.parent = 2;
+    fx1.name = "fire";
+    fx1.scale = 1.5f;
+    fx1.definition = "fx.def";
+    w.particleSystem(3, fx1);
+    GraphFileWriter::ParticleSystem fx2 = fx1;
+    fx2.name = "again";
+    w.particleSystem(4, fx2);
+    GraphFileWriter::ParticleSystem missing = fx1;
+    missing.name = "missing";
+    missing.definition = "nowhere.def";
+    w.particleSystem(5, missing);
+    GraphFileWriter::ParticleSystem broken = fx1;
+    broken.name = "broken";
+    broken.definition = "broken.def";
+    w.particleSystem(6, broken);
+    w.texture(7, "smoke.tga");
+    s.write("fx.bin", w);
+    ASSERT_TRUE(s.load("fx.bin")) << s.error();
+
+    auto* fire = s.named<TSeGraphParticleSystem>("fire");
+    auto* again = s.named<TSeGraphParticleSystem>("again");
+    ASSERT_TRUE(fire && again && fire->getParticleSystem() && again->getParticleSystem());
+    const TSeParticleSystem* system = fire->getParticleSystem();
+    EXPECT_EQ(system->getParticleSize(), fx(3));
+    EXPECT_EQ(system->getPoolSize(), 8);
+    ASSERT_EQ(system->getTextureCount(), 2);
+    EXPECT_TRUE(system->hasSharedTextures());
+    EXPECT_EQ(system->getTexture(1), s.chunkResource("fx.bin", 7)->getTexture());
+    EXPECT_EQ(system->getTexture(0), again->getParticleSystem()->getTexture(0));
+    // Textures were made with flags 2, once per image.
+    EXPECT_EQ(s.device.textureFlags, (std::vector<uint32_t>{2, 2}));
+    // A definition that cannot be opened or read leaves an empty system.
+    for (const char* name : {"missing", "broken"}) {
+        auto* empty = s.named<TSeGraphParticleSystem>(name);
+        ASSERT_TRUE(empty && empty->getParticleSystem()) << name;
+        EXPECT_EQ(empty->getParticleSystem()->getTextureCount(), 0) << name;
+    }
 }

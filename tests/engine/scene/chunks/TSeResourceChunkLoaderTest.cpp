@@ -8,8 +8,8 @@
 #include "engine/graphics/device/TScVertexBuffer.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
 #include "engine/scene/nodes/TSeGraphHelper.h"
-#include "engine/scene/resources/TSeFaceList.h"
 #include "engine/scene/render/TSeGraphMaterial.h"
+#include "engine/scene/resources/TSeFaceList.h"
 #include "tests/engine/scene/loader/LoaderTestSupport.h"
 
 using namespace tse_loader_test;

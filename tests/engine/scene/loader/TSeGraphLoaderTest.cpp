@@ -306,6 +306,70 @@ TEST(TSeGraphLoader, MalformedFilesFailWithTheirMessage) {
         w.heightFieldCollider(5, c);
         add("a height field without source", w, "Parent not found for collider 5 in file bad.bin!");
     }
+    // Meshes over a vertex buffer of 3 vertices, a face list of 3 indices and a material.
+    auto meshFile = [](uint32_t faceList, uint32_t first, uint32_t count, uint8_t primitive,
+                       std::vector<uint16_t> indices, uint32_t texture = kNone, uint32_t vertexBuffer = 10) {
+        GraphFileWriter w = rootedWriter();
+        w.geometry(2, 1, "");
+        GraphFileWriter::VertexBuffer vb;
+        vb.vertices.resize(3);
+        w.vertexBuffer(10, vb);
+        w.faceList(11, 2, indices);
+        w.material(12, 1, GraphFileWriter::Material());
+        GraphFileWriter::SubMesh sub;
+        sub.vertexBuffer = vertexBuffer;
+        sub.faceList = faceList;
+        sub.material = 12;
+        sub.texture = texture;
+        sub.first = first;
+        sub.count = count;
+        sub.primitive = primitive;
+        GraphFileWriter::Mesh mesh;
+        mesh.parent = 2;
+        mesh.subMeshes = {sub};
+        w.mesh(5, 1, mesh);
+        return w;
+    };
+    const std::string outside = "Sub-mesh outside its buffers while loading mesh 5 in file bad.bin!";
+    add("a face list shorter than first + count", meshFile(11, 1, 3, 1, {0, 1, 2}), outside);
+    add("an index beyond the vertices", meshFile(11, 0, 3, 1, {0, 1, 3}), outside);
+    add("vertices beyond the buffer", meshFile(kNone, 1, 3, 1, {0, 1, 2}), outside);
+    add("first + count beyond 32 bits", meshFile(kNone, 0xFFFFFFF0u, 0x20, 1, {0, 1, 2}), outside);
+    add("primitive 4", meshFile(kNone, 0, 3, 4, {0, 1, 2}),
+        "Invalid primitive while loading mesh 5 in file bad.bin!");
+    add("a texture id naming a material", meshFile(kNone, 0, 3, 1, {0, 1, 2}, 12),
+        "Unable to find texture while loading mesh 5 in file bad.bin!");
+    add("a vertex buffer id naming a face list", meshFile(kNone, 0, 3, 1, {0, 1, 2}, kNone, 11),
+        "Unable to find vertex buffer while loading mesh 5 in file bad.bin!");
+    {
+        GraphFileWriter w = meshFile(kNone, 0, 3, 1, {0, 1, 2});
+        // A mesh announcing more sub-meshes than it holds.
+        w.raw(TSE_OBJECT_MESH, 1, 6, {2, 0, 0, 0, 0, 0xFF, 0xFF, 1, 2, 3});
+        add("more sub-meshes than bytes", w, "Unexpected end of mesh 6 in file bad.bin!");
+    }
+    struct Lens {
+        float fov, zNear, zFar;
+    };
+    for (const Lens& lens : {Lens{0.0f, 1, 10}, Lens{3.1416f, 1, 10}, Lens{-1.0f, 1, 10}, Lens{1.0f, 10, 10},
+                             Lens{1.0f, 10, 5}, Lens{1.0f, 0.01f, 0.05f}}) {
+        GraphFileWriter w = rootedWriter();
+        GraphFileWriter::Camera c;
+        c.parent = 1;
+        c.fieldOfView = lens.fov;
+        c.nearPlane = lens.zNear;
+        c.farPlane = lens.zFar;
+        w.camera(5, c);
+        add("a lens without projection", w, "Invalid projection while loading camera 5 in file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
+        w.geometry(2, 1, "");
+        GraphFileWriter::Sprite sprite;
+        sprite.parent = 2;
+        sprite.image = "nowhere.tga";
+        w.sprite(5, 2, sprite);
+        add("a sprite without its image", w, "Unable to load sprite nowhere.tga!");
+    }
     for (const char* name : {"missing.wav", "../outside.wav"}) {
         GraphFileWriter w = rootedWriter();
         GraphFileWriter::SoundSource source;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/scene/graph/TSeGraphMath.h"
+#include "engine/scene/nodes/TSeGraphCamera.h"
 #include "engine/scene/nodes/TSeGraphGeometry.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
 #include "engine/scene/nodes/TSeGraphHelper.h"
@@ -35,12 +36,15 @@ TEST(TSeGraphGroup, BakeTransformIntoChildrenMovesEveryKindOfChild) {
     VolumeColliderDouble* collider = VolumeColliderDouble::create(graph.get(), 4, TSeBoundingVolume::BOX);
     TSeGraphSoundSource* source = TSeGraphSoundSource::create(graph.get(), 5);
     TSeGraphMicrophone* microphone = TSeGraphMicrophone::create(graph.get(), 6);
-    ASSERT_TRUE(group && helper && geometry && child && collider && source && microphone);
-    for (int32_t i = 1; i <= 6; ++i) ASSERT_TRUE(graph->attach(0, i));
+    TSeGraphCamera* camera = TSeGraphCamera::create(graph.get(), 7);
+    ASSERT_TRUE(group && helper && geometry && child && collider && source && microphone && camera);
+    for (int32_t i = 1; i <= 7; ++i) ASSERT_TRUE(graph->attach(0, i));
     const TScFixed zero = TScFixed::fromRaw(0);
     const TScFixed one = TScFixed::fromInt(1);
     source->setPositionDirection(zero, zero, zero, zero, zero, one);
     microphone->setPositionDirection(one, zero, zero, zero, one, zero);
+    // At the origin looking along +z.
+    camera->setPlacement(zero, zero, zero, zero, zero, one, zero, one, zero);
     helper->setPosition(TScVector3(TScFixed::fromRaw(0), TScFixed::fromInt(1), TScFixed::fromRaw(0)));
     child->setLocalMatrix(translation(0, 0, 65536));
     geometry->setLocalMatrix(identity());
@@ -65,10 +69,13 @@ TEST(TSeGraphGroup, BakeTransformIntoChildrenMovesEveryKindOfChild) {
     expectNear(source->getDirection(), 65536, 0, 0, "sound source direction");
     expectNear(microphone->getPosition(), kFive, 0, -65536, "microphone");
     expectNear(microphone->getDirection(), 0, 65536, 0, "microphone direction");
+    expectNear(camera->getPosition(), kFive, 0, 0, "camera");
+    expectNear(camera->getDirection(), 65536, 0, 0, "camera direction");
+    expectNear(camera->getUp(), 0, 65536, 0, "camera up");
     EXPECT_TRUE(tseMatricesEqual(geometry->getLocalMatrix(), identity() * l));
     EXPECT_TRUE(tseMatricesEqual(collider->getLocalMatrix(), identity() * l));
     EXPECT_TRUE(tseMatricesEqual(child->getLocalMatrix(), translation(0, 0, 65536) * l));
-    for (int32_t i = 1; i <= 6; ++i) EXPECT_TRUE(graph->getNode(i)->isTransformDirty()) << i;
+    for (int32_t i = 1; i <= 7; ++i) EXPECT_TRUE(graph->getNode(i)->isTransformDirty()) << i;
 }
 
 TEST(TSeGraphGroup, WrapChildrenPutsANewGroupInBetween) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -323,17 +324,34 @@ TEST(TSeGraphResourceManager, UnloadResetsManagersAndForgetsRootCameraAndMicroph
     EXPECT_EQ(s.resources->getResourceCount(), 0);
 }
 
-TEST(TSeGraphResourceManager, UploadsTheVertexBuffersAfterTheLoad) {
+TEST(TSeGraphResourceManager, UploadsTheVertexBuffersNoReflectionMapDraws) {
     LoaderScene s;
+    s.image("env.tga");
     GraphFileWriter w = rootedWriter();
+    w.geometry(2, 1, "");
     GraphFileWriter::VertexBuffer vb;
     vb.vertices.resize(3);
-    w.vertexBuffer(10, vb);
-    w.vertexBuffer(11, vb);
+    w.vertexBuffer(10, vb);  // drawn with a reflection map
+    w.vertexBuffer(11, vb);  // drawn without
+    w.vertexBuffer(12, vb);  // drawn by nothing
+    w.material(13, 1, GraphFileWriter::Material());
+    w.texture(14, "env.tga");
+    GraphFileWriter::SubMesh mapped;
+    mapped.vertexBuffer = 10;
+    mapped.material = 13;
+    mapped.reflectionMap = 14;
+    mapped.count = 3;
+    GraphFileWriter::SubMesh plain = mapped;
+    plain.vertexBuffer = 11;
+    plain.reflectionMap = kNone;
+    GraphFileWriter::Mesh mesh;
+    mesh.parent = 2;
+    mesh.subMeshes = {mapped, plain};
+    w.mesh(15, 3, mesh);
     s.write("buffers.bin", w);
-    ASSERT_TRUE(s.load("buffers.bin"));
-    std::vector<TScVertexBuffer*> expected = {s.chunkResource("buffers.bin", 10)->getVertexBuffer(),
-                                              s.chunkResource("buffers.bin", 11)->getVertexBuffer()};
+    ASSERT_TRUE(s.load("buffers.bin")) << s.error();
+    std::vector<TScVertexBuffer*> expected = {s.chunkResource("buffers.bin", 11)->getVertexBuffer(),
+                                              s.chunkResource("buffers.bin", 12)->getVertexBuffer()};
     std::sort(expected.begin(), expected.end());
     std::sort(s.device.uploads.begin(), s.device.uploads.end());
     EXPECT_EQ(s.device.uploads, expected);
