@@ -2,17 +2,23 @@
 
 // The world of the graph-file fuzz target and of its seeds' check: a fuzzed file loads as "g"
 // through the default loader and a resource manager into a fresh graph, from an in-memory library
-// that also holds a prop graph file ("p"), an image ("a.tga") and a sample ("s.wav") for fuzzed
-// names to reach. Textures go to the GL device over do-nothing GL entries.
+// that also holds a prop graph file ("p"), an image ("a.tga"), a sample ("s.wav") and a particle
+// definition naming the image ("f.def") for fuzzed names to reach. Textures go to the GL device
+// over do-nothing GL entries.
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "engine/core/io/TScFile.h"
 #include "engine/graphics/device/TScDeviceLink.h"
 #include "engine/graphics/device/TScGLDevice.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/loader/TSeDefaultGraphLoader.h"
+#include "engine/scene/particles/TSeParticleSystem.h"
 #include "engine/scene/resources/TSeGraphResourceManager.h"
 #include "fuzz/FuzzMemoryFiles.h"
 #include "tools/lib/Picture.h"
@@ -26,7 +32,37 @@ struct GraphFileWorld {
     std::vector<uint8_t> prop;
     std::vector<uint8_t> image;
     std::vector<uint8_t> sample;
+    std::vector<uint8_t> particles;
 };
+
+// A definition of a few particles with one texture, as TSeParticleSystem::save writes it (into a
+// private temporary file, read back and removed).
+inline std::vector<uint8_t> fuzzParticleDefinition() {
+    TSeParticleSystem system;
+    TSeParticleDefinition d{};
+    d.poolSize = 4;
+    d.particleSize = 1 << 16;
+    d.timeScale = 1 << 16;
+    d.lifetime = 1000;
+    d.emissionRate = 10 << 16;
+    system.setDefinition(d);
+    const char* names[] = {"a.tga"};
+    std::vector<uint8_t> bytes;
+    char path[] = "/tmp/tessera-fuzz-def-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return bytes;
+    close(fd);
+    if (system.setNames(names, 1) && system.save(path, TSC_FILE_SOURCE_HOST)) {
+        uint32_t size = 0;
+        uint8_t* data = TScFile::loadFile(path, TSC_FILE_SOURCE_HOST, &size);
+        if (data)
+            bytes.assign(data, data + size);
+        delete[] data;
+    }
+    unlink(path);
+    return bytes;
+}
 
 // Made once; the GL device is registered as the engine's device for good.
 inline const GraphFileWorld& graphFileWorld() {
@@ -50,6 +86,7 @@ inline const GraphFileWorld& graphFileWorld() {
         prop.finish(&w->prop);
         w->image = tsc_tools::encodeTga(tsc_tools::Picture(4, 4, 0xFF808040u), 32, false);
         w->sample = WavWriter::pcm16(1, 11025, std::vector<int16_t>(64, 1000));
+        w->particles = fuzzParticleDefinition();
         return w;
     }();
     return *world;
@@ -61,7 +98,8 @@ inline bool loadGraphFile(FuzzMemoryFiles& files, const uint8_t* data, size_t si
     if (!files.set({{"g", data, size},
                     {"p", world.prop.data(), world.prop.size()},
                     {"a.tga", world.image.data(), world.image.size()},
-                    {"s.wav", world.sample.data(), world.sample.size()}}))
+                    {"s.wav", world.sample.data(), world.sample.size()},
+                    {"f.def", world.particles.data(), world.particles.size()}}))
         return false;
     std::unique_ptr<TSeGraphResourceManager> resources(TSeGraphResourceManager::create());
     std::unique_ptr<TSeGraph> graph(TSeGraph::create());
