@@ -1,5 +1,5 @@
-// Loading a level of about 1.5 MB (hundreds of geometries with their vertex buffers, face lists
-// and materials, textures from images, props placed by sub-file chunks) from a zlib library
+// Loading a level of about 1.5 MB (hundreds of meshes with their vertex buffers, face lists and
+// materials, textures from images, props placed by sub-file chunks) from a zlib library
 // through the resource manager, against inflating the same entries with zlib `uncompress`: the
 // physical limit of this job, since every byte of the level has to come out of the library.
 
@@ -35,7 +35,7 @@ using Bytes = std::vector<uint8_t>;
 using tsc_tools::GraphFileWriter;
 constexpr uint32_t kNone = GraphFileWriter::kNone;
 
-constexpr int kGeometries = 300;
+constexpr int kGeometries = 330;
 constexpr int kVerticesPerBuffer = 100;
 constexpr int kTrianglesPerList = 150;
 constexpr int kImages = 20;
@@ -89,7 +89,8 @@ Bytes level(Lcg& rng) {
     for (int g = 0; g < kGeometries; ++g) {
         tsc_tools::GraphPrs prs;
         prs.position = {rng.unit() * 500, 0, rng.unit() * 500};
-        w.geometry(id++, 1, "", prs);
+        const uint32_t geometry = id++;
+        w.geometry(geometry, 1, "", prs);
         w.vertexBuffer(id++, vertexBuffer(rng, kVerticesPerBuffer));
         std::vector<uint16_t> indices;
         for (int t = 0; t < 3 * kTrianglesPerList; ++t)
@@ -98,6 +99,16 @@ Bytes level(Lcg& rng) {
         GraphFileWriter::Material m;
         m.diffuse = 0xFF000000u | (rng.next() & 0xFFFFFF);
         w.material(id++, 2, m);
+        GraphFileWriter::SubMesh sub;
+        sub.vertexBuffer = id - 3;
+        sub.faceList = id - 2;
+        sub.material = id - 1;
+        sub.texture = 10 + static_cast<uint32_t>(g % kImages);
+        sub.count = 3 * kTrianglesPerList;
+        GraphFileWriter::Mesh mesh;
+        mesh.parent = geometry;
+        mesh.subMeshes = {sub};
+        w.mesh(id++, 1, mesh);
     }
     for (int p = 0; p < kPlacements; ++p) {
         GraphFileWriter::SubFile sub;
