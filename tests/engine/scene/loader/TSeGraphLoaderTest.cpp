@@ -540,6 +540,24 @@ TEST(TSeGraphLoader, RunningOutOfMemoryAtAnyStepFailsCleanlyAndLeaksNothing) {
     ground.source = 2;
     ground.columns = ground.rows = 4;
     w.heightFieldCollider(18, ground);
+    GraphFileWriter::Camera camera;
+    camera.parent = 1;
+    camera.target = 3;
+    w.camera(19, camera);
+    w.faceList(20, 2, {0, 1, 2, 3});
+    GraphFileWriter::SubMesh indexed;
+    indexed.vertexBuffer = 10;
+    indexed.faceList = 20;
+    indexed.triangleInfo = 13;
+    indexed.material = 12;
+    indexed.first = 1;
+    indexed.count = 3;
+    GraphFileWriter::SubMesh plain = indexed;
+    plain.faceList = kNone;
+    GraphFileWriter::Mesh mesh;
+    mesh.parent = 2;
+    mesh.subMeshes = {indexed, plain};
+    w.mesh(21, 2, mesh);
     s.write("scene.bin", w);
 
     int32_t loadsThatFailed = 0;
