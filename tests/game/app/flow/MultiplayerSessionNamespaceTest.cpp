@@ -51,16 +51,6 @@ struct FirstServer : MultiplayerSessionListener {
 
 class MultiplayerSessionNamespaceTest : public tsc_test::NetTest {
 protected:
-    template <typename Done>
-    bool runUntil(Done done, int32_t ms) {
-        for (int32_t i = 0; i < ms && !done(); ++i) {
-            advance(16);
-            tick();
-            if (!done())
-                usleep(1000);
-        }
-        return done();
-    }
     static int32_t send(MultiplayerSession& session, const std::string& text) {
         const TextMessage message(text);
         return session.send(kRaceChannel, TSC_DELIVERY_RELIABLE, &message);
@@ -108,8 +98,8 @@ TEST_F(MultiplayerSessionNamespaceTest, Helper) {
 }
 
 void MultiplayerSessionNamespaceTest::hostRole() {
-    MultiplayerSession session(MultiplayerSession::KIND_IP);
     Heard heard(kRaceChannel);
+    MultiplayerSession session(MultiplayerSession::KIND_IP);
     ASSERT_TRUE(session.init());
     session.reset();
     session.attachReceiver(&heard);
@@ -131,9 +121,9 @@ void MultiplayerSessionNamespaceTest::hostRole() {
 }
 
 void MultiplayerSessionNamespaceTest::clientRole() {
-    MultiplayerSession session(MultiplayerSession::KIND_IP);
     FirstServer server;
     Heard heard(kRaceChannel);
+    MultiplayerSession session(MultiplayerSession::KIND_IP);
     ASSERT_TRUE(session.init());
     session.reset();
     ASSERT_TRUE(session.addListener(&server));

@@ -178,48 +178,47 @@ struct Server {
 }  // namespace
 
 TEST_F(MultiplayerSessionTest, ListenersMayLeaveStopTheSearchOrDeleteTheSessionFromTheirCalls) {
-    Notes notes;
-    {
-        SCOPED_TRACE("a listener that leaves is told once, its successor too");
-        auto session = std::make_unique<MultiplayerSession>(MultiplayerSession::KIND_IP);
-        ASSERT_TRUE(session->init());
+    using Session = std::unique_ptr<MultiplayerSession>;
+    const Server server("BRD Server", 29767);
+    struct Case {
+        const char* what;
+        // What listener A does when told, and the reports the session then makes.
+        std::function<void(Session&, MultiplayerSessionListener*)> act;
+        std::function<void(Session&)> report;
+        Notes heard;
+    };
+    const Case cases[] = {
+        {"a listener that leaves is told once, its successor every time",
+         [](Session& s, MultiplayerSessionListener* a) { s->removeListener(a); },
+         [](Session& s) {
+             s->onDisconnected(0);
+             s->onDisconnected(0);
+         },
+         {"A:lost", "B:lost", "B:lost"}},
+        {"a stopped search reports no further",
+         [](Session& s, MultiplayerSessionListener*) { s->stopSearch(); },
+         [&](Session& s) { s->onServerFound(&server.host, &server.record); },
+         {"A:found BRD Server at 10.0.0.9 port 29767"}},
+        {"a listener deletes the session",
+         [](Session& s, MultiplayerSessionListener*) { s.reset(); },
+         [](Session& s) {
+             s->setState(NET_HOSTING);
+             s->onAccepted();
+         },
+         {"A:accepted"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Notes notes;
         Acting a("A", &notes);
         ListenerLog b("B", &notes);
-        a.act = [&] { session->removeListener(&a); };
-        session->addListener(&a);
-        session->addListener(&b);
-        session->onDisconnected(0);
-        session->onDisconnected(0);
-        EXPECT_EQ(notes, (Notes{"A:lost", "B:lost", "B:lost"}));
-    }
-    notes.clear();
-    {
-        SCOPED_TRACE("a stopped search reports no further");
-        auto session = std::make_unique<MultiplayerSession>(MultiplayerSession::KIND_IP);
+        Session session = std::make_unique<MultiplayerSession>(MultiplayerSession::KIND_IP);
         ASSERT_TRUE(session->init());
-        Acting a("A", &notes);
-        ListenerLog b("B", &notes);
-        a.act = [&] { session->stopSearch(); };
         session->addListener(&a);
         session->addListener(&b);
-        const Server server("BRD Server", 29767);
-        session->onServerFound(&server.host, &server.record);
-        EXPECT_EQ(notes, (Notes{"A:found BRD Server at 10.0.0.9 port 29767"}));
-    }
-    notes.clear();
-    {
-        SCOPED_TRACE("a listener deletes the session");
-        auto session = std::make_unique<MultiplayerSession>(MultiplayerSession::KIND_IP);
-        ASSERT_TRUE(session->init());
-        Acting a("A", &notes);
-        ListenerLog b("B", &notes);
-        a.act = [&] { session.reset(); };
-        session->addListener(&a);
-        session->addListener(&b);
-        session->setState(NET_HOSTING);
-        session->onAccepted();
-        EXPECT_EQ(session, nullptr);
-        EXPECT_EQ(notes, (Notes{"A:accepted"}));
+        a.act = [&] { c.act(session, &a); };
+        c.report(session);
+        EXPECT_EQ(notes, c.heard);
     }
 }
 

@@ -172,18 +172,6 @@ protected:
     }
     SessionSockets* sockets() const { return SessionSockets::get(); }
 
-    // Frames of 16 ms on the fake clock, with real time for the sockets, until done() holds or
-    // about ms milliseconds have gone.
-    template <typename Done>
-    bool runUntil(Done done, int32_t ms = 5000) {
-        for (int32_t i = 0; i < ms && !done(); ++i) {
-            advance(16);
-            tick();
-            if (!done())
-                usleep(1000);
-        }
-        return done();
-    }
     void runFrames(int32_t frames) {
         for (int32_t i = 0; i < frames; ++i) {
             advance(16);
