@@ -1,0 +1,126 @@
+#pragma once
+
+// The world of the level-file fuzz target and of its seeds' check: a fuzzed file is read as
+// "lv/level.bin" by the game's level record reader, as the level loader reads a car model into the
+// scene (the reader's load, then the tree's refresh and post-load walk), into a fresh graph whose
+// resource manager is a level loader. The game's node types are made as plain groups of their
+// type. An in-memory library holds, below "lv/", a prop graph file ("prop.bin"), an image
+// ("a.tga") and a particle definition naming the image ("f.def"), and a sample ("s.wav": sound
+// sources name theirs from the data root) for fuzzed names to reach. Textures go to the recording device. A particle definition or image that
+// cannot be loaded, which ends the game, fails the record here instead.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/scene/graph/TSeGraph.h"
+#include "engine/scene/graph/TSeGraphFactory.h"
+#include "engine/scene/nodes/TSeGraphGroup.h"
+#include "fuzz/FuzzMemoryFiles.h"
+#include "fuzz/GraphFileFuzz.h"
+#include "game/app/level/LevelLoader.h"
+#include "game/app/level/LevelRecordReader.h"
+#include "tests/engine/graphics/Fake2DDevice.h"
+#include "tools/lib/Picture.h"
+#include "tools/lib/TgaWriter.h"
+#include "tools/lib/audio/WavWriter.h"
+#include "tools/lib/scene/GraphFileWriter.h"
+
+namespace tsc_fuzz {
+
+constexpr const char* kLevelFileName = "lv/level.bin";
+
+struct LevelFileWorld {
+    tsc_test::Fake2DDevice* device = nullptr;
+    std::vector<uint8_t> prop;
+    std::vector<uint8_t> image;
+    std::vector<uint8_t> sample;
+    std::vector<uint8_t> particles;
+};
+
+// The game's node types as plain groups of that type.
+template <int32_t Type>
+TSeGraphGroup* makeFuzzNode(TSeGraph* graph, int32_t index) {
+    return tseCreateRegistered<TSeGraphGroup>(graph, index, Type);
+}
+
+inline GameNodeFactories fuzzNodeFactories() {
+    GameNodeFactories f;
+    const GameNodeFactory makers[] = {makeFuzzNode<2001>, makeFuzzNode<2002>, makeFuzzNode<2003>,
+                                      makeFuzzNode<2004>, makeFuzzNode<2005>, makeFuzzNode<2006>,
+                                      makeFuzzNode<2007>, makeFuzzNode<2008>, makeFuzzNode<2009>};
+    for (int32_t type = GameNodeFactories::kFirstType; type <= GameNodeFactories::kLastType; ++type)
+        f.install(type, makers[type - GameNodeFactories::kFirstType]);
+    return f;
+}
+
+// Carries on where the game would end: the record fails with the text.
+class FuzzLevelReader : public LevelRecordReader {
+public:
+    explicit FuzzLevelReader(LevelLoader* loader) : LevelRecordReader(loader, fuzzNodeFactories()) {}
+
+protected:
+    void fatal(const char* /*text*/) override {}
+};
+
+// The loader the reader works for; loads go through the reader alone.
+class FuzzLevelLoader : public LevelLoader {
+public:
+    bool loadRaceTrack() override { return false; }
+};
+
+// Made once, with the recording device, which each load makes the engine's device.
+inline const LevelFileWorld& levelFileWorld() {
+    static const LevelFileWorld* world = [] {
+        LevelFileWorld* w = new LevelFileWorld();
+        w->device = new tsc_test::Fake2DDevice();
+        // A prop with a sprite and a texture record naming the image, and a car node.
+        tsc_tools::GraphFileWriter prop;
+        prop.group(1, tsc_tools::GraphFileWriter::kNone, "prop");
+        prop.geometry(2, 1, "");
+        tsc_tools::GraphFileWriter::Sprite sprite;
+        sprite.parent = 2;
+        sprite.image = "a.tga";
+        prop.sprite(3, 1, sprite);
+        prop.texture(4, "a.tga");
+        prop.gameNode(2001, 5, 1, "car");
+        prop.finish(&w->prop);
+        w->image = tsc_tools::encodeTga(tsc_tools::Picture(4, 4, 0xFF808040u), 32, false);
+        w->sample = WavWriter::pcm16(1, 11025, std::vector<int16_t>(64, 1000));
+        w->particles = fuzzParticleDefinition();
+        return w;
+    }();
+    return *world;
+}
+
+// Reads the bytes as a level file; true when it loaded. Everything made is gone afterwards.
+inline bool loadLevelFile(FuzzMemoryFiles& files, const uint8_t* data, size_t size) {
+    const LevelFileWorld& world = levelFileWorld();
+    tscSetGraphicsDevice(world.device);
+    if (!files.set({{kLevelFileName, data, size},
+                    {"lv/prop.bin", world.prop.data(), world.prop.size()},
+                    {"lv/a.tga", world.image.data(), world.image.size()},
+                    {"s.wav", world.sample.data(), world.sample.size()},
+                    {"lv/f.def", world.particles.data(), world.particles.size()}}))
+        return false;
+    std::unique_ptr<FuzzLevelLoader> loader(new FuzzLevelLoader());
+    std::unique_ptr<TSeGraph> graph(TSeGraph::create());
+    if (!loader->init() || !graph)
+        return false;
+    graph->setResourceManager(loader.get());
+    std::unique_ptr<FuzzLevelReader> reader(new FuzzLevelReader(loader.get()));
+    if (!reader->init(graph.get()))
+        return false;
+    loader->setRecordReader(reader.get());
+    reader->clearCache();
+    const bool loaded = loader->loadMore(kLevelFileName) != -1;
+    reader->clearCache();
+    graph.reset();
+    // The recording device keeps a note of every texture it made.
+    world.device->created.clear();
+    world.device->textureFlags.clear();
+    world.device->log.clear();
+    return loaded;
+}
+
+}  // namespace tsc_fuzz
