@@ -14,6 +14,7 @@
 #include "engine/scene/managers/TSeVisibilityManager.h"
 #include "engine/scene/render/TSeRenderContext.h"
 #include "engine/scene/sound/TSeSoundScape.h"
+#include "game/app/flow/MultiplayerSession.h"
 #include "game/race/rules/SingleRace.h"
 #include "game/race/rules/TournamentRace.h"
 
@@ -63,4 +64,5 @@ void installGameParts(GameParts* parts) {
     parts->raceModes.createTournament = TournamentRace::create;
     parts->startNetwork = tscNetStart;
     parts->stopNetwork = tscNetStop;
+    parts->createSession = MultiplayerSession::create;
 }
