@@ -6,8 +6,8 @@
 // resource manager is a level loader. The game's node types are made as plain groups of their
 // type. An in-memory library holds, below "lv/", a prop graph file ("prop.bin"), an image
 // ("a.tga") and a particle definition naming the image ("f.def"), and a sample ("s.wav": sound
-// sources name theirs from the data root) for fuzzed names to reach. Textures go to the recording device. A particle definition or image that
-// cannot be loaded, which ends the game, fails the record here instead.
+// sources name theirs from the data root) for fuzzed names to reach. Textures go to the recording device. A
+// particle definition or image that cannot be loaded, which ends the game, fails the record here instead.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -63,12 +63,6 @@ protected:
     void fatal(const char* /*text*/) override {}
 };
 
-// The loader the reader works for; loads go through the reader alone.
-class FuzzLevelLoader : public LevelLoader {
-public:
-    bool loadRaceTrack() override { return false; }
-};
-
 // Made once, with the recording device, which each load makes the engine's device.
 inline const LevelFileWorld& levelFileWorld() {
     static const LevelFileWorld* world = [] {
@@ -103,9 +97,9 @@ inline bool loadLevelFile(FuzzMemoryFiles& files, const uint8_t* data, size_t si
                     {"s.wav", world.sample.data(), world.sample.size()},
                     {"lv/f.def", world.particles.data(), world.particles.size()}}))
         return false;
-    std::unique_ptr<FuzzLevelLoader> loader(new FuzzLevelLoader());
+    std::unique_ptr<LevelLoader> loader(LevelLoader::create());
     std::unique_ptr<TSeGraph> graph(TSeGraph::create());
-    if (!loader->init() || !graph)
+    if (!loader || !graph)
         return false;
     graph->setResourceManager(loader.get());
     std::unique_ptr<FuzzLevelReader> reader(new FuzzLevelReader(loader.get()));

@@ -1,5 +1,7 @@
 #include "game/app/level/GameNodeFactories.h"
 
+#include "game/race/nodes/GameNodeType.h"
+
 GameNodeFactory GameNodeFactories::find(int32_t type) const {
     if (type < kFirstType || type > kLastType)
         return nullptr;
@@ -14,6 +16,9 @@ bool GameNodeFactories::install(int32_t type, GameNodeFactory factory) {
 }
 
 GameNodeFactories GameNodeFactories::standard() {
-    // The car and the track nodes join as their classes are built.
-    return GameNodeFactories();
+    GameNodeFactories f;
+    // The car joins with its class.
+    for (int32_t type = GAME_NODE_TRACK_SEGMENT; type <= GAME_NODE_RESET_ZONE; ++type)
+        f.install(type, findTrackNodeFactory(type));
+    return f;
 }

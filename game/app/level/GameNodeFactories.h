@@ -6,15 +6,11 @@
 
 #include <cstdint>
 
-class TSeGraph;
-class TSeGraphGroup;
-
-// Makes a node of its type at the graph index and registers it in the graph; null on failure.
-using GameNodeFactory = TSeGraphGroup* (*)(TSeGraph* graph, int32_t index);
+#include "game/race/nodes/GameNodeType.h"
 
 struct GameNodeFactories {
-    static constexpr int32_t kFirstType = 2001;
-    static constexpr int32_t kLastType = 2009;
+    static constexpr int32_t kFirstType = GAME_NODE_CAR;
+    static constexpr int32_t kLastType = GAME_NODE_RESET_ZONE;
 
     // The maker of the type; null for a type outside 2001-2009 or one without a maker.
     GameNodeFactory find(int32_t type) const;

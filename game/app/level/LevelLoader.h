@@ -13,22 +13,42 @@
 
 #include "engine/scene/resources/TSeGraphResourceManager.h"
 
+class Car;
 class LevelLoadListener;
 class LevelRecordReader;
+class RaceRules;
+class TSeGraph;
+class TSeGraphGroup;
+class TrackData;
 
 class LevelLoader : public TSeGraphResourceManager {
 public:
-    // Frees the base path and deletes the reader it made.
+    // A loader ready to be installed, or null.
+    static LevelLoader* create();
+    // Frees the base path, the track data and the reader it made.
     ~LevelLoader() override;
 
     // The base reset (unload, no error text, no listeners), then no base path.
     void reset() override;
+    // loadLevel.
+    bool load(const char* path) override { return loadLevel(path); }
     // Numbers the name as it is read: the base path in front, '\' as '/'.
     int32_t getFileNumber(const char* path) override;
 
     // --- Loading ---------------------------------------------------------------------------------
-    // Loads the current race mode's track and cars; listeners hear how it ended.
-    virtual bool loadRaceTrack() = 0;
+    // Loads the current race mode's track and cars. A race without a track model, a track without
+    // a pack id, or a pack id without a pack ends the game.
+    virtual bool loadRaceTrack();
+    // The level, one car per racer of the current race mode on its spawn point, the track data;
+    // the listeners hear how it ended. A level or car that does not load, a racer without a
+    // driver, or a car without a spawn point fails the whole load: everything is unloaded and
+    // the error text says why. A level that breaks the track's naming rules ends the game.
+    virtual bool loadLevel(const char* path);
+    // The current level's track data, or null.
+    TrackData* getTrackData() const { return m_trackData; }
+    // The track data of the level in the graph (TrackData::create); null only when memory runs
+    // out.
+    virtual TrackData* createTrackData(TSeGraph* graph, const char* path);
 
     // --- Base path ---------------------------------------------------------------------------------
     // Keeps the part of the path up to and including its last '/' or '\' (stored with '/'); a
@@ -59,7 +79,18 @@ protected:
     LevelLoader() = default;
 
 private:
+    // loadLevel's steps after the level file has loaded, each false (with the text set) when the
+    // load fails.
+    void prepareLevel(TSeGraphGroup* root);
+    bool loadCars(TSeGraph* graph, RaceRules* race);
+    bool placeCars(TSeGraph* graph, RaceRules* race, TrackData* trackData, const char* path);
+    // Decorative animation groups (no colliders in their subtree) move per rendered frame and leave
+    // the collision pass.
+    void animatePerFrame(TSeGraph* graph);
+    void releaseTrackData();
+
     char* m_basePath = nullptr;
+    TrackData* m_trackData = nullptr;
     LevelRecordReader* m_reader = nullptr;
     // The reader the loader made and deletes.
     LevelRecordReader* m_ownReader = nullptr;

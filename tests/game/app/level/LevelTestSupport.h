@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/graphics/device/TScTexture.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/graph/TSeGraphFactory.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
@@ -100,19 +101,12 @@ public:
     Bytes bytes;
 };
 
-// Until the race's side of the loader exists.
-class ReadingLoader : public LevelLoader {
-public:
-    bool loadRaceTrack() override { return false; }
-};
-
 class LevelScene : public tsc_test::ImageFiles {
 public:
     explicit LevelScene(const GameNodeFactories& factories = testFactories()) {
         madeNodes().clear();
         graph.reset(TSeGraph::create());
-        loader.reset(new ReadingLoader());
-        loader->init();
+        loader.reset(LevelLoader::create());
         if (!graph || !loader)
             return;
         graph->setDefaultBoundsKind(TSeBoundingVolume::BOX);
