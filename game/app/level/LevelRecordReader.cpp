@@ -51,33 +51,11 @@ bool LevelRecordReader::init(TSeGraph* graph) {
 }
 
 bool LevelRecordReader::registerReaders(TSeGraph* graph) {
-    if (!TSeGraphLoader::init(graph))
+    if (!TSeDefaultGraphLoader::init(graph))
         return false;
-    const struct {
-        int32_t type;
-        TSeGraphChunkLoader* reader;
-    } readers[] = {
-        {TSE_OBJECT_CAMERA, &m_camera},
-        {TSE_OBJECT_COLLIDER, &m_collider},
-        {TSE_OBJECT_FACE_LIST, &m_faceList},
-        {TSE_OBJECT_GEOMETRY, &m_geometry},
-        {TSE_OBJECT_GROUP, &m_group},
-        {TSE_OBJECT_HELPER, &m_helper},
-        {TSE_OBJECT_LOADER, &m_subFile},
-        {TSE_OBJECT_MATERIAL, &m_material},
-        {TSE_OBJECT_MESH, &m_mesh},
-        {TSE_OBJECT_NODE_ATTRIBUTE, &m_nodeAttribute},
-        {TSE_OBJECT_PRS_ANIMATION_GROUP, &m_prsAnimationGroup},
-        {TSE_OBJECT_SPRING, &m_spring},
-        {TSE_OBJECT_SPRITE, &m_sprite},
-        {TSE_OBJECT_TEXTURE, &m_texture},
-        {TSE_OBJECT_TRIANGLE_INFO_BUFFER, &m_triangleInfoBuffer},
-        {TSE_OBJECT_VERTEX_BUFFER, &m_vertexBuffer},
-        {TSE_OBJECT_SOUND_SOURCE, &m_soundSource},
-        {TSE_OBJECT_MICROPHONE, &m_microphone},
-        {TSE_OBJECT_PARTICLE_SYSTEM, &m_particleSystem},
-    };
-    for (const auto& r : readers) registerChunkLoader(r.type, r.reader);
+    registerChunkLoader(TSE_OBJECT_SPRITE, &m_sprite);
+    registerChunkLoader(TSE_OBJECT_TEXTURE, &m_texture);
+    registerChunkLoader(TSE_OBJECT_PARTICLE_SYSTEM, &m_particleSystem);
     for (int32_t type = GameNodeFactories::kFirstType; type <= GameNodeFactories::kLastType; ++type)
         registerChunkLoader(type, &m_gameNode);
     return true;
@@ -338,7 +316,7 @@ bool LevelRecordReader::readGameNode(TSeGraph* graph, int32_t pass, TScBoundedRe
                                      TSeGraphIdTable& idTable, const TSeGraphChunkHeader& chunk,
                                      int32_t& rootIndex) {
     if (pass != 0)
-        return m_group.load(graph, pass, stream, idTable, chunk, rootIndex);
+        return TSeGroupChunkLoader::readPlacedNode(graph, stream, idTable, chunk, rootIndex, true);
     const GameNodeFactory make = m_factories.find(chunk.type);
     if (!make) {
         reportError("No node class for game node type %d (record %u) in file %s!", chunk.type, chunk.id,

@@ -1,10 +1,10 @@
 #pragma once
 // The game's scene-file reader: the engine's graph-file loader with the engine's chunk loaders
-// registered, the game's own readers for particle systems (8), sprites (9) and textures (1004),
-// and one reader for the game's node types 2001-2009, which makes each node with the maker of its
-// type. It reads both level files and car model files for the level loader, whose base path and
-// file numbers it uses: file names inside a file resolve below the directory of the level file,
-// and textures named by several records are shared through the loader's resource keys.
+// registered, the game's own readers in place of three of them (particle systems 8, sprites 9,
+// textures 1004), and one reader for the game's node types 2001-2009, which makes each node with
+// the maker of its type, in the group layout. It reads both level files and car model files for the level
+// loader, whose base path and file numbers it uses: file names inside a file resolve below the directory of
+// the level file, and textures named by several records are shared through the loader's resource keys.
 //
 // Every name taken from a file is a data name: '\' counts as '/', and a name that would leave
 // the data root and the libraries (absolute, a drive, "..") fails its record. Records are read
@@ -16,30 +16,14 @@
 
 #include <cstdint>
 
-#include "engine/scene/chunks/nodes/TSeCameraChunkLoader.h"
-#include "engine/scene/chunks/nodes/TSeColliderChunkLoader.h"
-#include "engine/scene/chunks/nodes/TSeGeometryChunkLoader.h"
-#include "engine/scene/chunks/nodes/TSeGroupChunkLoader.h"
-#include "engine/scene/chunks/nodes/TSeHelperChunkLoader.h"
-#include "engine/scene/chunks/nodes/TSeMeshChunkLoader.h"
-#include "engine/scene/chunks/nodes/TSeMicrophoneChunkLoader.h"
-#include "engine/scene/chunks/nodes/TSePrsAnimationGroupChunkLoader.h"
-#include "engine/scene/chunks/nodes/TSeSoundSourceChunkLoader.h"
-#include "engine/scene/chunks/resources/TSeFaceListChunkLoader.h"
-#include "engine/scene/chunks/resources/TSeMaterialChunkLoader.h"
-#include "engine/scene/chunks/resources/TSeNodeAttributeChunkLoader.h"
-#include "engine/scene/chunks/resources/TSeSpringChunkLoader.h"
-#include "engine/scene/chunks/resources/TSeSubFileChunkLoader.h"
-#include "engine/scene/chunks/resources/TSeTriangleInfoBufferChunkLoader.h"
-#include "engine/scene/chunks/resources/TSeVertexBufferChunkLoader.h"
-#include "engine/scene/loader/TSeGraphLoader.h"
+#include "engine/scene/loader/TSeDefaultGraphLoader.h"
 #include "game/app/level/GameNodeFactories.h"
 
 class LevelLoader;
 class TScTexture;
 class TSeParticleSystem;
 
-class LevelRecordReader : public TSeGraphLoader {
+class LevelRecordReader : public TSeDefaultGraphLoader {
 public:
     // Texture flags of sprite and particle textures, and of texture records.
     static constexpr uint32_t kImageTextureFlags = 2;
@@ -55,7 +39,7 @@ public:
     // bare name is read below the current base path. The base path a nested file sets lasts for
     // that file only. -1 (with the error text) for a name outside the game data.
     int32_t load(const char* path) override;
-    // The base initialisation, then every reader under its type.
+    // The engine's readers, then the game's in place of the engine's for their types.
     bool init(TSeGraph* graph) override;
     bool registerReaders(TSeGraph* graph);
 
@@ -138,22 +122,6 @@ private:
     // Loads running inside each other; a nested file's base path is undone as it ends.
     int32_t m_nesting = 0;
 
-    TSeCameraChunkLoader m_camera;
-    TSeColliderChunkLoader m_collider;
-    TSeFaceListChunkLoader m_faceList;
-    TSeGeometryChunkLoader m_geometry;
-    TSeGroupChunkLoader m_group;
-    TSeHelperChunkLoader m_helper;
-    TSeSubFileChunkLoader m_subFile;
-    TSeMaterialChunkLoader m_material;
-    TSeMeshChunkLoader m_mesh;
-    TSeNodeAttributeChunkLoader m_nodeAttribute;
-    TSePrsAnimationGroupChunkLoader m_prsAnimationGroup;
-    TSeSpringChunkLoader m_spring;
-    TSeTriangleInfoBufferChunkLoader m_triangleInfoBuffer;
-    TSeVertexBufferChunkLoader m_vertexBuffer;
-    TSeSoundSourceChunkLoader m_soundSource;
-    TSeMicrophoneChunkLoader m_microphone;
     GameRecord m_sprite{this, &LevelRecordReader::readSprite};
     GameRecord m_texture{this, &LevelRecordReader::readTexture};
     GameRecord m_particleSystem{this, &LevelRecordReader::readParticleSystem};
