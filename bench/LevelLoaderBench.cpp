@@ -17,7 +17,6 @@
 #include "engine/graphics/images/TScImageLoader.h"
 #include "engine/graphics/images/TScTgaLoader.h"
 #include "engine/scene/graph/TSeGraph.h"
-#include "engine/scene/graph/TSeGraphFactory.h"
 #include "engine/scene/managers/TSeGraphTicker.h"
 #include "game/app/GameData.h"
 #include "game/app/GameDataMount.h"
@@ -25,8 +24,8 @@
 #include "game/app/data/DriverSettings.h"
 #include "game/app/level/LevelLoader.h"
 #include "game/app/level/LevelRecordReader.h"
-#include "game/race/car/Car.h"
 #include "game/race/rules/SingleRace.h"
+#include "tests/game/app/level/PlainCar.h"
 #include "tests/game/app/level/TrackFixture.h"
 
 namespace {
@@ -36,25 +35,6 @@ constexpr int32_t kFloorMs = 750;
 class NoRandom : public GameRandom {
 public:
     uint32_t next() override { return 0; }
-};
-
-// A car node that only keeps its racer: the car class itself is not part of this figure yet.
-class PlainCar : public Car {
-public:
-    static TSeGraphGroup* create(TSeGraph* graph, int32_t index) {
-        return tseCreateRegistered<PlainCar>(graph, index, GAME_NODE_CAR);
-    }
-    void setRacerIndex(int32_t racer) override { m_racer = racer; }
-    void setTrackData(TrackData*) override {}
-    void respawn(const TScVector3&, const TScVector3&) override {}
-    int32_t getRacerIndex() const override { return m_racer; }
-    void onRaceStart() override {}
-    void switchToAutopilot() override {}
-    void repair(TScFixed) override {}
-    void addNitro(TScFixed) override {}
-
-private:
-    int32_t m_racer = -1;
 };
 
 std::string text(const level_fixture::Bytes& bytes) {
@@ -112,7 +92,7 @@ struct LevelFixture {
         graph->setStateManager(gameData);
         graph->setResourceManager(loader.get());
         GameNodeFactories factories = GameNodeFactories::standard();
-        factories.install(GAME_NODE_CAR, PlainCar::create);
+        factories.install(GAME_NODE_CAR, level_fixture::PlainCar::create);
         reader.reset(LevelRecordReader::create(graph.get(), loader.get(), factories));
         RaceRules* race = SingleRace::create(RACE_QUICK, 2, 3, graph.get());
         if (!reader || !race)

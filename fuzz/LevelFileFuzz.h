@@ -3,54 +3,41 @@
 // The world of the level-file fuzz target and of its seeds' check: a fuzzed file is read as
 // "lv/level.bin" by the game's level record reader, as the level loader reads a car model into the
 // scene (the reader's load, then the tree's refresh and post-load walk), into a fresh graph whose
-// resource manager is a level loader. The game's node types are made as plain groups of their
-// type. An in-memory library holds, below "lv/", a prop graph file ("prop.bin"), an image
-// ("a.tga") and a particle definition naming the image ("f.def"), and a sample ("s.wav": sound
-// sources name theirs from the data root) for fuzzed names to reach. Textures go to the recording device. A
-// particle definition or image that cannot be loaded, which ends the game, fails the record here instead.
+// resource manager is a level loader. The game's node types are made by their classes, the car by
+// a plain car node. An in-memory library holds, below "lv/", a prop graph file ("prop.bin"), an
+// image ("a.tga") and a particle definition naming the image ("f.def"), and a sample ("s.wav":
+// sound sources name theirs from the data root) for fuzzed names to reach. Textures go to the
+// recording device. A particle definition or image that cannot be loaded, which ends the game,
+// fails the record here instead.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/scene/graph/TSeGraph.h"
-#include "engine/scene/graph/TSeGraphFactory.h"
-#include "engine/scene/nodes/TSeGraphGroup.h"
 #include "fuzz/FuzzMemoryFiles.h"
 #include "fuzz/GraphFileFuzz.h"
 #include "game/app/level/LevelLoader.h"
 #include "game/app/level/LevelRecordReader.h"
 #include "tests/engine/graphics/Fake2DDevice.h"
-#include "tools/lib/Picture.h"
-#include "tools/lib/TgaWriter.h"
-#include "tools/lib/audio/WavWriter.h"
+#include "tests/game/app/level/PlainCar.h"
 #include "tools/lib/scene/GraphFileWriter.h"
 
 namespace tsc_fuzz {
 
 constexpr const char* kLevelFileName = "lv/level.bin";
 
+// The graph-file target's image, sample and particle definition, with a prop of the game's own.
 struct LevelFileWorld {
+    const GraphFileWorld* files = nullptr;
     tsc_test::Fake2DDevice* device = nullptr;
     std::vector<uint8_t> prop;
-    std::vector<uint8_t> image;
-    std::vector<uint8_t> sample;
-    std::vector<uint8_t> particles;
 };
 
-// The game's node types as plain groups of that type.
-template <int32_t Type>
-TSeGraphGroup* makeFuzzNode(TSeGraph* graph, int32_t index) {
-    return tseCreateRegistered<TSeGraphGroup>(graph, index, Type);
-}
-
+// The game's node classes; the car a plain one.
 inline GameNodeFactories fuzzNodeFactories() {
-    GameNodeFactories f;
-    const GameNodeFactory makers[] = {makeFuzzNode<2001>, makeFuzzNode<2002>, makeFuzzNode<2003>,
-                                      makeFuzzNode<2004>, makeFuzzNode<2005>, makeFuzzNode<2006>,
-                                      makeFuzzNode<2007>, makeFuzzNode<2008>, makeFuzzNode<2009>};
-    for (int32_t type = GameNodeFactories::kFirstType; type <= GameNodeFactories::kLastType; ++type)
-        f.install(type, makers[type - GameNodeFactories::kFirstType]);
+    GameNodeFactories f = GameNodeFactories::standard();
+    f.install(GAME_NODE_CAR, level_fixture::PlainCar::create);
     return f;
 }
 
@@ -67,6 +54,7 @@ protected:
 inline const LevelFileWorld& levelFileWorld() {
     static const LevelFileWorld* world = [] {
         LevelFileWorld* w = new LevelFileWorld();
+        w->files = &graphFileWorld();
         w->device = new tsc_test::Fake2DDevice();
         // A prop with a sprite and a texture record naming the image, and a car node.
         tsc_tools::GraphFileWriter prop;
@@ -79,9 +67,6 @@ inline const LevelFileWorld& levelFileWorld() {
         prop.texture(4, "a.tga");
         prop.gameNode(2001, 5, 1, "car");
         prop.finish(&w->prop);
-        w->image = tsc_tools::encodeTga(tsc_tools::Picture(4, 4, 0xFF808040u), 32, false);
-        w->sample = WavWriter::pcm16(1, 11025, std::vector<int16_t>(64, 1000));
-        w->particles = fuzzParticleDefinition();
         return w;
     }();
     return *world;
@@ -93,9 +78,9 @@ inline bool loadLevelFile(FuzzMemoryFiles& files, const uint8_t* data, size_t si
     tscSetGraphicsDevice(world.device);
     if (!files.set({{kLevelFileName, data, size},
                     {"lv/prop.bin", world.prop.data(), world.prop.size()},
-                    {"lv/a.tga", world.image.data(), world.image.size()},
-                    {"s.wav", world.sample.data(), world.sample.size()},
-                    {"lv/f.def", world.particles.data(), world.particles.size()}}))
+                    {"lv/a.tga", world.files->image.data(), world.files->image.size()},
+                    {"s.wav", world.files->sample.data(), world.files->sample.size()},
+                    {"lv/f.def", world.files->particles.data(), world.files->particles.size()}}))
         return false;
     std::unique_ptr<LevelLoader> loader(LevelLoader::create());
     std::unique_ptr<TSeGraph> graph(TSeGraph::create());
