@@ -19,6 +19,7 @@ public:
     virtual ~LevelRecordReader() = default;
 };
 
+// Its manager reset unloads the world and forgets the last error text and the load listeners.
 class LevelLoader : public TSeGraphManager {
 public:
     // Listeners are not owned.
@@ -26,6 +27,12 @@ public:
     virtual void removeLoadListener(LevelLoadListener* listener) = 0;
     // Loads the current race mode's track and cars and tells the listeners how it ended.
     virtual bool loadRaceTrack() = 0;
+    // A scene file as the whole world (its root becomes the graph's root); false on failure.
+    virtual bool load(const char* path) = 0;
+    // A scene file into the current world; the graph index of its root, left unattached, or -1.
+    virtual int32_t loadMore(const char* path) = 0;
+    // Forgets every load listener.
+    virtual void clearListeners() = 0;
     // Releases the loaded level.
     virtual void unloadAll() = 0;
     // The text of the last load error.

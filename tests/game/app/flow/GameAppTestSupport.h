@@ -102,6 +102,18 @@ public:
         note("loader load");
         return true;
     }
+    bool load(const char* path) override {
+        note(std::string("loader scene ") + path);
+        return false;
+    }
+    int32_t loadMore(const char* path) override {
+        note(std::string("loader more ") + path);
+        return -1;
+    }
+    void clearListeners() override {
+        listener = nullptr;
+        note("loader clear listeners");
+    }
     void unloadAll() override { note("loader unload"); }
     const char* getLastError() const override { return "Level file track9.bin is broken"; }
     void setRecordReader(LevelRecordReader* r) override {
@@ -295,7 +307,18 @@ public:
     }
     uint16_t getTrackPackId() const override { return pack; }
     uint8_t getTrackIndex() const override { return track; }
+    void setTrack(uint16_t packId, uint8_t index) override {
+        pack = packId;
+        track = index;
+    }
     int32_t getRecordPlace(RecordKind kind) const override { return places[kind]; }
+    uint32_t getRacerCount() const override { return 2; }
+    void setDifficulty(uint8_t value) override { difficulty = value; }
+    uint8_t getDifficulty() const override { return difficulty; }
+    const char* getDifficultyText() const override { return nullptr; }
+    DriverSettings* pickRandomDriver(int32_t) override { return nullptr; }
+    void clearPickedDrivers() override {}
+    void setLoadingRacer(int32_t) override {}
 
     RaceType type;
     int32_t updates = 0;
@@ -309,6 +332,7 @@ public:
     DriverSettings opponent;
     uint16_t pack = 1;
     uint8_t track = 0;
+    uint8_t difficulty = 0;
     int32_t places[3] = {-1, -1, -1};
 };
 using FakeRace = FakeRaceOf<RaceRules>;
