@@ -99,7 +99,7 @@ void ProfileScreen::paint() {
     const TSeGuiComponent* backButton = menuWidget(*this, "back");
     const TSeGuiPicture* background = menuPicture(*this, "background");
     TSc2DImage* image = background ? background->getImage() : nullptr;
-    if (m_noProfile && backButton && image) {
+    if (m_noProfile && backButton && image && backButton->getWidth() > 0 && backButton->getHeight() > 0) {
         TScRectangle region;
         region.set(backButton->getAbsoluteX() - background->getAbsoluteX(),
                    backButton->getAbsoluteY() - background->getAbsoluteY(), backButton->getWidth(),
