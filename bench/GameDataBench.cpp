@@ -4,28 +4,17 @@
 // own, so the ratio shows what the layering costs.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/io/TScCflWriter.h"
+#include "bench/ScratchEngine.h"
 #include "engine/core/io/TScFile.h"
-#include "engine/core/io/TScFileSystem.h"
-#include "engine/core/io/TScFilter.h"
-#include "engine/core/io/TScZlibCompressor.h"
-#include "engine/core/shell/TScContext.h"
-#include "engine/core/shell/TScCore.h"
-#include "engine/core/shell/TScDeviceServices.h"
-#include "engine/core/shell/TScPlatform.h"
-#include "engine/core/threads/TScLogger.h"
-#include "engine/platform/TScFakePlatform.h"
 #include "game/app/GameData.h"
 #include "game/app/GameDataMount.h"
 #include "game/app/GameRandom.h"
@@ -135,31 +124,13 @@ public:
 // The game's three string tables: the global one and those of two loaded packs, each with its
 // own hundred texts, reached through a real registry over libraries in a scratch folder.
 struct RegistryFixture {
-    TScFakePlatform platform;
+    ScratchEngine engine;
     NoRandom random;
-    std::string root;
     GameData* gameData = nullptr;
     std::vector<std::string> keys[4];  // texts of the global table, pack 1, pack 2, and none
     std::unordered_map<std::string_view, std::string> floor;
 
     RegistryFixture() {
-        tscSetPlatform(&platform);
-        TScAppPrefs prefs{};
-        TScCore::createContext(&prefs);
-        char dir[] = "/tmp/tessera-bench-XXXXXX";
-        if (!mkdtemp(dir))
-            std::abort();
-        root = dir;
-        TScContext* context = TScCore::getContext();
-        context->fileSystem->setDataRoot(dir);
-        context->fileSystem->setUserDataFolder((root + "/user").c_str());
-        TScNullCompressor::create(context->filters);
-        TScZlibCompressor::create(context->filters);
-        TScLogger::destroy(context->logger);
-        context->logger = TScLogger::create((root + "/log").c_str());
-        TScLogger::setCurrent(context->logger);
-        TScCore::setDefaultFileSource(TSC_FILE_SOURCE_LIBRARY_FIRST);
-
         const char* const kPrefixes[] = {"menu.", "car.", "track.", "nowhere."};
         std::string tables[3];
         for (int t = 0; t < 4; ++t) {
@@ -171,15 +142,15 @@ struct RegistryFixture {
                 }
             }
         }
-        write(kGameDataLibrary,
-              {{"BRD.ini", "persistent.data.file=save.dat\nlang.list=eng\nlang.eng=eng.txt\n"},
-               {"eng.txt", tables[0]}});
+        engine.write(kGameDataLibrary,
+                     {{"BRD.ini", "persistent.data.file=save.dat\nlang.list=eng\nlang.eng=eng.txt\n"},
+                      {"eng.txt", tables[0]}});
         for (int p = 1; p <= 2; ++p) {
             const std::string id = std::to_string(p);
-            write("BRD_pack_" + id + ".cfl",
-                  {{"pack.ini", "id=" + id + "\nini=pack" + id + ".ini\n"},
-                   {"pack" + id + ".ini", "cars=0\ntracks=0\npack.lang.eng=pack" + id + ".txt\n"},
-                   {"pack" + id + ".txt", tables[p]}});
+            engine.write("BRD_pack_" + id + ".cfl",
+                         {{"pack.ini", "id=" + id + "\nini=pack" + id + ".ini\n"},
+                          {"pack" + id + ".ini", "cars=0\ntracks=0\npack.lang.eng=pack" + id + ".txt\n"},
+                          {"pack" + id + ".txt", tables[p]}});
         }
         mountGameData();
         gameData = GameData::create("BRD.ini", &random, nullptr);
@@ -188,26 +159,7 @@ struct RegistryFixture {
         gameData->getContentRegistry()->getPack(1)->ensureLoaded();
         gameData->getContentRegistry()->getPack(2)->ensureLoaded();
     }
-    ~RegistryFixture() {
-        delete gameData;
-        TScContext* context = TScCore::getContext();
-        TScCore::destroyContext(context);
-        TScCore::setContext(nullptr);
-        context->~TScContext();
-        tscWinceFreeSystem(context);
-        tscSetPlatform(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    void write(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
-        TScCflWriter* writer =
-            TScCflWriter::create(TScCore::getFilters(), (root + "/" + name).c_str(), TSC_FILE_SOURCE_HOST);
-        for (const auto& file : files)
-            writer->addFile(file.first.c_str(), reinterpret_cast<const uint8_t*>(file.second.data()),
-                            static_cast<uint32_t>(file.second.size()), 1);
-        if (!writer->finish(0))
-            std::abort();
-    }
+    ~RegistryFixture() { delete gameData; }
 };
 
 RegistryFixture& registryFixture() {

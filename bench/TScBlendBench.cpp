@@ -1,5 +1,11 @@
 // Blend spans in megapixels per second, side by side with pixman doing the nearest equivalent
 // composite on the same buffers.
+//
+// What the pairs compare: the 16-bit spans blend the engine's native 5-bit channels, while pixman
+// has no r5g6b5 arithmetic and widens every pixel to 32 bits and packs it back (its copy, mode 0,
+// is a plain move on both sides). The 32-bit pairs compose premultiplied sources as pixman does;
+// mode 5 onto a premultiplied destination does more work than pixman's ADD: each colour is also
+// clamped to the destination's alpha, so the result stays premultiplied.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>

@@ -1,5 +1,8 @@
 // Fixed-point vectors, quaternions and matrices against the plain float forms (libm for roots) on
-// the same inputs.
+// the same inputs. Informational pairs: the float side is written out inline in the loop, where
+// the compiler keeps it in vector registers, while every engine product is a 64-bit multiply
+// rounded toward minus infinity on its own (the bit-exact contract), and normalising takes the
+// exact integer root; hardware floats win these by design.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -1,4 +1,6 @@
-// Fixed-point scalar functions against the float functions of libm on the same inputs.
+// Fixed-point scalar functions against the float functions of libm on the same inputs. The sine
+// and cosine of one angle share their phase on both sides (GCC turns sin plus cos into sincosf).
+// Arc tangent stays informational: its CORDIC steps cannot beat hardware floats bit for bit.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -36,7 +38,9 @@ void BM_TScMath_SinCos(benchmark::State& state) {
     for (auto _ : state) {
         int32_t acc = 0;
         for (int32_t a : in) {
-            acc += TScMath::sin(TScFixed::fromRaw(a)).raw() + TScMath::cos(TScFixed::fromRaw(a)).raw();
+            TScFixed s, c;
+            TScMath::sinCos(TScFixed::fromRaw(a), &s, &c);
+            acc += s.raw() + c.raw();
         }
         benchmark::DoNotOptimize(acc);
     }

@@ -1,6 +1,9 @@
 // Image reduction 640x480 -> 256x256 and enlargement 256x256 -> 640x480, against pixman's scaled
-// composite of the same pixels: box reduction against pixman's separable box convolution, the
-// bilinear affine transform and the bilinear enlargement against pixman's bilinear filter.
+// composite of the same pixels: box reduction against pixman's separable box convolution (its
+// general convolution path: a 4 x 4-phase box filter per pixel, where the engine sums coverage
+// from running sums), the bilinear affine transform and the bilinear enlargement against pixman's
+// bilinear filter (7-bit weights in one rounding; the engine keeps 8-bit weights and floors each
+// of its two passes exactly, as its results must).
 // Argument wide: 1 for 32-bit XRGB images, 0 for 16-bit (RGB565 for pixman, the native
 // 5-bit format for the engine). The engine's timings include creating the result surface;
 // pixman writes into a destination made once.

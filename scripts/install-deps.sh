@@ -17,6 +17,8 @@ packages=(
   python3
   # content build and windowed end-to-end tests
   libfreetype-dev fonts-dejavu-core xvfb xauth
+  # the LAN tests between two hosts: network namespaces joined by a veth pair
+  iproute2 util-linux
 )
 
 missing=()

@@ -15,6 +15,8 @@
 #include "tools/lib/FontSource.h"
 #include "tools/lib/SettingsSource.h"
 #include "tools/lib/TextureSource.h"
+#include "tools/lib/audio/MusicSource.h"
+#include "tools/lib/audio/SoundSource.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ const struct {
     {"font", compileFontSource, "grid font description to a 32-bit TGA"},
     {"digits", compileDigitFontSource, "digit font description to an 8-bit PCX"},
     {"texture", compileTextureSource, "texture recipe to a TGA"},
+    {"sound", compileSoundSource, "synthesiser recipe to a 16-bit WAV"},
+    {"music", compileMusicSource, "music score to an XM module"},
 };
 
 int usage(FILE* out) {

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <new>
 
+#include "engine/platform/bluetooth/TScBtServiceRegistry.h"
+
 namespace {
 thread_local int32_t t_lastError = 0;
 
@@ -235,6 +237,8 @@ void TScPosixSockets::setLastError(int32_t code) {
 }
 
 int32_t TScPosixSockets::socket(int32_t family, int32_t type, int32_t protocol) {
+    if (family == TSC_AF_BTH)
+        return m_bluetooth.socket(type, protocol);
     if (family != TSC_AF_INET)
         return fail(TSC_WSAEAFNOSUPPORT);
     int systemType;
@@ -258,11 +262,15 @@ int32_t TScPosixSockets::socket(int32_t family, int32_t type, int32_t protocol) 
 }
 
 int32_t TScPosixSockets::close(int32_t s) {
+    if (m_bluetooth.owns(s))
+        return m_bluetooth.close(s);
     // Linux releases the descriptor even when close reports an error; never retry.
     return ::close(s) == 0 ? 0 : failErrno();
 }
 
 int32_t TScPosixSockets::bind(int32_t s, const void* address, int32_t length) {
+    if (m_bluetooth.owns(s))
+        return m_bluetooth.bind(s, address, length);
     sockaddr_in in;
     if (!toSystem(address, length, &in))
         return -1;
@@ -275,6 +283,8 @@ int32_t TScPosixSockets::listen(int32_t s, int32_t backlog) {
 }
 
 int32_t TScPosixSockets::accept(int32_t s, void* address, int32_t* length) {
+    if (m_bluetooth.owns(s))
+        return m_bluetooth.accept(s, address, length);
     sockaddr_storage from;
     socklen_t fromLength = sizeof from;
     const int n = ::accept4(s, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_CLOEXEC);
@@ -288,6 +298,8 @@ int32_t TScPosixSockets::accept(int32_t s, void* address, int32_t* length) {
 }
 
 int32_t TScPosixSockets::connect(int32_t s, const void* address, int32_t length) {
+    if (m_bluetooth.owns(s))
+        return m_bluetooth.connect(s, address, length);
     sockaddr_in in;
     if (!toSystem(address, length, &in))
         return -1;
@@ -406,6 +418,8 @@ int32_t TScPosixSockets::ioctl(int32_t s, uint32_t command, uint32_t* argument) 
 }
 
 int32_t TScPosixSockets::getSockName(int32_t s, void* address, int32_t* length) {
+    if (m_bluetooth.owns(s))
+        return m_bluetooth.getSockName(s, address, length);
     if (!address || !length)
         return fail(TSC_WSAEFAULT);
     sockaddr_storage own{};
@@ -548,6 +562,10 @@ int32_t TScPosixSockets::getInterfaces(TScInterfaceAddress* out, int32_t capacit
     }
     ::freeifaddrs(list);
     return n;
+}
+
+int32_t TScPosixSockets::setService(const TScServiceQuerySet* query, int32_t operation, uint32_t flags) {
+    return TScBtServiceRegistry::setService(this, query, operation, flags);
 }
 
 TScPosixSockets* tscPosixSockets() {

@@ -1,13 +1,16 @@
 #pragma once
 #include "engine/core/shell/TScSocketApi.h"
+#include "engine/platform/bluetooth/TScBtSockets.h"
 
 // The sockets layer over POSIX: non-blocking-capable BSD sockets, readiness through poll (no
 // descriptor sets, so descriptors above 1023 work), getaddrinfo / getnameinfo for names and
 // getifaddrs for the interface list. This is the one place where the engine's numbering becomes
-// the host's and the host's error numbers become engine codes. Bluetooth sockets (family 32) are
-// not available here: creating one fails with TSC_WSAEAFNOSUPPORT.
+// the host's and the host's error numbers become engine codes. Bluetooth sockets (family 32) and
+// service registration go to the emulated adapter (TScBtAdapter), as no adapter exists here.
 class TScPosixSockets : public TScSocketApi {
 public:
+    TScPosixSockets() : m_bluetooth(this) {}
+
     int32_t startup(uint16_t version) override;
     int32_t cleanup() override;
     int32_t getLastError() override;
@@ -35,9 +38,13 @@ public:
     int32_t getNameInfo(uint32_t address, char* name, int32_t nameSize) override;
     int32_t getHostName(char* name, int32_t size) override;
     int32_t getInterfaces(TScInterfaceAddress* out, int32_t capacity) override;
+    int32_t setService(const TScServiceQuerySet* query, int32_t operation, uint32_t flags) override;
 
     // The engine code for a host error number.
     static int32_t errorFromErrno(int error);
+
+private:
+    TScBtSockets m_bluetooth;
 };
 
 // The process's one instance, handed out by every platform backend.

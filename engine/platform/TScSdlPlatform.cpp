@@ -17,6 +17,7 @@
 
 #include "engine/core/shell/TScKeys.h"
 #include "engine/core/text/TScUnicode.h"
+#include "engine/platform/TScRuntimeFolder.h"
 
 namespace {
 std::atomic<bool> g_raiseRequested{false};
@@ -34,13 +35,6 @@ bool isSameProgram(pid_t pid) {
     return a > 0 && a == b && std::memcmp(self, other, size_t(a)) == 0;
 }
 
-std::string lockFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/')
-        return runtime;
-    return "/tmp";
-}
-
 // The title becomes a file name: letters and digits kept, everything else '_'.
 std::string lockName(const char* title) {
     std::string name = "tessera-";
@@ -48,9 +42,7 @@ std::string lockName(const char* title) {
         unsigned char c = static_cast<unsigned char>(*p);
         name += (std::isalnum(c) ? static_cast<char>(c) : '_');
     }
-    if (lockFolder() == "/tmp")
-        name += "-" + std::to_string(getuid());
-    return name + ".lock";
+    return tscRuntimeName(name) + ".lock";
 }
 }  // namespace
 
@@ -89,7 +81,7 @@ bool TScSdlPlatform::hasUsableDisplay(std::string* why) const {
 }
 
 void* TScSdlPlatform::findWindow(const char* title) {
-    m_lockPath = lockFolder() + "/" + lockName(title);
+    m_lockPath = tscRuntimeFolder() + "/" + lockName(title);
     int fd = ::open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return nullptr;  // no lock possible: run rather than refuse

@@ -21,6 +21,8 @@
 #include "engine/platform/TScScriptedPlatform.h"
 #include "engine/scene/particles/TSeParticleSystem.h"
 #include "fuzz/FuzzMemoryFiles.h"
+#include "fuzz/seeds/GraphFileSeeds.h"
+#include "fuzz/seeds/LanBluetoothSeeds.h"
 #include "fuzz/seeds/NetworkSeeds.h"
 #include "tests/engine/core/CflTestSupport.h"
 #include "tools/lib/PcxWriter.h"
@@ -475,7 +477,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove_all(gRoot, ec);
     for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "xm",
-                               "reliable_datagram", "udp_connection_datagram", "particle_definition"})
+                               "reliable_datagram", "udp_connection_datagram", "particle_definition",
+                               "lan_service_record", "bt_registry_entry", "bt_stream", "graph_file"})
         std::filesystem::create_directories(gRoot + "/" + target, ec);
     TScFileSystem fs;
     fs.setDataRoot(gRoot.c_str());
@@ -498,6 +501,19 @@ int main(int argc, char** argv) {
             return fail(name, "a datagram the writer refused or that does not parse");
         put(name, Bytes(bytes.begin(), bytes.end()));
     });
+    tsc_seeds::writeLanBluetoothSeeds([](const std::string& name, const Bytes& bytes, bool valid) {
+        if (!valid)
+            return fail(name, "made by the writer but not read back");
+        put(name, bytes);
+    });
+    // The graph seeds read through a library of their own.
+    tsc_seeds::writeGraphFileSeeds([](const std::string& name, const Bytes& bytes, bool asMeant) {
+        if (!asMeant)
+            return fail(name,
+                        "the writer refused it, or it loads when it must not or fails when it must load");
+        put(name, bytes);
+    });
+    TScFileSystem::setCurrent(&fs);
 
     tscDestroyImageLoaders();
     tscSetImageLoaderList(nullptr);

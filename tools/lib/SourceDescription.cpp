@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,12 +25,17 @@ public:
 
 namespace {
 
-// A whole integer in decimal or 0x hexadecimal, within 32 bits.
-bool parseInteger(const std::string& text, long long* out) {
+std::string trimBlanks(const std::string& text) {
     size_t start = 0, end = text.size();
     while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
     while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-    const std::string t = text.substr(start, end - start);
+    return text.substr(start, end - start);
+}
+
+}  // namespace
+
+bool parseSourceInteger(const std::string& text, long long* out) {
+    const std::string t = trimBlanks(text);
     if (t.empty())
         return false;
     errno = 0;
@@ -43,7 +50,19 @@ bool parseInteger(const std::string& text, long long* out) {
     return true;
 }
 
-}  // namespace
+bool parseSourceReal(const std::string& text, double* out) {
+    const std::string t = trimBlanks(text);
+    // strtod would also take hexadecimal, "inf" and "nan".
+    if (t.empty() || t.find_first_not_of("0123456789.+-eE") != std::string::npos)
+        return false;
+    errno = 0;
+    char* rest = nullptr;
+    const double v = std::strtod(t.c_str(), &rest);
+    if (errno != 0 || *rest != '\0' || !std::isfinite(v))
+        return false;
+    *out = v;
+    return true;
+}
 
 SourceDescription::SourceDescription() = default;
 SourceDescription::~SourceDescription() = default;
@@ -83,7 +102,7 @@ bool SourceDescription::getInt(const std::string& key, int32_t min, int32_t max,
                                std::string* error) const {
     const char* v = value(key);
     long long n = 0;
-    if (!v || !parseInteger(v, &n) || n < min || n > max) {
+    if (!v || !parseSourceInteger(v, &n) || n < min || n > max) {
         *error = fail(key, std::string(v ? "" : "missing; ") + "expected a whole number from " +
                                std::to_string(min) + " to " + std::to_string(max));
         return false;
@@ -118,27 +137,59 @@ bool SourceDescription::getOptionalColour(const std::string& key, uint32_t* out,
 
 bool SourceDescription::getInts(const std::string& key, size_t count, int32_t* out,
                                 std::string* error) const {
-    const char* v = value(key);
-    const std::string text = v ? v : "";
-    std::vector<int32_t> numbers;
-    bool ok = v != nullptr;
-    for (size_t start = 0; ok;) {
-        const size_t comma = text.find(',', start);
+    std::vector<std::string> items;
+    bool ok = getList(key, count, count, &items, error);
+    for (size_t i = 0; ok && i < count; ++i) {
         long long n = 0;
-        ok = parseInteger(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
-                          &n) &&
-             n >= INT32_MIN && n <= INT32_MAX;
-        numbers.push_back(static_cast<int32_t>(n));
+        ok = parseSourceInteger(items[i], &n) && n >= INT32_MIN && n <= INT32_MAX;
+        out[i] = static_cast<int32_t>(n);
+    }
+    if (!ok)
+        *error = fail(key, std::string(has(key) ? "" : "missing; ") + "expected " + std::to_string(count) +
+                               " whole numbers separated by commas");
+    return ok;
+}
+
+bool SourceDescription::getReal(const std::string& key, double min, double max, double* out,
+                                std::string* error) const {
+    const char* v = value(key);
+    double n = 0.0;
+    if (!v || !parseSourceReal(v, &n) || n < min || n > max) {
+        char range[96];
+        std::snprintf(range, sizeof range, "expected a number from %g to %g", min, max);
+        *error = fail(key, std::string(v ? "" : "missing; ") + range);
+        return false;
+    }
+    *out = n;
+    return true;
+}
+
+bool SourceDescription::getOptionalReal(const std::string& key, double min, double max, double* out,
+                                        std::string* error) const {
+    return !has(key) || getReal(key, min, max, out, error);
+}
+
+bool SourceDescription::getList(const std::string& key, size_t minCount, size_t maxCount,
+                                std::vector<std::string>* out, std::string* error) const {
+    const char* v = value(key);
+    out->clear();
+    for (size_t start = 0; v;) {
+        const std::string text = v;
+        const size_t comma = text.find(',', start);
+        out->push_back(trimBlanks(text.substr(start, comma == std::string::npos ? comma : comma - start)));
         if (comma == std::string::npos)
             break;
         start = comma + 1;
     }
-    if (!ok || numbers.size() != count) {
-        *error = fail(key, std::string(v ? "" : "missing; ") + "expected " + std::to_string(count) +
-                               " whole numbers separated by commas");
+    const bool blank = std::find(out->begin(), out->end(), std::string()) != out->end();
+    if (!v || blank || out->size() < minCount || out->size() > maxCount) {
+        const std::string count = minCount == maxCount
+                                      ? std::to_string(minCount)
+                                      : std::to_string(minCount) + " to " + std::to_string(maxCount);
+        *error =
+            fail(key, std::string(v ? "" : "missing; ") + "expected " + count + " items separated by commas");
         return false;
     }
-    std::copy(numbers.begin(), numbers.end(), out);
     return true;
 }
 

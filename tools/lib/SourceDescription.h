@@ -14,6 +14,11 @@ namespace tsc_tools {
 
 class RecordingSettings;
 
+// A whole integer in decimal or 0x hexadecimal within 32 bits, blanks around it allowed.
+bool parseSourceInteger(const std::string& text, long long* out);
+// A finite decimal number, blanks around it allowed.
+bool parseSourceReal(const std::string& text, double* out);
+
 class SourceDescription {
 public:
     SourceDescription();
@@ -34,6 +39,13 @@ public:
     bool getOptionalColour(const std::string& key, uint32_t* out, std::string* error) const;
     // Exactly `count` comma-separated integers.
     bool getInts(const std::string& key, size_t count, int32_t* out, std::string* error) const;
+    // A decimal number (a point, no exponent needed) from min to max.
+    bool getReal(const std::string& key, double min, double max, double* out, std::string* error) const;
+    bool getOptionalReal(const std::string& key, double min, double max, double* out,
+                         std::string* error) const;
+    // From minCount to maxCount comma-separated items, trimmed, none empty.
+    bool getList(const std::string& key, size_t minCount, size_t maxCount, std::vector<std::string>* out,
+                 std::string* error) const;
     bool getText(const std::string& key, std::string* out, std::string* error) const;
     // One of the words; *out receives its position.
     bool getChoice(const std::string& key, const std::vector<std::string>& words, size_t* out,

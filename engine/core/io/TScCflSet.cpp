@@ -306,6 +306,41 @@ TScFile* TScCflSet::seekToBlob(const TScCflEntry* entry, uint32_t* storedSize) c
     return file;
 }
 
+bool TScCflSet::readBlob(const TScCflEntry* entry, TScDataBlob* blob) const {
+    const TScCflLibrary* library = entry->library;
+    uint32_t size = 0;
+    if (library->keptFile) {
+        TScFile* file = seekToBlob(entry, &size);
+        if (!file)
+            return false;
+        blob->size = size;
+        blob->data = size ? new (std::nothrow) uint8_t[size] : nullptr;
+        const bool read = blob->data && file->read(blob->data, size, 1) == 1;
+        closeStream(file);
+        return read;
+    }
+    // Opened for this load only: one length and two positioned reads, with the checks of
+    // seekToBlob, instead of seeking about the stream.
+    TScFile* file = openLibraryFile(library);
+    if (!file)
+        return false;
+    const int64_t at = static_cast<int64_t>(library->base) + entry->blobOffset;
+    const int64_t length = file->getLength();
+    uint8_t word[4];
+    bool read = length >= at + 4 && file->readAt(at, word, 4) == 4;
+    if (read) {
+        size = le32(word);
+        read = size <= library->dataEnd - entry->blobOffset - 4 && length >= at + 4 + size;
+    }
+    if (read) {
+        blob->size = size;
+        blob->data = size ? new (std::nothrow) uint8_t[size] : nullptr;
+        read = blob->data && file->readAt(at + 4, blob->data, size) == static_cast<int32_t>(size);
+    }
+    file->close();
+    return read;
+}
+
 uint8_t* TScCflSet::load(const char* name, uint32_t* outSize) const {
     uint32_t dummy = 0;
     if (!outSize)
@@ -314,15 +349,8 @@ uint8_t* TScCflSet::load(const char* name, uint32_t* outSize) const {
     const TScCflEntry* e = find(name);
     if (!e)
         return nullptr;
-    uint32_t storedSize = 0;
-    TScFile* file = seekToBlob(e, &storedSize);
-    if (!file)
-        return nullptr;
     TScDataBlob blob;
-    blob.size = storedSize;
-    blob.data = storedSize ? new (std::nothrow) uint8_t[storedSize] : nullptr;
-    const bool read = blob.data && file->read(blob.data, storedSize, 1) == 1;
-    closeStream(file);
+    const bool read = readBlob(e, &blob);
     uint8_t* out = nullptr;
     uint32_t size = 0;
     if (read)

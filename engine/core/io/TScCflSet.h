@@ -16,6 +16,7 @@
 
 class TScFile;
 class TScFilterRegistry;
+struct TScDataBlob;
 
 constexpr uint32_t TSC_CFL_HEADER_MAGIC = 0x334C4643u;   // "CFL3"
 constexpr uint32_t TSC_CFL_TRAILER_MAGIC = 0x4C464333u;  // "3CFL"
@@ -97,6 +98,9 @@ private:
     bool growIndex();
     TScFile* openLibraryFile(const TScCflLibrary* library) const;
     TScFile* seekToBlob(const TScCflEntry* entry, uint32_t* storedSize) const;
+    // The entry's stored bytes into blob (new[] data, the caller's even on failure); false when
+    // they cannot be read.
+    bool readBlob(const TScCflEntry* entry, TScDataBlob* blob) const;
 
     const TScFilterRegistry* filters;
     TScCflLibrary* libraries = nullptr;

@@ -257,6 +257,33 @@ bool TScFile::isEof() {
     return !stream || std::feof(asStream(stream)) != 0;
 }
 
+int64_t TScFile::getLength() {
+    struct stat st;
+    if (!stream || fstat(fileno(asStream(stream)), &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+int32_t TScFile::readAt(int64_t offset, void* buffer, uint32_t count) {
+    if (!stream || !buffer || offset < 0)
+        return -1;
+    if (count > INT32_MAX)
+        count = INT32_MAX;
+    const int fd = fileno(asStream(stream));
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = pread(fd, static_cast<uint8_t*>(buffer) + done, count - done, offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<uint32_t>(n);
+    }
+    return static_cast<int32_t>(done);
+}
+
 // ---- memory file ------------------------------------------------------------------------------
 
 TScMemoryFile* TScMemoryFile::create(const char* name, uint8_t* buffer, int32_t size) {
@@ -301,6 +328,16 @@ int32_t TScMemoryFile::read(void* buffer, uint32_t itemSize, uint32_t itemCount)
         std::memcpy(buffer, data + position, n);
     position += static_cast<int32_t>(n);
     return static_cast<int32_t>(n / itemSize);
+}
+
+int32_t TScMemoryFile::readAt(int64_t offset, void* buffer, uint32_t count) {
+    if (!buffer || offset < 0)
+        return -1;
+    const int64_t left = offset < size ? size - offset : 0;
+    const int32_t n = static_cast<int32_t>(count < left ? count : left);
+    if (n > 0)
+        std::memcpy(buffer, data + offset, static_cast<size_t>(n));
+    return n;
 }
 
 int32_t TScMemoryFile::write(const void*, uint32_t, uint32_t) {

@@ -45,6 +45,12 @@ public:
     // the final flush or the close failed. The object is gone either way.
     bool closeChecked();
     virtual bool isEof();
+    // Bytes the file holds, from one status call; -1 when unknown. Bytes still buffered by writes
+    // on this file are not counted.
+    virtual int64_t getLength();
+    // Up to count bytes from offset, without moving the position or touching the stream's buffer;
+    // the number read (short at the end), -1 on error.
+    virtual int32_t readAt(int64_t offset, void* buffer, uint32_t count);
     virtual ~TScFile();
 
     Kind getKind() const { return kind; }
@@ -164,6 +170,8 @@ public:
     int32_t write(const void* buffer, uint32_t itemSize, uint32_t itemCount) override;
     void close() override;
     bool isEof() override { return position >= size; }
+    int64_t getLength() override { return size; }
+    int32_t readAt(int64_t offset, void* buffer, uint32_t count) override;
 
     const uint8_t* getData() const { return data; }
     int32_t getSize() const { return size; }

@@ -6,11 +6,7 @@
 
 #include "engine/core/math/TScMathTables.h"
 
-namespace {
-
-std::atomic<const TScMathTables*> g_tables{nullptr};
-
-const TScMathTables* fallbackTables() {
+const TScMathTables* TScMath::fallbackTables() {
     // Static storage, not the heap: this set may be needed before an engine heap exists or after it
     // is gone.
     // Never destroyed, so that functions called from static destructors still find it.
@@ -24,9 +20,10 @@ const TScMathTables* fallbackTables() {
     return tables;
 }
 
+namespace {
+
 inline const TScMathTables* current() {
-    const TScMathTables* t = g_tables.load(std::memory_order_acquire);
-    return t != nullptr ? t : fallbackTables();
+    return TScMath::tables();
 }
 
 inline const int32_t* sineTable() {
@@ -36,46 +33,7 @@ inline const int32_t* sineTable() {
 }  // namespace
 
 void TScMath::setTables(const TScMathTables* tables) {
-    g_tables.store(tables, std::memory_order_release);
-}
-
-const TScMathTables* TScMath::tables() {
-    return current();
-}
-
-namespace {
-
-// The shift-and-subtract root (two argument bits per step) yields exactly the truncated integer
-// square root of its 2n-bit input. That loop is a serial dependency chain of 24 steps; the hardware
-// root of the same integer, corrected to the exact floor in integer arithmetic, gives the identical
-// word several times faster. Inputs stay below 2^48, so the double holds them exactly.
-inline uint32_t isqrt48(uint64_t v) {
-    uint64_t q = static_cast<uint64_t>(std::sqrt(static_cast<double>(v)));
-    while (q * q > v) {
-        --q;
-    }
-    while ((q + 1) * (q + 1) <= v) {
-        ++q;
-    }
-    return static_cast<uint32_t>(q);
-}
-
-}  // namespace
-
-uint32_t tscSqrtFixed(uint32_t x) {
-    return isqrt48(static_cast<uint64_t>(x) << 16);
-}
-
-uint32_t tscSqrtFixedFast(uint32_t x) {
-    return isqrt48(x) << 8;
-}
-
-TScFixed TScMath::sin(TScFixed angle) {
-    return TScFixed::fromRaw(tscSinLookup(angle.raw(), sineTable()));
-}
-
-TScFixed TScMath::cos(TScFixed angle) {
-    return TScFixed::fromRaw(tscCosLookup(angle.raw(), sineTable()));
+    s_installed.store(tables, std::memory_order_release);
 }
 
 TScFixed TScMath::tan(TScFixed angle) {

@@ -1,33 +1,39 @@
 #pragma once
 
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/core/math/TScFixed.h"
+#include "engine/core/math/TScMathTables.h"
 
-class TScMathTables;
+// The truncated integer square root of v < 2^48: the double holds v exactly, its correctly rounded
+// root never crosses the next whole number there, and truncation takes the floor.
+inline uint32_t tscSqrt48(uint64_t v) {
+    // Signed conversions are single instructions; v and its root are far below 2^63.
+    return static_cast<uint32_t>(
+        static_cast<int64_t>(std::sqrt(static_cast<double>(static_cast<int64_t>(v)))));
+}
 
-// Square roots by shift-and-subtract on the argument's bits taken as unsigned.
+// Square roots as shift-and-subtract on the argument's bits taken as unsigned would give them.
 // 24 steps: the truncated square root of x * 2^16, i.e. the 16.16 root rounded down.
-uint32_t tscSqrtFixed(uint32_t x);
+inline uint32_t tscSqrtFixed(uint32_t x) {
+    return tscSqrt48(static_cast<uint64_t>(x) << 16);
+}
 // 16 steps, shifted left by 8: the truncated root of x times 256 (the 8 low bits are 0).
-uint32_t tscSqrtFixedFast(uint32_t x);
+inline uint32_t tscSqrtFixedFast(uint32_t x) {
+    return tscSqrt48(x) << 8;
+}
 
-// Table sine and cosine of a 16.16 angle in radians over the quarter-wave table in 2.30.
+// Table sine and cosine of a 16.16 angle in radians over the quarter-wave table in 2.30; p is a
+// phase 0-0xFFFF. Written without branches: phases of arbitrary angles defeat prediction.
 inline int32_t tscSinCosPhase(uint32_t p, const int32_t* sineTable) {
-    bool negate = false;
-    if (p > 0x7FFF) {
-        negate = true;
-        p -= 0x8000;
-    }
-    if (p > 0x3FFF) {
-        // The mirror reads one step past the exact angle; that asymmetry is part of the results.
-        p = 0x7FFF - p;
-    }
-    int32_t v = sineTable[p];
-    if (negate) {
-        v = -v;
-    }
-    return v >> 14;
+    const uint32_t negate = p >> 15;  // second half-turn
+    p &= 0x7FFF;
+    // The mirror reads one step past the exact angle; that asymmetry is part of the results.
+    p = p > 0x3FFF ? 0x7FFF - p : p;
+    const int32_t v = sineTable[p];
+    return (negate ? -v : v) >> 14;
 }
 // Angle in 1/65536 turns, rounded toward minus infinity (0x28BE60DC is 2^32 / 2pi).
 inline uint32_t tscAnglePhase(int32_t angle) {
@@ -46,7 +52,10 @@ inline int32_t tscCosLookup(int32_t angle, const int32_t* sineTable) {
 class TScMath {
 public:
     static void setTables(const TScMathTables* tables);
-    static const TScMathTables* tables();
+    static const TScMathTables* tables() {
+        const TScMathTables* t = s_installed.load(std::memory_order_acquire);
+        return t ? t : fallbackTables();
+    }
 
     static TScFixed floor(TScFixed x) { return TScFixed::fromRaw(static_cast<int32_t>(x.raw() & ~0xFFFF)); }
     static TScFixed ceil(TScFixed x) {
@@ -61,8 +70,19 @@ public:
         return TScFixed::fromRaw(static_cast<int32_t>(tscSqrtFixedFast(static_cast<uint32_t>(x.raw()))));
     }
 
-    static TScFixed sin(TScFixed angle);
-    static TScFixed cos(TScFixed angle);
+    static TScFixed sin(TScFixed angle) {
+        return TScFixed::fromRaw(tscSinLookup(angle.raw(), tables()->sine()));
+    }
+    static TScFixed cos(TScFixed angle) {
+        return TScFixed::fromRaw(tscCosLookup(angle.raw(), tables()->sine()));
+    }
+    // Both of one angle: one phase, one table, the same values as sin and cos.
+    static void sinCos(TScFixed angle, TScFixed* sine, TScFixed* cosine) {
+        const int32_t* table = tables()->sine();
+        const uint32_t p = tscAnglePhase(angle.raw());
+        *sine = TScFixed::fromRaw(tscSinCosPhase(p, table));
+        *cosine = TScFixed::fromRaw(tscSinCosPhase((p + 0x4000) & 0xFFFFu, table));
+    }
     static TScFixed tan(TScFixed angle);
     static TScFixed atan2(TScFixed y, TScFixed x);
     static TScFixed atan(TScFixed x);
@@ -109,4 +129,10 @@ public:
     static int32_t roundedReciprocal(int32_t a, int n);
     // Sum of c[k] * 2^(-shift * k) for k = 0 to highestPower, by Horner from the top.
     static int32_t evalShiftedSeries(int shift, int highestPower, const int32_t* coefficients);
+
+private:
+    // A private set built on first use, for callers without installed tables.
+    static const TScMathTables* fallbackTables();
+
+    static inline std::atomic<const TScMathTables*> s_installed{nullptr};
 };

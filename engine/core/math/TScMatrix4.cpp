@@ -105,34 +105,6 @@ void TScMatrix4::scale(const TScVector3& v) {
     setProduct(t, *this);
 }
 
-void TScMatrix4::setProduct(const TScMatrix4& a, const TScMatrix4& b) {
-    tscMatrixOps::product<4>(m, a.m, b.m);
-}
-
-TScMatrix4 TScMatrix4::operator*(const TScMatrix4& b) const {
-    TScMatrix4 r;
-    r.setProduct(*this, b);
-    return r;
-}
-
-TScMatrix4& TScMatrix4::operator*=(const TScMatrix4& b) {
-    setProduct(*this, b);
-    return *this;
-}
-
-void TScMatrix4::transformPoint(const TScVector3& p, TScVector3& out) const {
-    const TScFixed x = p.x, y = p.y, z = p.z;
-    out.x = x * m[0] + y * m[4] + z * m[8] + m[12];
-    out.y = x * m[1] + y * m[5] + z * m[9] + m[13];
-    out.z = x * m[2] + y * m[6] + z * m[10] + m[14];
-}
-
-TScVector3 TScMatrix4::transformPoint(const TScVector3& p) const {
-    TScVector3 out;
-    transformPoint(p, out);
-    return out;
-}
-
 void TScMatrix4::transformVector(const TScVector3& v, TScVector3& out) const {
     const TScFixed x = v.x, y = v.y, z = v.z;
     out.x = x * m[0] + y * m[4] + z * m[8];

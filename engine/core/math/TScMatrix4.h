@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/math/TScFixed.h"
+#include "engine/core/math/TScMatrixOps.h"
 #include "engine/core/math/TScVector.h"
 
 class TScQuaternion;
@@ -78,3 +79,33 @@ public:
 
 // out = v * m (four-term sums per element).
 void tscTransformVector4(const TScMatrix4& m, const TScVector4& v, TScVector4& out);
+
+// The hot kernels, inline so that callers' loops keep them in registers.
+
+inline void TScMatrix4::setProduct(const TScMatrix4& a, const TScMatrix4& b) {
+    tscMatrixOps::product<4>(m, a.m, b.m);
+}
+
+inline TScMatrix4 TScMatrix4::operator*(const TScMatrix4& b) const {
+    TScMatrix4 r;
+    r.setProduct(*this, b);
+    return r;
+}
+
+inline TScMatrix4& TScMatrix4::operator*=(const TScMatrix4& b) {
+    setProduct(*this, b);
+    return *this;
+}
+
+inline void TScMatrix4::transformPoint(const TScVector3& p, TScVector3& out) const {
+    const TScFixed x = p.x, y = p.y, z = p.z;
+    out.x = x * m[0] + y * m[4] + z * m[8] + m[12];
+    out.y = x * m[1] + y * m[5] + z * m[9] + m[13];
+    out.z = x * m[2] + y * m[6] + z * m[10] + m[14];
+}
+
+inline TScVector3 TScMatrix4::transformPoint(const TScVector3& p) const {
+    TScVector3 out;
+    transformPoint(p, out);
+    return out;
+}

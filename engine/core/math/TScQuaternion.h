@@ -78,3 +78,21 @@ public:
 
     TScFixed x, y, z, w;
 };
+
+// Inline: the product is the inner step of animation blending and of every rotate call.
+inline TScQuaternion TScQuaternion::operator*(const TScQuaternion& r) const {
+    // Halves truncate toward zero.
+    const auto half = [](TScFixed v) { return TScFixed::fromRaw(v.raw() / 2); };
+    const TScFixed x1 = x, y1 = y, z1 = z, w1 = w;
+    const TScFixed x2 = r.x, y2 = r.y, z2 = r.z, w2 = r.w;
+    const TScFixed a = (w1 + x1) * (w2 + x2);
+    const TScFixed b = (z1 - y1) * (y2 - z2);
+    const TScFixed c = (w1 - x1) * (y2 + z2);
+    const TScFixed d = (y1 + z1) * (w2 - x2);
+    const TScFixed e = (x1 + z1) * (x2 + y2);
+    const TScFixed f = (x1 - z1) * (x2 - y2);
+    const TScFixed g = (w1 + y1) * (w2 - z2);
+    const TScFixed h = (w1 - y1) * (w2 + z2);
+    return TScQuaternion(a - half(e + f + g + h), c + half(e - f + g - h), d + half(e - f - g + h),
+                         b + half(-e - f + g + h));
+}

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +12,18 @@
 #include "engine/core/memory/TScAllocProbe.h"
 #include "engine/core/shell/TScFatal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kMinBlock = 4;
 constexpr uint32_t kLargeMin = 20;
 constexpr uint32_t kSmallLists = 16;
-constexpr uint32_t kRegionWords = 8192;  // 32 KB
+constexpr uint32_t kSpanWords = 256;  // 1 KB
+// Entries per group of the span index: a group of maxima fills one cache line.
+constexpr uint32_t kFan = 16;
 // The first block starts 3 words into the mapping so that its payload is 16-byte aligned.
 constexpr uint32_t kFirstBlock = 3;
 constexpr uint32_t kMaxBlockWords = (1u << 29) - 1;
@@ -87,9 +94,7 @@ void TScMemoryManager::init(const uint32_t* poolSizes, const char* outOfMemoryTe
             pool.words = static_cast<uint32_t>((static_cast<int64_t>(poolSizes[i]) + 15) / 16 * 4);
             pool.start = start;
             pool.end = start + pool.words;
-            pool.regions = (pool.words + kRegionWords - 1) / kRegionWords;
-            pool.index = static_cast<uint32_t*>(std::calloc(pool.regions, sizeof(uint32_t)));
-            ok = pool.index != nullptr;
+            ok = allocateSpanIndex(pool);
             if (!ok)
                 break;
             word(start) = (pool.words << 3) | kLast | kPrevAllocated;
@@ -123,7 +128,10 @@ void TScMemoryManager::init(const uint32_t* poolSizes, const char* outOfMemoryTe
 
 void TScMemoryManager::destroy() {
     if (m_pools) {
-        for (int32_t i = 0; i < m_poolCount; ++i) std::free(m_pools[i].index);
+        for (int32_t i = 0; i < m_poolCount; ++i) {
+            std::free(m_pools[i].first);
+            std::free(m_pools[i].largest);
+        }
         std::free(m_pools);
     }
     if (m_base)
@@ -137,6 +145,7 @@ void TScMemoryManager::destroy() {
     m_usedWords.store(0);
     m_blockCount.store(0);
     std::memset(m_small, 0, sizeof m_small);
+    m_gap.pool = -1;
 }
 
 void TScMemoryManager::lock(bool take) {
@@ -226,6 +235,8 @@ void TScMemoryManager::fatalOutOfMemory(int64_t bytes) {
 
 void TScMemoryManager::insert(uint32_t block) {
     uint32_t size = sizeOf(block);
+    const Gap gap = m_gap;
+    m_gap.pool = -1;
     if (size < kLargeMin) {
         uint32_t& head = m_small[size - kMinBlock];
         nextLink(block) = head;
@@ -235,33 +246,45 @@ void TScMemoryManager::insert(uint32_t block) {
         head = block;
         return;
     }
-    Pool& pool = m_pools[poolOf(block)];
-    uint32_t predecessor = 0;
-    if (!pool.head) {
-        pool.head = pool.tail = block;
-        nextLink(block) = prevLink(block) = 0;
+    const int32_t poolIndex = poolOf(block);
+    Pool& pool = m_pools[poolIndex];
+    const uint32_t at = span(pool, block);
+    const uint32_t header = word(block);
+    uint32_t successor = 0, predecessor = 0;
+    if (gap.pool == poolIndex && gap.prev < block && (!gap.next || block < gap.next)) {
+        // Back into the place a removal just left (a split's rest, a merged or resized block).
+        predecessor = gap.prev;
+        successor = gap.next;
+    } else if (!(header & kLast) && isLargeFree(block + size)) {
+        // A large free neighbour in memory is also the neighbour in the list.
+        successor = block + size;
+        predecessor = prevLink(successor);
+    } else if (!(header & kPrevAllocated) && isLargeFree(block - word(block - 1))) {
+        predecessor = block - word(block - 1);
+        successor = nextLink(predecessor);
     } else {
-        uint32_t current = pool.index[region(pool, block)];
-        while (current && current < block) current = nextLink(current);
-        if (!current) {
-            predecessor = pool.tail;
-            nextLink(predecessor) = block;
-            prevLink(block) = predecessor;
-            nextLink(block) = 0;
-            pool.tail = block;
+        successor = pool.first[at];
+        if (successor) {
+            while (successor && successor < block) successor = nextLink(successor);
         } else {
-            predecessor = prevLink(current);
-            nextLink(block) = current;
-            prevLink(block) = predecessor;
-            prevLink(current) = block;
-            if (predecessor)
-                nextLink(predecessor) = block;
-            else
-                pool.head = block;
+            const uint32_t later = nextOccupiedSpan(pool, at + 1);
+            successor = later < pool.spans ? pool.first[later] : 0;
         }
+        predecessor = successor ? prevLink(successor) : pool.tail;
     }
-    uint32_t from = predecessor ? region(pool, predecessor) + 1 : 0;
-    for (uint32_t r = from; r <= region(pool, block); ++r) pool.index[r] = block;
+    nextLink(block) = successor;
+    prevLink(block) = predecessor;
+    if (successor)
+        prevLink(successor) = block;
+    else
+        pool.tail = block;
+    if (predecessor)
+        nextLink(predecessor) = block;
+    else
+        pool.head = block;
+    if (!pool.first[at] || block < pool.first[at])
+        pool.first[at] = block;
+    raiseLargest(pool, at, size);
 }
 
 void TScMemoryManager::remove(uint32_t block) {
@@ -269,6 +292,7 @@ void TScMemoryManager::remove(uint32_t block) {
     uint32_t next = nextLink(block);
     uint32_t prev = prevLink(block);
     if (size < kLargeMin) {
+        m_gap.pool = -1;
         if (prev)
             nextLink(prev) = next;
         else
@@ -277,7 +301,9 @@ void TScMemoryManager::remove(uint32_t block) {
             prevLink(next) = prev;
         return;
     }
-    Pool& pool = m_pools[poolOf(block)];
+    const int32_t poolIndex = poolOf(block);
+    m_gap = {poolIndex, prev, next};
+    Pool& pool = m_pools[poolIndex];
     if (prev)
         nextLink(prev) = next;
     else
@@ -286,22 +312,168 @@ void TScMemoryManager::remove(uint32_t block) {
         prevLink(next) = prev;
     else
         pool.tail = prev;
-    uint32_t from = prev ? region(pool, prev) + 1 : 0;
-    for (uint32_t r = from; r <= region(pool, block); ++r) pool.index[r] = next;
+    const uint32_t at = span(pool, block);
+    if (pool.first[at] == block)
+        pool.first[at] = next && span(pool, next) == at ? next : 0;
+    if (pool.largest[at] == size)
+        settleLargest(pool, at);
+}
+
+// ---- span index ----
+
+namespace {
+
+// Bit j set where group[j] >= words (words >= 1). Sizes stay below 2^29, so signed compares serve.
+inline uint32_t atLeastMask(const uint32_t* group, uint32_t words) {
+    uint32_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi32(static_cast<int>(words - 1));
+    for (uint32_t q = 0; q < kFan; q += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + q));
+        mask |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, limit)))) << q;
+    }
+#else
+    for (uint32_t j = 0; j < kFan; ++j) mask |= static_cast<uint32_t>(group[j] >= words) << j;
+#endif
+    return mask;
+}
+
+// Index in the group of the first entry from `from` on (or the last entry) of at least `words`;
+// kFan when none.
+inline uint32_t firstAtLeast(const uint32_t* group, uint32_t from, uint32_t words) {
+    const uint32_t mask = atLeastMask(group, words) >> from << from;
+    return mask ? static_cast<uint32_t>(__builtin_ctz(mask)) : kFan;
+}
+inline uint32_t lastAtLeast(const uint32_t* group, uint32_t words) {
+    const uint32_t mask = atLeastMask(group, words);
+    return mask ? static_cast<uint32_t>(31 - __builtin_clz(mask)) : kFan;
+}
+
+inline uint32_t groupMaximum(const uint32_t* group) {
+#if defined(__SSE2__)
+    __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+    for (uint32_t q = 4; q < kFan; q += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + q));
+        const __m128i greater = _mm_cmpgt_epi32(v, top);
+        top = _mm_or_si128(_mm_and_si128(greater, v), _mm_andnot_si128(greater, top));
+    }
+    uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), top);
+    return std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+#else
+    return *std::max_element(group, group + kFan);
+#endif
+}
+
+}  // namespace
+
+bool TScMemoryManager::allocateSpanIndex(Pool& pool) {
+    pool.spans = (pool.words + kSpanWords - 1) / kSpanWords;
+    // Levels of maxima, each padded to whole groups; the top one is a single group.
+    size_t total = 0;
+    uint32_t count = pool.spans;
+    pool.levels = 0;
+    for (;;) {
+        pool.level[pool.levels++] = static_cast<uint32_t>(total);
+        total += (count + kFan - 1) / kFan * kFan;
+        if (count <= kFan)
+            break;
+        count = (count + kFan - 1) / kFan;
+    }
+    pool.first = static_cast<uint32_t*>(std::calloc(pool.spans, sizeof(uint32_t)));
+    pool.largest = static_cast<uint32_t*>(std::calloc(total, sizeof(uint32_t)));
+    return pool.first && pool.largest;
+}
+
+void TScMemoryManager::raiseLargest(Pool& pool, uint32_t at, uint32_t size) {
+    for (uint32_t k = 0; k < pool.levels; ++k, at /= kFan) {
+        uint32_t& entry = pool.largest[pool.level[k] + at];
+        if (entry >= size)
+            break;
+        entry = size;
+    }
+}
+
+void TScMemoryManager::settleLargest(Pool& pool, uint32_t at) {
+    const uint32_t end = pool.start + (at + 1) * kSpanWords;
+    uint32_t value = 0;
+    for (uint32_t b = pool.first[at]; b && b < end; b = nextLink(b)) value = std::max(value, sizeOf(b));
+    uint32_t old = pool.largest[at];
+    pool.largest[at] = value;
+    for (uint32_t k = 1; k < pool.levels && value != old; ++k) {
+        const uint32_t* group = pool.largest + pool.level[k - 1] + at / kFan * kFan;
+        at /= kFan;
+        uint32_t& entry = pool.largest[pool.level[k] + at];
+        // A group whose maximum came from another entry keeps it.
+        if (entry != old)
+            break;
+        value = groupMaximum(group);
+        entry = value;
+    }
+}
+
+uint32_t TScMemoryManager::findSpan(const Pool& pool, uint32_t words, bool last) const {
+    uint32_t at = 0;
+    for (uint32_t k = pool.levels; k-- > 0;) {
+        const uint32_t* group = pool.largest + pool.level[k] + at * kFan;
+        const uint32_t j = last ? lastAtLeast(group, words) : firstAtLeast(group, 0, words);
+        if (j == kFan)
+            return pool.spans;  // only the top level can lack a fit: lower ones are exact maxima
+        at = at * kFan + j;
+    }
+    return at;
+}
+
+uint32_t TScMemoryManager::nextOccupiedSpan(const Pool& pool, uint32_t at) const {
+    if (at >= pool.spans)
+        return pool.spans;
+    // Up while the rest of the group is empty, then down along the first occupied entries.
+    uint32_t k = 0;
+    for (;;) {
+        const uint32_t size = k + 1 < pool.levels ? pool.level[k + 1] - pool.level[k] : kFan;
+        if (at >= size)
+            return pool.spans;  // past the last span
+        const uint32_t j = firstAtLeast(pool.largest + pool.level[k] + at / kFan * kFan, at % kFan, 1);
+        if (j < kFan) {
+            at = at / kFan * kFan + j;
+            break;
+        }
+        if (++k == pool.levels)
+            return pool.spans;
+        at = at / kFan + 1;
+    }
+    while (k-- > 0) at = at * kFan + firstAtLeast(pool.largest + pool.level[k] + at * kFan, 0, 1);
+    return at;
+}
+
+// The first span that holds a fit holds the first fit of the whole list.
+uint32_t TScMemoryManager::searchUp(const Pool& pool, uint32_t words) const {
+    const uint32_t at = findSpan(pool, words, false);
+    if (at == pool.spans)
+        return 0;
+    uint32_t b = pool.first[at];
+    while (sizeOf(b) < words) b = nextLink(b);
+    return b;
+}
+
+// The last fit in the last span that holds one.
+uint32_t TScMemoryManager::searchDown(const Pool& pool, uint32_t words) const {
+    const uint32_t at = findSpan(pool, words, true);
+    if (at == pool.spans)
+        return 0;
+    const uint32_t end = pool.start + (at + 1) * kSpanWords;
+    uint32_t fit = 0;
+    for (uint32_t b = pool.first[at]; b && b < end; b = nextLink(b))
+        if (sizeOf(b) >= words)
+            fit = b;
+    return fit;
 }
 
 uint32_t TScMemoryManager::searchLarge(uint32_t words, int32_t flags) {
     for (int32_t i = 0; i < m_poolCount; ++i) {
         const Pool& pool = m_pools[i];
-        if (flags & kAllocTop) {
-            for (uint32_t b = pool.tail; b; b = prevLink(b))
-                if (sizeOf(b) >= words)
-                    return b;
-        } else {
-            for (uint32_t b = pool.head; b; b = nextLink(b))
-                if (sizeOf(b) >= words)
-                    return b;
-        }
+        if (uint32_t b = (flags & kAllocTop) ? searchDown(pool, words) : searchUp(pool, words))
+            return b;
     }
     return 0;
 }
@@ -598,6 +770,7 @@ bool TScMemoryManager::check() {
         const Pool& pool = m_pools[i];
         bool previousAllocated = true;
         uint32_t b = pool.start;
+        uint32_t listedLarge = pool.head;  // the large list, followed along in address order
         for (;;) {
             uint32_t header = word(b);
             uint32_t size = header >> 3;
@@ -620,7 +793,8 @@ bool TScMemoryManager::check() {
                 if (size < kLargeMin) {
                     for (uint32_t c = m_small[size - kMinBlock]; c && !found; c = nextLink(c)) found = c == b;
                 } else {
-                    for (uint32_t c = pool.head; c && c <= b && !found; c = nextLink(c)) found = c == b;
+                    while (listedLarge && listedLarge < b) listedLarge = nextLink(listedLarge);
+                    found = listedLarge == b;
                 }
                 if (!found)
                     return false;
@@ -630,7 +804,7 @@ bool TScMemoryManager::check() {
                 break;
             b += size;
         }
-        // Large list: ascending, doubly linked, free, in this pool; the index agrees with it.
+        // Large list: ascending, doubly linked, free, in this pool.
         uint32_t prev = 0;
         for (uint32_t c = pool.head; c; c = nextLink(c)) {
             if (c < pool.start || c >= pool.end || (word(c) & kAllocated) || sizeOf(c) < kLargeMin)
@@ -641,11 +815,22 @@ bool TScMemoryManager::check() {
         }
         if (pool.tail != prev)
             return false;
-        for (uint32_t r = 0; r < pool.regions; ++r) {
-            uint32_t first = pool.head;
-            while (first && first < pool.start + r * kRegionWords) first = nextLink(first);
-            if (pool.index[r] != first)
+        // Each span's first block and exact largest size; every upper entry is its group's maximum.
+        uint32_t c = pool.head;
+        for (uint32_t at = 0; at < pool.spans; ++at) {
+            const uint32_t end = pool.start + (at + 1) * kSpanWords;
+            const uint32_t first = c && c < end ? c : 0;
+            uint32_t largest = 0;
+            for (; c && c < end; c = nextLink(c)) largest = std::max(largest, sizeOf(c));
+            if (pool.first[at] != first || pool.largest[at] != largest)
                 return false;
+        }
+        for (uint32_t k = 1; k < pool.levels; ++k) {
+            for (uint32_t at = 0; at < pool.level[k] - pool.level[k - 1]; at += kFan) {
+                const uint32_t* group = pool.largest + pool.level[k - 1] + at;
+                if (pool.largest[pool.level[k] + at / kFan] != *std::max_element(group, group + kFan))
+                    return false;
+            }
         }
     }
     int64_t listed = 0;

@@ -6,8 +6,10 @@
 #include "engine/core/threads/TScMutex.h"
 
 // The pooled boundary-tag heap. Pools come from the system once; small blocks live in exact-size
-// free lists, larger ones in one address-ordered list per pool with a coarse index; merging of
-// free neighbours is deferred to a compaction pass that runs when a search fails.
+// free lists, larger ones in one address-ordered list per pool; merging of free neighbours is
+// deferred to a compaction pass that runs when a search fails. A search takes the first block
+// of the list that fits (the last one for top allocations), found through an index of the list
+// by address span with the largest block of each span, instead of a walk along the list.
 //
 // 64-bit layout: the unit of every size is the 4-byte word, as in the original 32-bit design, but
 // every block spans a multiple of 4 words and starts 4 bytes below a 16-byte boundary, so that
@@ -84,14 +86,22 @@ public:
     [[noreturn]] static void fatalOutOfMemory(int64_t bytes);
 
 private:
+    static constexpr uint32_t kSpanLevels = 8;
     struct Pool {
         uint32_t start;  // word offset of the first block
         uint32_t end;    // word offset after the last word
         uint32_t words;
         uint32_t head;  // large free list, ascending addresses
         uint32_t tail;
-        uint32_t* index;  // per 32 KB region: first large free block at or after its start
-        uint32_t regions;
+        // Per 1 KB span: the first large free block that starts in it and the size of the largest
+        // one (level 0 of `largest`); each higher level holds the maximum of 16 entries below, up
+        // to a top level of at most 16, so searches and insertions find their place in a few
+        // cache lines instead of a walk along the list.
+        uint32_t* first;
+        uint32_t* largest;
+        uint32_t spans;
+        uint32_t levels;
+        uint32_t level[kSpanLevels];  // offset of each level in `largest`
     };
 
     uint32_t& word(uint32_t offset) const { return m_words[offset]; }
@@ -99,9 +109,10 @@ private:
     uint32_t& nextLink(uint32_t block) const { return m_words[block + 1]; }
     uint32_t& prevLink(uint32_t block) const { return m_words[block + 2]; }
     void* payload(uint32_t block) const { return m_words + block + 1; }
+    bool isLargeFree(uint32_t block) const { return !(m_words[block] & kAllocated) && sizeOf(block) >= 20; }
 
     int32_t poolOf(uint32_t block) const;
-    uint32_t region(const Pool& pool, uint32_t block) const { return (block - pool.start) >> 13; }
+    uint32_t span(const Pool& pool, uint32_t block) const { return (block - pool.start) >> 8; }
     // Block of an allocated-looking payload pointer inside the pools; false when it cannot be one.
     bool blockOf(const void* pointer, uint32_t* block) const;
 
@@ -109,6 +120,16 @@ private:
     void remove(uint32_t block);
     uint32_t search(uint32_t words, int32_t flags);
     uint32_t searchLarge(uint32_t words, int32_t flags);
+    uint32_t searchUp(const Pool& pool, uint32_t words) const;
+    uint32_t searchDown(const Pool& pool, uint32_t words) const;
+    bool allocateSpanIndex(Pool& pool);
+    // First (or last) span whose largest block has at least `words`; pool.spans when none has.
+    uint32_t findSpan(const Pool& pool, uint32_t words, bool last) const;
+    // First span from `at` on that holds a large free block; pool.spans when none does.
+    uint32_t nextOccupiedSpan(const Pool& pool, uint32_t at) const;
+    void raiseLargest(Pool& pool, uint32_t at, uint32_t size);
+    // Recomputes the span's largest block after a removal.
+    void settleLargest(Pool& pool, uint32_t at);
     uint32_t find(uint32_t words, int32_t flags);
     void* allocate(int32_t bytes, int32_t flags);
     void release(uint32_t block);
@@ -132,6 +153,13 @@ private:
     std::atomic<int32_t> m_blockCount{0};
     std::atomic<int32_t> m_peakUsedWords{0};
     uint32_t m_small[16] = {};
+    // Neighbours of the large block removed last, while no list has changed since: the place an
+    // insertion right after it (a split's rest, a merged or resized block) usually goes back to.
+    struct Gap {
+        int32_t pool;  // -1: none
+        uint32_t prev, next;
+    };
+    Gap m_gap = {-1, 0, 0};
 
     TScMutex m_lock;
     std::atomic<bool> m_locking{false};

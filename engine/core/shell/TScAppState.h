@@ -33,6 +33,11 @@ public:
     int32_t getRequestedState() const { return m_requestedState; }
     int32_t getDueTime() const { return m_dueTime; }
 
+protected:
+    // Changes the state without telling the listeners, so that a derived machine chooses which
+    // old state they are told of next.
+    void storeState(int32_t state) { m_state = state; }
+
 private:
     int32_t m_state = -1;
     int32_t m_requestedState = -1;

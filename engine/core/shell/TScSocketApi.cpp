@@ -15,6 +15,11 @@ TScSocketApi* tscSocketApi() {
     return tscPlatform()->sockets();
 }
 
+int32_t TScSocketApi::setService(const TScServiceQuerySet*, int32_t, uint32_t) {
+    setLastError(TSC_WSAEOPNOTSUPP);
+    return -1;
+}
+
 void tscSetSocketApiDouble(TScSocketApi* api) {
     g_double.store(api, std::memory_order_release);
 }

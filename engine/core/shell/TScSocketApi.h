@@ -79,6 +79,7 @@ enum : int32_t {
     TSC_WSAEHOSTDOWN = 10064,
     TSC_WSAEHOSTUNREACH = 10065,
     TSC_WSAVERNOTSUPPORTED = 10092,
+    TSC_WSASERVICE_NOT_FOUND = 10108,  // no registered service under that handle
     TSC_WSAHOST_NOT_FOUND = 11001,
     TSC_WSATRY_AGAIN = 11002,
     TSC_WSANO_RECOVERY = 11003,
@@ -128,6 +129,37 @@ inline uint32_t tscNetAddress(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     std::memcpy(&out, bytes, 4);
     return out;
 }
+
+// Service registration in the Bluetooth name space (the handheld's WSASetService).
+enum : int32_t {
+    TSC_NS_BTH = 16,
+    TSC_RNRSERVICE_REGISTER = 0,
+    TSC_RNRSERVICE_DELETE = 2,
+};
+// The set-service block is a byte image of the handheld stack's structure, with the SDP record
+// after it. Where that structure holds two pointers, ours holds the references below: the values
+// they stand for travel, typed, in the query set.
+enum : int32_t {
+    TSC_BTH_SERVICE_VERSION_REF = 0,  // u32: TSC_BTH_REF_VERSION
+    TSC_BTH_SERVICE_HANDLE_REF = 4,   // u32: TSC_BTH_REF_HANDLE
+    TSC_BTH_SERVICE_CLASS_BITS = 8,   // u32: class-of-device service bits
+    TSC_BTH_SERVICE_RECORD_LENGTH = 32,
+    TSC_BTH_SERVICE_RECORD = 36,  // the SDP record, record-length bytes
+};
+constexpr uint32_t TSC_BTH_REF_VERSION = 1;  // the query set's sdpVersion
+constexpr uint32_t TSC_BTH_REF_HANDLE = 2;   // the query set's recordHandle
+constexpr uint32_t TSC_BTH_SDP_VERSION = 1;
+
+// What a service registration passes: the name space and the set-service block as the blob.
+struct TScServiceQuerySet {
+    uint32_t size;  // 60, the handheld structure's
+    uint32_t nameSpace;
+    uint32_t blobSize;
+    const uint8_t* blob;
+    uint32_t sdpVersion;
+    // Written by a registration (the new record's handle), read by a deletion.
+    uint32_t* recordHandle;
+};
 
 // One descriptor of a readiness poll. The bits mean what the three sets of a select mean:
 // readable (data, a connection to accept, an end or an error to read), writable (a connect that
@@ -211,6 +243,10 @@ public:
     virtual int32_t getHostName(char* name, int32_t size) = 0;
     // The IPv4 interfaces: how many were written to out (at most capacity), or -1.
     virtual int32_t getInterfaces(TScInterfaceAddress* out, int32_t capacity) = 0;
+
+    // Registers or deletes a service record (TSC_RNRSERVICE_*); 0, or -1 with the error. A layer
+    // without a service registry fails with TSC_WSAEOPNOTSUPP.
+    virtual int32_t setService(const TScServiceQuerySet* query, int32_t operation, uint32_t flags);
 };
 
 // The sockets layer the networking uses: a test's double while one is installed, else the

@@ -2,6 +2,11 @@
 
 #include <cstddef>
 #include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/math/TScMath.h"
 #include "engine/graphics/images/TScResample.h"
@@ -152,12 +157,214 @@ inline __int128 floorDiv(__int128 a, __int128 b) {
     return q;
 }
 
+// One sampled position along an axis: positions carried at 32 fraction bits are rounded down to
+// 16.16; a position below -1 or at or past the last pixel samples nothing.
+struct Tap {
+    bool inside;
+    int64_t index;    // the left (or upper) neighbour
+    uint32_t weight;  // of the right (or lower) neighbour
+};
+
+template <class P, class Position>
+inline Tap tapAt(Position position, int64_t limit) {
+    const Position wide = position >> 16;
+    if (wide < -0x10000 || wide >= limit)
+        return {false, 0, 0};
+    const int64_t fixed = static_cast<int64_t>(wide);
+    return {true, fixed >> 16, P::weight(static_cast<uint32_t>(fixed & 0xFFFF))};
+}
+
 template <class P>
-inline uint32_t pixelOrZero(const Locked& s, int32_t w, int32_t h, int64_t x, int64_t y) {
-    if (x < 0 || y < 0 || x >= w || y >= h)
-        return 0;
+inline const typename P::Pixel* sourceRow(const Locked& s, int32_t h, int64_t j) {
+    if (j < 0 || j >= h)
+        return nullptr;
     return reinterpret_cast<const typename P::Pixel*>(static_cast<const uint8_t*>(s.pixels) +
-                                                      static_cast<size_t>(y) * s.pitch)[x];
+                                                      static_cast<size_t>(j) * s.pitch);
+}
+
+// Row or column entries beyond the image read as 0.
+template <class P>
+inline uint32_t pixelOrZero(const typename P::Pixel* row, int32_t w, int64_t i) {
+    return row && i >= 0 && i < w ? row[i] : 0;
+}
+
+// One output row of the general mapping, with (u, v) stepped in Position (64 bits where the row's
+// positions fit, else 128).
+template <class P, class Position>
+void mapRow(const Locked& s, int32_t w, int32_t h, typename P::Pixel* out, int32_t width, Position u,
+            Position v, Position uStep, Position vStep) {
+    const int64_t uLimit = static_cast<int64_t>(w) << 16, vLimit = static_cast<int64_t>(h) << 16;
+    for (int32_t x = 0; x < width; ++x, u += uStep, v += vStep) {
+        const Tap tx = tapAt<P>(u, uLimit), ty = tapAt<P>(v, vLimit);
+        uint32_t value = 0;
+        if (tx.inside && ty.inside) {
+            const int64_t i = tx.index;
+            const auto* row = sourceRow<P>(s, h, ty.index);
+            const auto* next = sourceRow<P>(s, h, ty.index + 1);
+            uint32_t p00, p10, p01, p11;
+            if (row && next && i >= 0 && i + 1 < w) {
+                // Inside: all four neighbours exist.
+                p00 = row[i];
+                p10 = row[i + 1];
+                p01 = next[i];
+                p11 = next[i + 1];
+            } else {
+                p00 = pixelOrZero<P>(row, w, i);
+                p10 = pixelOrZero<P>(row, w, i + 1);
+                p01 = pixelOrZero<P>(next, w, i);
+                p11 = pixelOrZero<P>(next, w, i + 1);
+            }
+            value = P::lerp(P::lerp(p00, p10, tx.weight), P::lerp(p01, p11, tx.weight), ty.weight);
+        }
+        out[x] = static_cast<typename P::Pixel>(value);
+    }
+}
+
+inline bool fits64(__int128 a, __int128 b) {
+    constexpr __int128 kLimit = static_cast<__int128>(1) << 62;
+    return a > -kLimit && a < kLimit && b > -kLimit && b < kLimit;
+}
+
+// floor((a (256 - w) + b w) / 256) per byte of whole rows: each 16-bit lane sum stays below 2^16.
+inline void lerpRows(const uint32_t* a, const uint32_t* b, uint32_t* out, int32_t n, uint32_t w) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i wb = _mm_set1_epi16(static_cast<int16_t>(w)),
+                  wa = _mm_set1_epi16(static_cast<int16_t>(256 - w));
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= n; x += 4) {
+        const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(av, zero), wa),
+                                                        _mm_mullo_epi16(_mm_unpacklo_epi8(bv, zero), wb)),
+                                          8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(av, zero), wa),
+                                                        _mm_mullo_epi16(_mm_unpackhi_epi8(bv, zero), wb)),
+                                          8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < n; ++x) out[x] = TScResampleKernels::Pixel32::lerp(a[x], b[x], w);
+}
+template <class Pixel>
+inline void lerpRows(const Pixel* a, const Pixel* b, Pixel* out, int32_t n, uint32_t w) {
+    for (int32_t x = 0; x < n; ++x) out[x] = static_cast<Pixel>(TScBlend16::alpha(a[x], b[x], w));
+}
+
+// A column of a mapping without rotation or shear: its left source pixel and the right one's weight.
+struct Column {
+    enum Kind : uint8_t { OUTSIDE, EDGE, INTERIOR };  // EDGE: a neighbour lies beyond the image
+    int32_t index;
+    uint16_t weight;
+    Kind kind;
+};
+
+template <class P>
+inline typename P::Pixel blendColumn(const typename P::Pixel* src, int32_t w, const Column& c) {
+    if (c.kind == Column::INTERIOR)
+        return static_cast<typename P::Pixel>(P::lerp(src[c.index], src[c.index + 1], c.weight));
+    if (c.kind == Column::EDGE)
+        return static_cast<typename P::Pixel>(
+            P::lerp(pixelOrZero<P>(src, w, c.index), pixelOrZero<P>(src, w, c.index + 1), c.weight));
+    // Columns outside sample nothing: 0 here, and 0 blended with 0 down the rows.
+    return 0;
+}
+
+// One source line blended across into the output's columns.
+template <class P>
+void blendLine(const typename P::Pixel* src, int32_t w, const Column* columns, typename P::Pixel* dst,
+               int32_t width) {
+    for (int32_t x = 0; x < width; ++x) dst[x] = blendColumn<P>(src, w, columns[x]);
+}
+
+#if defined(__SSE2__)
+// Four interior columns at a time: each column's two neighbours are interleaved channel by channel
+// and one multiply-add per column forms a (256 - w) + b w for its four channels at once.
+template <>
+void blendLine<TScResampleKernels::Pixel32>(const uint32_t* src, int32_t w, const Column* columns,
+                                            uint32_t* dst, int32_t width) {
+    const __m128i zero = _mm_setzero_si128();
+    auto column = [&](const Column& c) {
+        const __m128i left = _mm_cvtsi32_si128(static_cast<int>(src[c.index]));
+        const __m128i right = _mm_cvtsi32_si128(static_cast<int>(src[c.index + 1]));
+        const __m128i pairs = _mm_unpacklo_epi8(_mm_unpacklo_epi8(left, right), zero);
+        const __m128i weights =
+            _mm_set1_epi32(static_cast<int>((256u - c.weight) | uint32_t{c.weight} << 16));
+        return _mm_srli_epi32(_mm_madd_epi16(pairs, weights), 8);
+    };
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const Column* c = columns + x;
+        if (c[0].kind != Column::INTERIOR || c[1].kind != Column::INTERIOR || c[2].kind != Column::INTERIOR ||
+            c[3].kind != Column::INTERIOR) {
+            for (int k = 0; k < 4; ++k) dst[x + k] = blendColumn<TScResampleKernels::Pixel32>(src, w, c[k]);
+            continue;
+        }
+        const __m128i low = _mm_packs_epi32(column(c[0]), column(c[1]));
+        const __m128i high = _mm_packs_epi32(column(c[2]), column(c[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(low, high));
+    }
+    for (; x < width; ++x) dst[x] = blendColumn<TScResampleKernels::Pixel32>(src, w, columns[x]);
+}
+#endif
+
+// A matrix without rotation or shear: every row samples the same columns and every column the
+// same rows. Source lines are blended across once into a two-line cache and the output rows
+// blend two cached lines, which gives the per-pixel mapping's values exactly (the same taps and
+// the same products, in the same order).
+template <class P, class RowV>
+bool scaleRows(const Locked& s, int32_t w, int32_t h, const Locked& t, int32_t width, int32_t height,
+               __int128 u0, __int128 uStep, RowV rowV) {
+    typedef typename P::Pixel Pixel;
+    const int64_t uLimit = static_cast<int64_t>(w) << 16, vLimit = static_cast<int64_t>(h) << 16;
+    Column* columns = new (std::nothrow) Column[static_cast<size_t>(width)];
+    Pixel* lines = new (std::nothrow) Pixel[static_cast<size_t>(width) * 3];
+    if (!columns || !lines) {
+        delete[] columns;
+        delete[] lines;
+        return false;
+    }
+    __int128 u = u0;
+    for (int32_t x = 0; x < width; ++x, u += uStep) {
+        const Tap tap = tapAt<P>(u, uLimit);
+        const bool interior = tap.index >= 0 && tap.index + 1 < w;
+        columns[x] = {static_cast<int32_t>(tap.index), static_cast<uint16_t>(tap.weight),
+                      !tap.inside ? Column::OUTSIDE
+                      : interior  ? Column::INTERIOR
+                                  : Column::EDGE};
+    }
+    Pixel* const zero = lines + static_cast<size_t>(width) * 2;
+    std::memset(zero, 0, sizeof(Pixel) * static_cast<size_t>(width));
+    int64_t lineOf[2] = {INT64_MIN, INT64_MIN};
+    auto blended = [&](int64_t j, int64_t keep) -> const Pixel* {
+        const Pixel* src = sourceRow<P>(s, h, j);
+        if (!src)
+            return zero;
+        for (int k = 0; k < 2; ++k)
+            if (lineOf[k] == j)
+                return lines + static_cast<size_t>(k) * width;
+        const int slot = lineOf[0] == keep ? 1 : 0;
+        lineOf[slot] = j;
+        Pixel* dst = lines + static_cast<size_t>(slot) * width;
+        blendLine<P>(src, w, columns, dst, width);
+        return dst;
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        const __int128 v = rowV(y);
+        Pixel* out =
+            reinterpret_cast<Pixel*>(static_cast<uint8_t*>(t.pixels) + static_cast<size_t>(y) * t.pitch);
+        const Tap ty = tapAt<P>(v, vLimit);
+        if (!ty.inside) {
+            std::memset(out, 0, sizeof(Pixel) * static_cast<size_t>(width));
+            continue;
+        }
+        const Pixel* a = blended(ty.index, ty.index + 1);
+        const Pixel* b = blended(ty.index + 1, ty.index);
+        lerpRows(a, b, out, width, ty.weight);
+    }
+    delete[] columns;
+    delete[] lines;
+    return true;
 }
 
 // Inverse mapping with positions carried at 32 fraction bits; sampled positions are rounded
@@ -170,44 +377,36 @@ void transformPixels(const Locked& s, int32_t w, int32_t h, const Locked& t, int
     // Per-column steps of (u, v), 32 fraction bits.
     const __int128 uStepX = floorDiv(static_cast<__int128>(d) * kTwo48, det);
     const __int128 vStepX = floorDiv(static_cast<__int128>(-b) * kTwo48, det);
-    const int64_t uLimit = static_cast<int64_t>(w) << 16, vLimit = static_cast<int64_t>(h) << 16;
-    for (int32_t y = 0; y < height; ++y) {
-        // Each row starts from the exact inverse image, so rounding does not drift down the image.
+    // Each row starts from the exact inverse image, so rounding does not drift down the image.
+    auto rowStart = [&](int32_t y, __int128* u, __int128* v) {
         const __int128 dx = static_cast<__int128>(minX) * 65536 - m[6].raw();
         const __int128 dy = static_cast<__int128>(minY + y) * 65536 - m[7].raw();
-        __int128 u = floorDiv((dx * d - dy * c) * kTwo32, det);
-        __int128 v = floorDiv((dy * a - dx * b) * kTwo32, det);
+        *u = floorDiv((dx * d - dy * c) * kTwo32, det);
+        *v = floorDiv((dy * a - dx * b) * kTwo32, det);
+    };
+    if (b == 0 && c == 0) {
+        // Without rotation or shear every row starts at the same u.
+        __int128 u0, v0;
+        rowStart(0, &u0, &v0);
+        auto rowV = [&](int32_t y) {
+            __int128 u, v;
+            rowStart(y, &u, &v);
+            return v;
+        };
+        if (scaleRows<P>(s, w, h, t, width, height, u0, uStepX, rowV))
+            return;
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        __int128 u, v;
+        rowStart(y, &u, &v);
         auto* out = reinterpret_cast<typename P::Pixel*>(static_cast<uint8_t*>(t.pixels) +
                                                          static_cast<size_t>(y) * t.pitch);
-        for (int32_t x = 0; x < width; ++x, u += uStepX, v += vStepX) {
-            const __int128 uWide = u >> 16, vWide = v >> 16;
-            uint32_t value = 0;
-            if (uWide >= -0x10000 && uWide < uLimit && vWide >= -0x10000 && vWide < vLimit) {
-                const int64_t uf = static_cast<int64_t>(uWide), vf = static_cast<int64_t>(vWide);
-                const int64_t i = uf >> 16, j = vf >> 16;
-                const uint32_t wx = P::weight(static_cast<uint32_t>(uf & 0xFFFF));
-                const uint32_t wy = P::weight(static_cast<uint32_t>(vf & 0xFFFF));
-                uint32_t p00, p10, p01, p11;
-                if (i >= 0 && j >= 0 && i + 1 < w && j + 1 < h) {
-                    // Inside: all four neighbours exist.
-                    const auto* row = reinterpret_cast<const typename P::Pixel*>(
-                        static_cast<const uint8_t*>(s.pixels) + static_cast<size_t>(j) * s.pitch);
-                    const auto* next = reinterpret_cast<const typename P::Pixel*>(
-                        reinterpret_cast<const uint8_t*>(row) + s.pitch);
-                    p00 = row[i];
-                    p10 = row[i + 1];
-                    p01 = next[i];
-                    p11 = next[i + 1];
-                } else {
-                    p00 = pixelOrZero<P>(s, w, h, i, j);
-                    p10 = pixelOrZero<P>(s, w, h, i + 1, j);
-                    p01 = pixelOrZero<P>(s, w, h, i, j + 1);
-                    p11 = pixelOrZero<P>(s, w, h, i + 1, j + 1);
-                }
-                value = P::lerp(P::lerp(p00, p10, wx), P::lerp(p01, p11, wx), wy);
-            }
-            out[x] = static_cast<typename P::Pixel>(value);
-        }
+        const __int128 uEnd = u + uStepX * width, vEnd = v + vStepX * width;
+        if (fits64(u, uEnd) && fits64(v, vEnd) && fits64(uStepX, vStepX))
+            mapRow<P, int64_t>(s, w, h, out, width, static_cast<int64_t>(u), static_cast<int64_t>(v),
+                               static_cast<int64_t>(uStepX), static_cast<int64_t>(vStepX));
+        else
+            mapRow<P, __int128>(s, w, h, out, width, u, v, uStepX, vStepX);
     }
 }
 

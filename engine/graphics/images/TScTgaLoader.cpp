@@ -3,6 +3,12 @@
 #include <cstring>
 #include <new>
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define TSC_LITTLE_ENDIAN true
+#else
+#define TSC_LITTLE_ENDIAN false
+#endif
+
 #include "engine/core/io/TScFile.h"
 
 namespace {
@@ -112,17 +118,12 @@ auto valueAt(const uint8_t* p) {
     }
 }
 
-// Fills every output pixel from the stored values (raw, or run-length packets that may cross
-// rows); false when the data ends first. Every pixel is written on success.
+// Fills every output pixel from run-length packets, which may cross rows; false when the data
+// ends first. Every pixel is written on success.
 template <int Depth, typename Out>
 bool decodePixels(const TScTgaLoader::Header& h, bool topDown, const uint8_t* data, int64_t size, Out* out) {
     constexpr int32_t bytes = Depth / 8;
     PixelCursor cursor{h.width, h.height, topDown};
-    if (h.imageType != 9 && h.imageType != 10) {
-        // The size was checked against the raw pixel count before decoding.
-        for (const uint8_t* p = data; !cursor.done(); p += bytes) out[cursor.next()] = valueAt<Depth>(p);
-        return true;
-    }
     int64_t pos = 0;
     while (!cursor.done()) {
         if (pos >= size)
@@ -182,11 +183,128 @@ bool TScTgaLoader::readHeader(TScFile* file, Header* h) {
     return false;
 }
 
+namespace {
+
+// The image's output arrays: indices and a cleared palette for colour-mapped images, else pixels.
+// False (nothing held) when memory runs out.
+bool allocateImage(const TScTgaLoader::Header& h, TScTgaLoader::Image* image) {
+    const int64_t total = int64_t(h.width) * h.height;
+    *image = TScTgaLoader::Image();
+    image->width = h.width;
+    image->height = h.height;
+    image->depth = h.depth;
+    if (h.depth != 8) {
+        image->pixels = new (std::nothrow) uint32_t[total];
+        return image->pixels != nullptr;
+    }
+    image->indices = new (std::nothrow) uint8_t[total];
+    image->palette = new (std::nothrow) uint8_t[768]();
+    if (image->indices && image->palette)
+        return true;
+    delete[] image->indices;
+    delete[] image->palette;
+    *image = TScTgaLoader::Image();
+    return false;
+}
+
+// Keeps the decoded image, or frees it and leaves image empty.
+bool keepWhen(bool ok, TScTgaLoader::Image* image) {
+    if (!ok) {
+        delete[] image->indices;
+        delete[] image->palette;
+        delete[] image->pixels;
+        *image = TScTgaLoader::Image();
+    }
+    return ok;
+}
+
+// One stored row of raw pixels in the output's form: 32-bit pixels are the stored bytes as a
+// little-endian word, other depths go through pixelFrom.
+template <int Depth, typename Out>
+void convertRow(const uint8_t* row, int32_t width, Out* out) {
+    for (int32_t x = 0; x < width; ++x) out[x] = valueAt<Depth>(row + int64_t(x) * (Depth / 8));
+}
+
+// Raw pixels read straight from the file into their output rows (bottom-up files fill the rows
+// from the last one up); depths that need converting pass through one row of stored bytes.
+template <int Depth, typename Out>
+bool readRawPixels(TScFile* file, const TScTgaLoader::Header& h, bool topDown, Out* out) {
+    constexpr int32_t bytes = Depth / 8;
+    const size_t rowBytes = size_t(h.width) * bytes;
+    constexpr bool stored = sizeof(Out) == bytes && (Depth == 8 || TSC_LITTLE_ENDIAN);
+    if (stored && topDown)
+        return file->read(out, uint32_t(rowBytes), uint32_t(h.height)) == h.height;
+    uint8_t* row = stored ? nullptr : new (std::nothrow) uint8_t[rowBytes];
+    if (!stored && !row)
+        return false;
+    bool ok = true;
+    for (int32_t r = 0; r < h.height && ok; ++r) {
+        Out* line = out + int64_t(topDown ? r : h.height - 1 - r) * h.width;
+        if (stored) {
+            ok = file->read(line, uint32_t(rowBytes), 1) == 1;
+        } else {
+            ok = file->read(row, uint32_t(rowBytes), 1) == 1;
+            if (ok)
+                convertRow<Depth>(row, h.width, line);
+        }
+    }
+    delete[] row;
+    return ok;
+}
+
+// Uncompressed images: the colour map and the rows are read where they lie, with the same
+// length check the whole-file path makes.
+bool decodeRaw(TScFile* file, const TScTgaLoader::Header& h, TScTgaLoader::Image* image) {
+    if (file->seek(0, 2) != 0)
+        return false;
+    const int64_t size = int64_t(file->tell()) - kHeaderSize;
+    const int64_t total = int64_t(h.width) * h.height;
+    const int64_t mapBytes = colourMapBytes(h);
+    const int64_t pixelStart = h.idLength + mapBytes;
+    if (size < 0 || pixelStart + total * (h.depth / 8) > size)
+        return false;
+
+    if (!allocateImage(h, image))
+        return false;
+    bool ok = true;
+    if (h.depth == 8 && mapBytes > 0) {
+        uint8_t* map = new (std::nothrow) uint8_t[mapBytes];
+        ok = map && file->seek(kHeaderSize + h.idLength, 0) == 0 &&
+             file->read(map, 1, uint32_t(mapBytes)) == mapBytes;
+        if (ok)
+            readColourMap(h, map, image->palette);
+        delete[] map;
+    }
+    ok = ok && file->seek(int32_t(kHeaderSize + pixelStart), 0) == 0;
+    if (ok) {
+        const bool topDown = (h.descriptor & 0x20) != 0;
+        switch (h.depth) {
+            case 8:
+                ok = readRawPixels<8>(file, h, topDown, image->indices);
+                break;
+            case 16:
+                ok = readRawPixels<16>(file, h, topDown, image->pixels);
+                break;
+            case 24:
+                ok = readRawPixels<24>(file, h, topDown, image->pixels);
+                break;
+            default:
+                ok = readRawPixels<32>(file, h, topDown, image->pixels);
+                break;
+        }
+    }
+    return keepWhen(ok, image);
+}
+
+}  // namespace
+
 bool TScTgaLoader::decode(TScFile* file, Image* image) {
     *image = Image();
     Header h;
     if (!readHeader(file, &h))
         return false;
+    if (!isRunLength(h.imageType))
+        return decodeRaw(file, h, image);
     int32_t size = 0;
     uint8_t* data = readRest(file, kHeaderSize, &size);
     if (!data)
@@ -198,55 +316,40 @@ bool TScTgaLoader::decode(TScFile* file, Image* image) {
     const int64_t mapBytes = colourMapBytes(h);
     const int64_t pixelStart = pos + mapBytes;
     // Cheapest possible encoding of the pixels: one run packet per 128 pixels.
-    const int64_t minimum =
-        isRunLength(h.imageType) ? (total + 127) / 128 * (1 + bytesPerPixel) : total * bytesPerPixel;
+    const int64_t minimum = (total + 127) / 128 * (1 + bytesPerPixel);
     if (pixelStart + minimum > size) {
         delete[] data;
         return false;
     }
 
-    const bool indexed = h.depth == 8;
-    uint8_t* indices = indexed ? new (std::nothrow) uint8_t[total] : nullptr;
-    uint8_t* palette = indexed ? new (std::nothrow) uint8_t[768]() : nullptr;
-    uint32_t* pixels = indexed ? nullptr : new (std::nothrow) uint32_t[total];
-    bool ok = indexed ? (indices && palette) : pixels != nullptr;
-    if (ok && indexed)
-        readColourMap(h, data + pos, palette);
+    if (!allocateImage(h, image)) {
+        delete[] data;
+        return false;
+    }
+    if (h.depth == 8)
+        readColourMap(h, data + pos, image->palette);
     pos = pixelStart;
 
     const bool topDown = (h.descriptor & 0x20) != 0;
-    if (ok) {
-        const uint8_t* from = data + pos;
-        const int64_t available = size - pos;
-        switch (h.depth) {
-            case 8:
-                ok = decodePixels<8>(h, topDown, from, available, indices);
-                break;
-            case 16:
-                ok = decodePixels<16>(h, topDown, from, available, pixels);
-                break;
-            case 24:
-                ok = decodePixels<24>(h, topDown, from, available, pixels);
-                break;
-            default:
-                ok = decodePixels<32>(h, topDown, from, available, pixels);
-                break;
-        }
+    const uint8_t* from = data + pos;
+    const int64_t available = size - pos;
+    bool ok = false;
+    switch (h.depth) {
+        case 8:
+            ok = decodePixels<8>(h, topDown, from, available, image->indices);
+            break;
+        case 16:
+            ok = decodePixels<16>(h, topDown, from, available, image->pixels);
+            break;
+        case 24:
+            ok = decodePixels<24>(h, topDown, from, available, image->pixels);
+            break;
+        default:
+            ok = decodePixels<32>(h, topDown, from, available, image->pixels);
+            break;
     }
     delete[] data;
-    if (!ok) {
-        delete[] indices;
-        delete[] palette;
-        delete[] pixels;
-        return false;
-    }
-    image->width = h.width;
-    image->height = h.height;
-    image->depth = h.depth;
-    image->indices = indices;
-    image->palette = palette;
-    image->pixels = pixels;
-    return true;
+    return keepWhen(ok, image);
 }
 
 bool TScTgaLoader::canLoad(const char* path, TScFile* file) {

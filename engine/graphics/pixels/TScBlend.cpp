@@ -1,6 +1,7 @@
 #include "engine/graphics/pixels/TScBlend.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "engine/graphics/pixels/TScBlendKernels.h"
 
@@ -70,6 +71,10 @@ inline __m128i r255(__m128i x, __m128i y) {
     const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128));
     return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
+// The same for x, y <= 255: then t < 65281, where (t + (t >> 8)) >> 8 equals (t x 257) >> 16.
+inline __m128i r255Bytes(__m128i x, __m128i y) {
+    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
 inline __m128i alphaOf(__m128i v) {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
 }
@@ -79,13 +84,23 @@ inline __m128i full() {
 const __m128i kAlphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
 
 // Each op: lanes(source, destination, opacity) and finish(packed result, destination pixels).
+// clearKeeps: a source of zero leaves every lane of the destination as it was.
 struct Over {
+    static constexpr bool clearKeeps = true;
     static __m128i lanes(__m128i s, __m128i d, __m128i c) {
-        const __m128i sc = r255(s, c);
-        return _mm_add_epi16(sc, r255(d, _mm_sub_epi16(full(), alphaOf(sc))));
+        const __m128i sc = r255Bytes(s, c);
+        return _mm_add_epi16(sc, r255Bytes(d, _mm_sub_epi16(full(), alphaOf(sc))));
+    }
+};
+// Over at opacity 255, where scaling the source by 255 gives the source back.
+struct OverFull {
+    static constexpr bool clearKeeps = true;
+    static __m128i lanes(__m128i s, __m128i d, __m128i) {
+        return _mm_add_epi16(s, r255Bytes(d, _mm_sub_epi16(full(), alphaOf(s))));
     }
 };
 struct PMul {
+    static constexpr bool clearKeeps = true;
     static __m128i lanes(__m128i s, __m128i d, __m128i c) {
         const __m128i sc = r255(s, c);
         const __m128i keep = r255(d, _mm_sub_epi16(full(), alphaOf(sc)));
@@ -94,23 +109,27 @@ struct PMul {
     }
 };
 struct XMul {
+    static constexpr bool clearKeeps = true;
     static __m128i lanes(__m128i s, __m128i d, __m128i c) {
         const __m128i sc = r255(s, c);
         return r255(d, _mm_add_epi16(_mm_sub_epi16(full(), alphaOf(sc)), sc));
     }
 };
-struct PAdd {
+struct PAdd {  // a clear source still clamps the colours to the destination alpha
+    static constexpr bool clearKeeps = false;
     static __m128i lanes(__m128i s, __m128i d, __m128i c) {
         const __m128i ad = alphaOf(d);
-        return _mm_min_epi16(_mm_add_epi16(d, r255(s, r255(c, ad))), ad);
+        return _mm_min_epi16(_mm_add_epi16(d, r255Bytes(s, r255Bytes(c, ad))), ad);
     }
 };
 struct XAdd {  // packing saturates the sum at 255
-    static __m128i lanes(__m128i s, __m128i d, __m128i c) { return _mm_add_epi16(d, r255(s, c)); }
+    static constexpr bool clearKeeps = true;
+    static __m128i lanes(__m128i s, __m128i d, __m128i c) { return _mm_add_epi16(d, r255Bytes(s, c)); }
 };
 struct Inv {
+    static constexpr bool clearKeeps = true;
     static __m128i lanes(__m128i s, __m128i d, __m128i c) {
-        return r255(d, _mm_sub_epi16(full(), r255(s, c)));
+        return r255Bytes(d, _mm_sub_epi16(full(), r255Bytes(s, c)));
     }
 };
 struct KeepResult {
@@ -125,6 +144,16 @@ struct DestinationAlpha {
     }
 };
 
+inline bool allOpaque(__m128i v) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, kAlphaBits), kAlphaBits)) == 0xFFFF;
+}
+inline bool allClear(__m128i v) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Groups of four clear source pixels leave the destination as the blend would (finished), and
+// under OverFull groups of four opaque ones are the result themselves, so sprite art with its
+// solid interiors and empty surroundings mostly skips the arithmetic.
 template <typename Op, typename Finish, Kernel32 K, uint32_t FixedOpacity = 0>
 void span(const void* source, void* destination, int32_t c, int32_t count) {
     const uint32_t* s = static_cast<const uint32_t*>(source);
@@ -135,6 +164,18 @@ void span(const void* source, void* destination, int32_t c, int32_t count) {
     int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (std::is_same<Op, OverFull>::value && allOpaque(sv)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
+            continue;
+        }
+        if (Op::clearKeeps && allClear(sv)) {
+            // Only the opaque result changes the destination here: it sets the alpha byte.
+            if (std::is_same<Finish, OpaqueResult>::value) {
+                const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), Finish::finish(dv, dv));
+            }
+            continue;
+        }
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         const __m128i lo = Op::lanes(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), cv);
         const __m128i hi = Op::lanes(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), cv);
@@ -143,14 +184,26 @@ void span(const void* source, void* destination, int32_t c, int32_t count) {
     for (; i < count; ++i) d[i] = K(s[i], d[i], k);
 }
 
+// Over with an opacity: at 255 it is OverFull, with its shortcut for opaque groups.
+template <typename Finish, Kernel32 K, Kernel32 KFull>
+void overSpan(const void* source, void* destination, int32_t c, int32_t count) {
+    const uint32_t k = clampOpacity(c);
+    if (k == 255)
+        span<OverFull, Finish, KFull, 255>(source, destination, c, count);
+    else
+        span<Over, Finish, K>(source, destination, c, count);
+}
+
 }  // namespace simd
 
 // An opaque source under X-copy is the source itself, which X-over at 255 also gives.
 #define SPAN(Op, Finish, F) &simd::span<simd::Op, simd::Finish, &TScBlend32::F>
-#define SPAN_FULL(Op, Finish, F, Scalar) &simd::span<simd::Op, simd::Finish, &TScBlend32::F, 255>
+#define SPAN_FULL(Op, Finish, F, Scalar) &simd::span<simd::OverFull, simd::Finish, &Scalar, 255>
+#define SPAN_OVER(Finish, F, Scalar) &simd::overSpan<simd::Finish, &TScBlend32::F, &Scalar>
 #else
 #define SPAN(Op, Finish, F) &span32<&TScBlend32::F>
 #define SPAN_FULL(Op, Finish, F, Scalar) &span32<&Scalar>
+#define SPAN_OVER(Finish, F, Scalar) &span32<&TScBlend32::F>
 #endif
 
 struct Entry {
@@ -166,8 +219,10 @@ const Entry kTable16[9] = {K16(Copy),     K16(Alpha), K16(Half),     K16(MulAlph
 #undef K16
 #define K32(F, Op, Finish) \
     { &pixel32<&TScBlend32::F>, SPAN(Op, Finish, F) }
+#define K32_OVER(F, Finish, Scalar) \
+    { &pixel32<&TScBlend32::F>, SPAN_OVER(Finish, F, Scalar) }
 const Entry kTablePremultiplied[9] = {{&pixel32<&pOverFull>, SPAN_FULL(Over, KeepResult, pOver, pOverFull)},
-                                      K32(pOver, Over, KeepResult),
+                                      K32_OVER(pOver, KeepResult, pOverFull),
                                       K32(pOver, Over, KeepResult),
                                       K32(pMul, PMul, KeepResult),
                                       K32(pMul, PMul, KeepResult),
@@ -176,7 +231,7 @@ const Entry kTablePremultiplied[9] = {{&pixel32<&pOverFull>, SPAN_FULL(Over, Kee
                                       K32(pInv, Inv, DestinationAlpha),
                                       K32(pInv, Inv, DestinationAlpha)};
 const Entry kTableXrgb[9] = {{&pixel32<&xCopyFull>, SPAN_FULL(Over, OpaqueResult, xOver, xCopyFull)},
-                             K32(xOver, Over, OpaqueResult),
+                             K32_OVER(xOver, OpaqueResult, xCopyFull),
                              K32(xOver, Over, OpaqueResult),
                              K32(xMul, XMul, OpaqueResult),
                              K32(xMul, XMul, OpaqueResult),
@@ -185,8 +240,10 @@ const Entry kTableXrgb[9] = {{&pixel32<&xCopyFull>, SPAN_FULL(Over, OpaqueResult
                              K32(xInv, Inv, OpaqueResult),
                              K32(xInv, Inv, OpaqueResult)};
 #undef K32
+#undef K32_OVER
 #undef SPAN
 #undef SPAN_FULL
+#undef SPAN_OVER
 
 const Entry* lookup(int32_t sw, int32_t dw, int32_t mode) {
     const int32_t m = (mode < 0 || mode > 8) ? 0 : mode;

@@ -1,10 +1,7 @@
 #include "engine/graphics/pixels/TScBlit16.h"
 
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cwchar>
 
 using namespace TScBlend16;
 
@@ -14,67 +11,66 @@ uint32_t clamp32(int32_t c) {
     return c < 0 ? 0u : c > 32 ? 32u : static_cast<uint32_t>(c);
 }
 
-inline void store32(uint16_t* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
+// A run of 16-bit pixels: bytes of the same value take memset; otherwise the aligned middle is
+// filled as 32-bit pairs by wmemset (wchar_t is 32 bits here).
+void fillRun16(uint16_t* p, size_t n, uint16_t v16) {
+    if ((v16 & 0xFF) == (v16 >> 8)) {
+        std::memset(p, v16 & 0xFF, n * 2);
+        return;
+    }
+    if (n > 0 && (reinterpret_cast<uintptr_t>(p) & 3) != 0) {
+        *p++ = v16;
+        --n;
+    }
+    const uint32_t pair = static_cast<uint32_t>(v16) | static_cast<uint32_t>(v16) << 16;
+    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(pair), n / 2);
+    if (n & 1)
+        p[n - 1] = v16;
+}
+
+void fillRun32(uint32_t* p, size_t n, uint32_t value) {
+    static_assert(sizeof(wchar_t) == 4, "32-bit fills use wmemset");
+    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(value), n);
 }
 
 }  // namespace
 
 void tscFill16(uint16_t* destination, int32_t pitch, int32_t width, int32_t height, uint32_t value) {
+    if (width <= 0 || height <= 0)
+        return;
     const uint16_t v16 = static_cast<uint16_t>(value);
-    const uint32_t pair = static_cast<uint32_t>(v16) | static_cast<uint32_t>(v16) << 16;
-    for (int32_t r = 0; r < height; ++r) {
-        uint16_t* p = destination + static_cast<ptrdiff_t>(r) * pitch;
-        int32_t n = width;
-        if (n > 0 && (reinterpret_cast<uintptr_t>(p) & 3) != 0) {
-            *p++ = v16;
-            --n;
-        }
-#if defined(__SSE2__)
-        // A group of eight pixels is one 16-byte store here.
-        const __m128i group = _mm_set1_epi32(static_cast<int>(pair));
-        for (; n >= 32; n -= 32, p += 32) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), group);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), group);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), group);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 24), group);
-        }
-        for (; n >= 8; n -= 8, p += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), group);
-#else
-        for (; n >= 8; n -= 8, p += 8) {
-            store32(p, pair);
-            store32(p + 2, pair);
-            store32(p + 4, pair);
-            store32(p + 6, pair);
-        }
-#endif
-        for (; n >= 2; n -= 2, p += 2) store32(p, pair);
-        if (n)
-            *p = v16;
+    if (pitch == width) {  // rows follow each other: one run
+        fillRun16(destination, static_cast<size_t>(width) * static_cast<size_t>(height), v16);
+        return;
     }
+    for (int32_t r = 0; r < height; ++r)
+        fillRun16(destination + static_cast<ptrdiff_t>(r) * pitch, static_cast<size_t>(width), v16);
 }
 
 void tscFill32(uint32_t* destination, int32_t pitch, int32_t width, int32_t height, uint32_t value) {
-    for (int32_t r = 0; r < height; ++r) {
-        uint32_t* p = destination + static_cast<ptrdiff_t>(r) * pitch;
-        int32_t n = width;
-#if defined(__SSE2__)
-        const __m128i group = _mm_set1_epi32(static_cast<int>(value));
-        for (; n >= 16; n -= 16, p += 16) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), group);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), group);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), group);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 12), group);
-        }
-#endif
-        for (; n > 0; --n) *p++ = value;
+    if (width <= 0 || height <= 0)
+        return;
+    if (pitch == width) {
+        fillRun32(destination, static_cast<size_t>(width) * static_cast<size_t>(height), value);
+        return;
     }
+    for (int32_t r = 0; r < height; ++r)
+        fillRun32(destination + static_cast<ptrdiff_t>(r) * pitch, static_cast<size_t>(width), value);
 }
 
 #define ARGS const uint16_t *s, uint16_t *d, int32_t pitch, int32_t cols, int32_t rows, int32_t cs, int32_t rs
 #define PASS s, d, pitch, cols, rows, cs, rs
 
 void tscBlit16Copy(ARGS) {
+    if (cs == 1 && rows > 0 && cols > 0 && rs == cols && pitch == cols) {
+        // Whole rows back to back on both sides: one move, unless the destination overlaps the
+        // source from above, where copying row after row would repeat rows (and so must stay).
+        const size_t bytes = static_cast<size_t>(cols) * static_cast<size_t>(rows) * 2;
+        if (d <= s || reinterpret_cast<const char*>(s) + bytes <= reinterpret_cast<const char*>(d)) {
+            std::memmove(d, s, bytes);
+            return;
+        }
+    }
     if (cs == 1) {  // plain rows: straight copies
         for (int32_t r = 0; r < rows; ++r)
             std::memmove(d + static_cast<ptrdiff_t>(r) * pitch, s + static_cast<ptrdiff_t>(r) * rs,

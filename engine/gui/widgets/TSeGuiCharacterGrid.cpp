@@ -32,27 +32,43 @@ TSeGuiCharacterGrid* TSeGuiCharacterGrid::create(TSeGuiComponent* parent, TSeGui
                                                  int32_t rows, int32_t columns, int32_t horizontalSpacing,
                                                  int32_t verticalSpacing, int32_t pressedShiftX,
                                                  int32_t pressedShiftY, int32_t layer) {
-    if (!target || !keys || !printer)
+    TSeGuiCharacterGrid* grid = new (std::nothrow) TSeGuiCharacterGrid();
+    if (grid && !grid->setup(parent, target, cellImage, pressedCellImage, cursorCellImage, keys, printer, x,
+                             y, backspaceImage, enterImage, rows, columns, horizontalSpacing, verticalSpacing,
+                             pressedShiftX, pressedShiftY, layer)) {
+        delete grid;
         return nullptr;
+    }
+    return grid;
+}
+
+bool TSeGuiCharacterGrid::setup(TSeGuiComponent* parent, TSeGuiComponent* target, TSc2DImage* cellImage,
+                                TSc2DImage* pressedCellImage, TSc2DImage* cursorCellImage, const char* keys,
+                                TScPrinter* printer, int32_t x, int32_t y, TSc2DImage* backspaceImage,
+                                TSc2DImage* enterImage, int32_t rows, int32_t columns,
+                                int32_t horizontalSpacing, int32_t verticalSpacing, int32_t pressedShiftX,
+                                int32_t pressedShiftY, int32_t layer) {
+    if (!target || !keys || !printer)
+        return false;
     const int32_t keyCount = tscStrlen(keys);
     const int32_t n = keyCount + (backspaceImage ? 1 : 0) + (enterImage ? 1 : 0);
     if (n < 1 || n > kMaxCells)
-        return nullptr;
+        return false;
     if (rows == -1 && columns == -1) {
         const uint32_t root = tscSqrtFixed(static_cast<uint32_t>(n) << 16);
         columns = static_cast<int32_t>((root + 65535) >> 16);
         rows = ceilDiv16(n, columns);
     } else if (rows == -1) {
         if (columns < 1)
-            return nullptr;
+            return false;
         rows = ceilDiv16(n, columns);
     } else if (columns == -1) {
         if (rows < 1)
-            return nullptr;
+            return false;
         columns = ceilDiv16(n, rows);
     }
     if (rows < 1 || columns < 1)
-        return nullptr;
+        return false;
 
     int32_t cellWidth = 0;
     int32_t cellHeight = 0;
@@ -68,38 +84,29 @@ TSeGuiCharacterGrid* TSeGuiCharacterGrid::create(TSeGuiComponent* parent, TSeGui
     const int64_t width = stepX * columns - horizontalSpacing;
     const int64_t height = stepY * rows - verticalSpacing;
     if (stepX < 1 || stepY < 1 || !fits32(stepX) || !fits32(stepY) || !fits32(width) || !fits32(height))
-        return nullptr;
+        return false;
 
-    TSeGuiCharacterGrid* grid = new (std::nothrow) TSeGuiCharacterGrid();
-    if (!grid)
-        return nullptr;
-    grid->m_keys = tscStrdup(keys);
-    if (!grid->m_keys) {
-        delete grid;
-        return nullptr;
-    }
-    grid->m_target = target;
-    grid->m_cellImage = cellImage;
-    grid->m_pressedCellImage = pressedCellImage;
-    grid->m_cursorCellImage = cursorCellImage;
-    grid->m_backspaceImage = backspaceImage;
-    grid->m_enterImage = enterImage;
-    grid->m_printer = printer;
-    grid->m_keyCount = keyCount;
-    grid->m_rows = rows;
-    grid->m_columns = columns;
-    grid->m_horizontalSpacing = horizontalSpacing;
-    grid->m_verticalSpacing = verticalSpacing;
-    grid->m_pressedShiftX = pressedShiftX;
-    grid->m_pressedShiftY = pressedShiftY;
-    grid->m_cellWidth = cellWidth;
-    grid->m_cellHeight = cellHeight;
-    if (!grid->init(parent, x, y, static_cast<int32_t>(width), static_cast<int32_t>(height), layer, true,
-                    nullptr, 0)) {
-        delete grid;
-        return nullptr;
-    }
-    return grid;
+    m_keys = tscStrdup(keys);
+    if (!m_keys)
+        return false;
+    m_target = target;
+    m_cellImage = cellImage;
+    m_pressedCellImage = pressedCellImage;
+    m_cursorCellImage = cursorCellImage;
+    m_backspaceImage = backspaceImage;
+    m_enterImage = enterImage;
+    m_printer = printer;
+    m_keyCount = keyCount;
+    m_rows = rows;
+    m_columns = columns;
+    m_horizontalSpacing = horizontalSpacing;
+    m_verticalSpacing = verticalSpacing;
+    m_pressedShiftX = pressedShiftX;
+    m_pressedShiftY = pressedShiftY;
+    m_cellWidth = cellWidth;
+    m_cellHeight = cellHeight;
+    return init(parent, x, y, static_cast<int32_t>(width), static_cast<int32_t>(height), layer, true, nullptr,
+                0);
 }
 
 TSeGuiCharacterGrid::~TSeGuiCharacterGrid() {

@@ -70,8 +70,16 @@ public:
     bool onPointerUp(int32_t x, int32_t y) override;
     bool onPointerMove(int32_t x, int32_t y) override;
 
-private:
+protected:
     TSeGuiCharacterGrid() = default;
+    // What create does after allocating, for derived grids; false where create gives null.
+    bool setup(TSeGuiComponent* parent, TSeGuiComponent* target, TSc2DImage* cellImage,
+               TSc2DImage* pressedCellImage, TSc2DImage* cursorCellImage, const char* keys,
+               TScPrinter* printer, int32_t x, int32_t y, TSc2DImage* backspaceImage, TSc2DImage* enterImage,
+               int32_t rows, int32_t columns, int32_t horizontalSpacing, int32_t verticalSpacing,
+               int32_t pressedShiftX, int32_t pressedShiftY, int32_t layer);
+
+private:
     // The character of cell `index` (8 backspace, 13 enter), 0 for an empty cell.
     int32_t charOfCell(int32_t index) const;
     int32_t backspaceIndex() const { return m_backspaceImage ? m_keyCount : -1; }

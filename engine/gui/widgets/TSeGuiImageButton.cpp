@@ -11,20 +11,31 @@ TSeGuiImageButton* TSeGuiImageButton::create(
     int32_t captionX, int32_t captionY, int32_t pressedShiftX, int32_t pressedShiftY, int32_t imageOffsetX,
     int32_t imageOffsetY, int32_t width, int32_t height, int32_t layer, int32_t tabIndex) {
     TSeGuiImageButton* button = new (std::nothrow) TSeGuiImageButton();
-    if (!button)
-        return nullptr;
-    button->m_image = image;
-    button->m_pressedImage = pressedImage ? pressedImage : image;
-    button->m_focusedImage = focusedImage ? focusedImage : image;
-    button->m_printer = printer;
-    button->m_pressedShiftX = pressedShiftX;
-    button->m_pressedShiftY = pressedShiftY;
-    button->m_imageOffsetX = imageOffsetX;
-    button->m_imageOffsetY = imageOffsetY;
-    if (!button->setCaption(caption)) {
+    if (button && !button->setup(parent, image, pressedImage, focusedImage, caption, printer, focusGroup, x,
+                                 y, captionX, captionY, pressedShiftX, pressedShiftY, imageOffsetX,
+                                 imageOffsetY, width, height, layer, tabIndex)) {
         delete button;
         return nullptr;
     }
+    return button;
+}
+
+bool TSeGuiImageButton::setup(TSeGuiComponent* parent, TSc2DImage* image, TSc2DImage* pressedImage,
+                              TSc2DImage* focusedImage, const char* caption, TScPrinter* printer,
+                              TSeGuiFocusGroup* focusGroup, int32_t x, int32_t y, int32_t captionX,
+                              int32_t captionY, int32_t pressedShiftX, int32_t pressedShiftY,
+                              int32_t imageOffsetX, int32_t imageOffsetY, int32_t width, int32_t height,
+                              int32_t layer, int32_t tabIndex) {
+    m_image = image;
+    m_pressedImage = pressedImage ? pressedImage : image;
+    m_focusedImage = focusedImage ? focusedImage : image;
+    m_printer = printer;
+    m_pressedShiftX = pressedShiftX;
+    m_pressedShiftY = pressedShiftY;
+    m_imageOffsetX = imageOffsetX;
+    m_imageOffsetY = imageOffsetY;
+    if (!setCaption(caption))
+        return false;
 
     tseSizeFromImage(image, width, height);
     int32_t centredX = 0;
@@ -40,14 +51,9 @@ TSeGuiImageButton* TSeGuiImageButton::create(
         centredX = (width - tw) / 2;
         centredY = (height - th) / 2;
     }
-    button->m_captionX = captionX >= 0 ? captionX : centredX;
-    button->m_captionY = captionY >= 0 ? captionY : centredY;
-
-    if (!button->init(parent, x, y, width, height, layer, true, focusGroup, tabIndex)) {
-        delete button;
-        return nullptr;
-    }
-    return button;
+    m_captionX = captionX >= 0 ? captionX : centredX;
+    m_captionY = captionY >= 0 ? captionY : centredY;
+    return init(parent, x, y, width, height, layer, true, focusGroup, tabIndex);
 }
 
 TSeGuiImageButton::~TSeGuiImageButton() {

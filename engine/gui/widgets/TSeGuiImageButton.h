@@ -43,9 +43,17 @@ public:
     // caption over it, shifted while armed; then the children.
     void paint() override;
 
-private:
+protected:
     TSeGuiImageButton() = default;
+    // What create does after allocating: for derived buttons made the same way. False when
+    // memory runs out.
+    bool setup(TSeGuiComponent* parent, TSc2DImage* image, TSc2DImage* pressedImage, TSc2DImage* focusedImage,
+               const char* caption, TScPrinter* printer, TSeGuiFocusGroup* focusGroup, int32_t x, int32_t y,
+               int32_t captionX, int32_t captionY, int32_t pressedShiftX, int32_t pressedShiftY,
+               int32_t imageOffsetX, int32_t imageOffsetY, int32_t width, int32_t height, int32_t layer,
+               int32_t tabIndex);
 
+private:
     TSc2DImage* m_image = nullptr;
     TSc2DImage* m_pressedImage = nullptr;
     TSc2DImage* m_focusedImage = nullptr;

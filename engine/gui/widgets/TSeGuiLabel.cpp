@@ -10,8 +10,15 @@ TSeGuiLabel* TSeGuiLabel::create(TSeGuiComponent* parent, const char* text, TScP
     if (!printer)
         return nullptr;
     TSeGuiLabel* label = new (std::nothrow) TSeGuiLabel();
-    if (!label)
+    if (label && !label->setup(parent, text, printer, x, y, width, height, layer)) {
+        delete label;
         return nullptr;
+    }
+    return label;
+}
+
+bool TSeGuiLabel::setup(TSeGuiComponent* parent, const char* text, TScPrinter* printer, int32_t x, int32_t y,
+                        int32_t width, int32_t height, int32_t layer) {
     if (width == -1 || height == -1) {
         int32_t tw = 1;
         int32_t th = 1;
@@ -22,15 +29,14 @@ TSeGuiLabel* TSeGuiLabel::create(TSeGuiComponent* parent, const char* text, TScP
         if (height == -1)
             height = th;
     }
-    if (!label->init(parent, x, y, width, height, layer, true, nullptr, 0) || !label->setText(text)) {
+    if (!init(parent, x, y, width, height, layer, true, nullptr, 0) || !setText(text)) {
         // Out of the parent's list again before the half-built label goes.
         if (parent)
-            parent->removeChild(label);
-        delete label;
-        return nullptr;
+            parent->removeChild(this);
+        return false;
     }
-    label->m_printer = printer;
-    return label;
+    m_printer = printer;
+    return true;
 }
 
 TSeGuiLabel::~TSeGuiLabel() {

@@ -24,9 +24,14 @@ public:
 
     void paint() override;
 
-private:
+protected:
     TSeGuiLabel() = default;
+    // What create does after allocating, for derived labels; the printer must not be null. False
+    // when memory runs out (the label is then in no list).
+    bool setup(TSeGuiComponent* parent, const char* text, TScPrinter* printer, int32_t x, int32_t y,
+               int32_t width, int32_t height, int32_t layer);
 
+private:
     TScPrinter* m_printer = nullptr;
     char* m_text = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "engine/net/handler/TScPacketDispatcher.h"
 #include "engine/net/packets/TScMessagePacket.h"
 #include "engine/net/packets/TScTaggedPacket.h"
+#include "engine/net/transports/TScBtTransport.h"
 #include "engine/net/transports/TScUdpConnectionTransport.h"
 
 namespace {
@@ -34,11 +35,13 @@ void TScCommHandler::removeReceiver(TScPacketReceiver* receiver) {
 bool TScCommHandler::open(int32_t kind) {
     if (m_message)
         return true;
-    // Bluetooth handlers come with their transport; until then only UDP connections open.
-    if (kind != TSC_COMM_UDP)
+    if (kind == TSC_COMM_UDP)
+        m_transport = new (std::nothrow) TScUdpConnectionTransport();
+    else if (kind == TSC_COMM_BLUETOOTH)
+        m_transport = new (std::nothrow) TScBtTransport();
+    else
         return false;
     m_kind = kind;
-    m_transport = new (std::nothrow) TScUdpConnectionTransport();
     if (m_transport)
         m_dispatcher = new (std::nothrow) TScPacketDispatcher(m_transport);
     if (m_dispatcher) {
@@ -70,6 +73,9 @@ int32_t TScCommHandler::listen(const TScAddress* address, int32_t backlog) {
     m_bound = true;
     if (m_transport->bind(address) != 0 || m_transport->listen(backlog) != 0)
         return -1;
+    if (m_kind == TSC_COMM_BLUETOOTH)
+        return m_transport->setOption(TScBtTransport::OPTION_LISTEN_MODE, TScBtTransport::LISTEN_MODE_VALUE,
+                                      0, 0);
     return m_kind == TSC_COMM_UDP ? 0 : -1;
 }
 

@@ -2,6 +2,7 @@
 // Networking on a context over the fake platform: the engine clock follows the fake's
 // millisecond count, and the sockets are real, on loopback with ports the system picks.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -37,6 +38,17 @@ protected:
     // One tick of the scheduler, as the frame tick makes it.
     int32_t tick() { return TScCore::getNetworkScheduler()->tick(); }
     TScSocketPoller* poller() const { return tscNetPoller(); }
+    // Ticks, letting real time pass for the system and other processes, until done() holds or
+    // about ms milliseconds have gone.
+    template <typename Done>
+    bool tickUntil(Done done, int32_t ms = 3000) {
+        for (int32_t i = 0; i < ms && !done(); ++i) {
+            tick();
+            if (!done())
+                usleep(1000);
+        }
+        return done();
+    }
 };
 
 inline TScSockAddrIn loopback(uint16_t port) {

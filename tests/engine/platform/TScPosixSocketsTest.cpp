@@ -98,7 +98,10 @@ TEST(TScPosixSockets, PollFailsWholeOnABadDescriptorLikeADescriptorSet) {
 TEST(TScPosixSockets, FamiliesAndNamesOfThisHost) {
     TScSocketApi* api = tscPosixSockets();
     EXPECT_EQ(api->startup(0x202), 0);
-    EXPECT_EQ(api->socket(TSC_AF_BTH, TSC_SOCK_STREAM, TSC_BTHPROTO_RFCOMM), -1);
+    // Bluetooth goes to the emulated adapter, which has stream sockets only.
+    EXPECT_EQ(api->socket(TSC_AF_BTH, TSC_SOCK_DGRAM, TSC_BTHPROTO_RFCOMM), -1);
+    EXPECT_EQ(api->getLastError(), TSC_WSAESOCKTNOSUPPORT);
+    EXPECT_EQ(api->socket(23, TSC_SOCK_STREAM, 0), -1);
     EXPECT_EQ(api->getLastError(), TSC_WSAEAFNOSUPPORT);
 
     TScInterfaceAddress interfaces[32];

@@ -1,5 +1,6 @@
 // The game's sound output from the command line: a headless run records its mix to a WAV file
 // that sox accepts, the headless default is silent, and a window without a sound device starts.
+// Each run keeps its save file in a folder of its own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,8 +19,8 @@ TEST(boltrunAudio, AHeadlessRunRecordsAWavFileThatSoxAccepts) {
     const std::string dir = tempDir();
     for (const std::string step : {"", " --step 16"}) {
         SCOPED_TRACE(step);
-        Result r = shell("cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun +
-                         " --headless --audio wav:out.wav --frames 100" + step);
+        Result r = shell("cd " + dir + " && env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME=" + dir + " " +
+                         kBoltrun + " --headless --audio wav:out.wav --frames 100" + step);
         EXPECT_EQ(r.code, 0) << r.output;
         Result info = shell("sox --i " + dir + "/out.wav");
         EXPECT_EQ(info.code, 0) << info.output;
@@ -33,8 +34,11 @@ TEST(boltrunAudio, AHeadlessRunRecordsAWavFileThatSoxAccepts) {
 }
 
 TEST(boltrunAudio, AHeadlessRunIsSilentByDefaultAndHelpSaysSo) {
-    Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun + " --headless --frames 100");
+    const std::string dir = tempDir();
+    Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME=" + dir + " " + kBoltrun +
+                     " --headless --frames 100");
     EXPECT_EQ(r.code, 0) << r.output;
+    shell("rm -rf " + dir);
     Result help = shell(kBoltrun + " --help");
     EXPECT_NE(help.output.find("default: null when the"), std::string::npos) << help.output;
 }
@@ -47,7 +51,8 @@ TEST(boltrunAudio, AWindowWithoutASoundDeviceStartsSilent) {
     Result r = shell(
         "xvfb-run -a -s '-screen 0 800x600x24' sh -c 'unset SDL_VIDEODRIVER PULSE_SERVER; "
         "export XDG_RUNTIME_DIR=" +
-        dir + " AUDIODEV=/nonexistent SDL_AUDIODRIVER=alsa; " + kBoltrun + " --frames 20'");
+        dir + " XDG_DATA_HOME=" + dir + " AUDIODEV=/nonexistent SDL_AUDIODRIVER=alsa; " + kBoltrun +
+        " --frames 20'");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(r.output.find("running headless"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("stopped after"), std::string::npos) << r.output;

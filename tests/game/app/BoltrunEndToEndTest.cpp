@@ -1,4 +1,8 @@
-// End to end: the real executable, headless and (under Xvfb) in a real window.
+// End to end: the real executable, headless and (under Xvfb) in a real window, on the demo set
+// beside it and on small data sets the tests build with cfltool. Each run keeps its save file and
+// log in a per-user folder of its own ($XDG_DATA_HOME), where the game's trace shows how far the
+// state flow went: until the menu screens exist, the engine splash state shows no screen and says
+// so.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -18,29 +22,22 @@ using tsc_test::shell;
 using tsc_test::tempDir;
 
 namespace {
+
+const std::string kCfltool = std::string(TESSERA_BINARY_DIR) + "/bin/cfltool";
+const char kSplashState[] = "State 1: the ImageScreen does not exist yet; no screen is shown";
+
 int count(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
 }
-}  // namespace
 
-TEST(boltrun, HeadlessTwoHundredFramesEndsOrderly) {
-    Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun + " --headless --frames 200 --step 16");
-    EXPECT_EQ(r.code, 0) << r.output;
-    EXPECT_NE(r.output.find("boltrun: system event 4 (2)"), std::string::npos) << r.output;
-    EXPECT_EQ(count(r.output, "boltrun: stopped after 200 frames\n"), 1) << r.output;
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// --frames N runs exactly N frames of the application, and --capture writes every one of them.
-// A capture folder that does not exist yet is made with its parents.
-TEST(boltrun, HeadlessRunCapturesExactlyTheFramesItWasAskedFor) {
-    const std::string root = tempDir();
-    const std::string dir = root + "/new/frames";
-    Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun +
-                     " --headless --frames 120 --step 16 --capture " + dir);
-    EXPECT_EQ(r.code, 0) << r.output;
-    EXPECT_EQ(count(r.output, "boltrun: stopped after 120 frames\n"), 1) << r.output;
+std::vector<std::string> namesIn(const std::string& dir) {
     std::vector<std::string> names;
     if (DIR* d = opendir(dir.c_str())) {
         while (const dirent* e = readdir(d)) {
@@ -50,18 +47,132 @@ TEST(boltrun, HeadlessRunCapturesExactlyTheFramesItWasAskedFor) {
         closedir(d);
     }
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A run with a per-user folder of its own; the game's log is then readable with log().
+class Boltrun : public ::testing::Test {
+protected:
+    void SetUp() override { home = tempDir(); }
+    void TearDown() override { shell("rm -rf " + home); }
+
+    // boltrun with the arguments, headless, without a display.
+    Result run(const std::string& args, const std::string& prefix = "") {
+        return shell(prefix + "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME=" + home + " " + kBoltrun +
+                     " " + args);
+    }
+    // Every line the game traced.
+    std::string log() const {
+        std::string text;
+        for (const std::string& name : namesIn(home + "/boltrun-derby")) {
+            if (name.rfind("TScLogger_", 0) == 0)
+                text += readText(home + "/boltrun-derby/" + name);
+        }
+        return text;
+    }
+    // A data set of its own: the main library with the game settings, the common menu look and
+    // English texts, and one content pack; enciphered with `key` when one is given.
+    std::string writeDataSet(const std::string& key = "") {
+        const std::string data = home + "/data";
+        const std::string src = home + "/src";
+        shell("mkdir -p " + data + " " + src + "/game/menu " + src + "/game/text " + src + "/pack/p1");
+        std::ofstream(src + "/game/BRD.ini")
+            << "persistent.data.file = test.sav\nmenu.common = menu/common.ini\n"
+               "lang.list = en\nlang.en = text/en.ini\n";
+        std::ofstream(src + "/game/menu/common.ini") << "default.label.printer = menu\n";
+        std::ofstream(src + "/game/text/en.ini") << "language = English\ndrivername.1 = Ada\n";
+        std::ofstream(src + "/pack/pack.ini") << "id = 1\nini = p1/data.ini\nchampionship = 0\n";
+        std::ofstream(src + "/pack/p1/data.ini")
+            << "driver.name.key.format = drivername.%u\ndriver.count = 1\n"
+               "driver.1.skill = 50\ndriver.1.car = 1\n";
+        std::string cipher;
+        if (!key.empty()) {
+            std::ofstream(home + "/key.txt") << key << "\n";
+            cipher = "--key-file " + home + "/key.txt ";
+        }
+        const std::string filter = key.empty() ? "" : " --filter zlib+xor";
+        for (const auto& library :
+             {std::make_pair("BRD-mira.cfl", "game"), std::make_pair("BRD_pack_t.cfl", "pack")}) {
+            Result r = shell(kCfltool + " " + cipher + "create " + data + "/" + library.first + " " + src +
+                             "/" + library.second + filter);
+            EXPECT_EQ(r.code, 0) << r.output;
+        }
+        return data;
+    }
+
+    std::string home;
+};
+
+}  // namespace
+
+TEST_F(Boltrun, OnTheDemoSetAHeadlessRunEntersTheFlowAndStopsAfterItsFrames) {
+    Result r = run("--headless --frames 300 --step 16");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(count(r.output, "boltrun: started (640x480)\n"), 1) << r.output;
+    EXPECT_EQ(count(r.output, "boltrun: stopped after 300 frames\n"), 1) << r.output;
+    EXPECT_EQ(count(r.output, "boltrun: heap peak "), 1) << r.output;
+    EXPECT_EQ(count(log(), kSplashState), 1) << log();
+    // The save data was made with its defaults.
+    EXPECT_TRUE(std::ifstream(home + "/boltrun-derby/BRD.sav").good());
+}
+
+TEST_F(Boltrun, ADataSetWithItsOwnKeyStartsWithItsContentKey) {
+    const std::string data = writeDataSet("our own demo key 9031");
+    // Without the key file the built-in key cannot read the libraries.
+    Result without = run("--headless --frames 5 --data " + data);
+    EXPECT_EQ(without.code, 1) << without.output;
+    std::ofstream(data + "/content.key") << "our own demo key 9031\n";
+    Result r = run("--headless --frames 30 --step 16 --data " + data);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(count(r.output, "boltrun: stopped after 30 frames\n"), 1) << r.output;
+    EXPECT_EQ(count(log(), kSplashState), 1) << log();
+    EXPECT_TRUE(std::ifstream(home + "/boltrun-derby/test.sav").good());
+    EXPECT_EQ(r.output.find("our own demo key"), std::string::npos) << "the key is never shown";
+    EXPECT_EQ(log().find("our own demo key"), std::string::npos) << "the key is never written";
+
+    // A key file without a usable key ends the game, naming the file.
+    std::ofstream(data + "/content.key") << "abc\n";
+    Result bad = run("--headless --frames 5 --data " + data);
+    EXPECT_EQ(bad.code, 1) << bad.output;
+    EXPECT_EQ(count(bad.output, "The content key file " + data + "/content.key holds no usable key."), 1)
+        << bad.output;
+}
+
+TEST_F(Boltrun, WithoutTheMainLibraryTheGameEndsAskingForAReinstall) {
+    const std::string empty = home + "/empty";
+    shell("mkdir -p " + empty);
+    Result r = run("--headless --frames 5 --data " + empty);
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_EQ(count(r.output, "Unable to open game data! Please reinstall the game."), 1) << r.output;
+    EXPECT_EQ(r.output.find("stopped after"), std::string::npos) << r.output;
+}
+
+// --frames N runs exactly N frames, and --capture writes every one of them: black, since the
+// start clears the screen and the flow has no screen to show yet. A capture folder that does not
+// exist yet is made with its parents.
+TEST_F(Boltrun, AHeadlessRunCapturesExactlyTheFramesItWasAskedFor) {
+    const std::string dir = home + "/new/frames";
+    Result r = run("--headless --frames 120 --step 16 --capture " + dir);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(count(r.output, "boltrun: stopped after 120 frames\n"), 1) << r.output;
+    const std::vector<std::string> names = namesIn(dir);
     ASSERT_EQ(names.size(), 120u) << r.output;
     EXPECT_EQ(names.front(), "frame_000001.tga");
     EXPECT_EQ(names.back(), "frame_000120.tga");
-    shell("rm -rf " + root);
+    const std::string tga = readText(dir + "/frame_000120.tga");
+    ASSERT_GE(tga.size(), 18u + 640u * 480u * 4u);
+    ASSERT_EQ(uint8_t(tga[16]), 32);
+    int lit = 0;
+    for (size_t i = 18 + uint8_t(tga[0]); i + 3 < tga.size(); i += 4)
+        lit += (tga[i] | tga[i + 1] | tga[i + 2]) != 0;
+    EXPECT_EQ(lit, 0);
 }
 
 // A frame that cannot be written later (here a file size limit stands for a full disk) ends the run
 // through the fatal path, once, with the system's reason.
-TEST(boltrun, CaptureWriteFailureIsFatalOnce) {
-    const std::string dir = tempDir();
-    Result r = shell("ulimit -f 100; trap '' XFSZ; env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun +
-                     " --headless --frames 20 --step 16 --capture " + dir);
+TEST_F(Boltrun, CaptureWriteFailureIsFatalOnce) {
+    const std::string dir = home + "/frames";
+    Result r = run("--headless --frames 20 --step 16 --capture " + dir, "ulimit -f 100; trap '' XFSZ; ");
     EXPECT_EQ(r.code, 1) << r.output;
     EXPECT_EQ(count(r.output, "Cannot write the frame image " + dir + "/frame_000001.tga: File too large\n"),
               1)
@@ -69,53 +180,54 @@ TEST(boltrun, CaptureWriteFailureIsFatalOnce) {
     EXPECT_EQ(count(r.output, "Cannot write"), 1) << r.output;
     EXPECT_EQ(r.output.find("stopped after"), std::string::npos) << r.output;
     EXPECT_FALSE(std::ifstream(dir + "/frame_000001.tga").good()) << "the broken image is removed";
-    shell("rm -rf " + dir);
 }
 
-TEST(boltrun, ScriptedKeysReachTheApplicationAsEngineKeyCodes) {
-    std::string dir = tempDir();
-    std::ofstream(dir + "/keys.txt") << "# arrows, confirm and back\n"
-                                        "2 key down up\n3 key up up\n4 key down enter\n5 key down escape\n"
-                                        "6 key down space\n7 key down left\n8 char 65\n9 mouse down 10 20\n";
-    Result r = shell(kBoltrun + " --headless --frames 20 --step 16 --script " + dir + "/keys.txt");
+// Scripted keys, stylus, focus changes and a close: the keys go to a flow that has no screen yet
+// and change nothing, the focus changes pause and resume the game, and the close ends it in order
+// at its frame.
+TEST_F(Boltrun, AScriptedCloseEndsTheGameInOrderAtItsFrame) {
+    std::ofstream(home + "/s.txt") << "# arrows, confirm and back, then away and back, then close\n"
+                                      "2 key down up\n3 key up up\n4 key down enter\n5 key down escape\n"
+                                      "6 char 65\n7 mouse down 10 20\n8 mouse up 10 20\n"
+                                      "10 focus lost\n15 focus gained\n40 close\n";
+    Result r = run("--headless --frames 200 --step 16 --script " + home + "/s.txt");
     EXPECT_EQ(r.code, 0) << r.output;
-    // Engine codes as the translation gives them on a PC (a CE 4 class device).
-    for (const char* line :
-         {"key down raw=38 key=0xbc00000", "key up raw=38 key=0xbc00000", "key down raw=13 key=0xbc00009",
-          "key down raw=27 key=0xbc00008", "key down raw=32 key=0xbc0000b", "key down raw=37 key=0xbc00002",
-          "char 65", "pointer down 10,20"})
-        EXPECT_EQ(count(r.output, line), 1) << line << "\n" << r.output;
-    shell("rm -rf " + dir);
+    EXPECT_EQ(count(r.output, "boltrun: stopped after 40 frames\n"), 1) << r.output;
+    EXPECT_EQ(count(log(), kSplashState), 1) << log();
 }
 
-TEST(boltrun, ScriptedRunsRepeatExactly) {
-    std::string dir = tempDir();
-    std::ofstream(dir + "/s.txt") << "1 key down right\n40 focus lost\n45 focus gained\n50 key up right\n";
-    std::string cmd = kBoltrun + " --headless --frames 60 --step 40 --script " + dir + "/s.txt";
-    Result a = shell(cmd);
-    Result b = shell(cmd);
-    EXPECT_EQ(a.code, 0);
+TEST_F(Boltrun, SteppedScriptedRunsRepeatExactly) {
+    std::ofstream(home + "/s.txt") << "1 key down right\n40 focus lost\n45 focus gained\n50 key up right\n";
+    const std::string args = "--headless --frames 60 --step 40 --script " + home + "/s.txt --capture ";
+    Result a = run(args + home + "/a");
+    const std::string logA = log();
+    shell("rm -rf " + home + "/boltrun-derby");
+    Result b = run(args + home + "/b");
+    EXPECT_EQ(a.code, 0) << a.output;
     EXPECT_EQ(a.output, b.output);
-    EXPECT_NE(a.output.find("system event 1 (1)"), std::string::npos) << a.output;
-    shell("rm -rf " + dir);
+    EXPECT_EQ(logA, log());
+    // Frames 41 to 45, without the focus, are not presented.
+    const std::vector<std::string> frames = namesIn(home + "/a");
+    ASSERT_EQ(frames.size(), 55u);
+    for (const std::string& frame : frames)
+        ASSERT_EQ(readText(home + "/a/" + frame), readText(home + "/b/" + frame)) << frame;
 }
 
-TEST(boltrun, BadOptionsAndScriptsFailWithAMessage) {
+TEST_F(Boltrun, BadOptionsAndScriptsFailWithAMessage) {
     struct Case {
         std::string args;
         std::string message;
     };
-    std::string dir = tempDir();
-    std::ofstream(dir + "/bad.txt") << "1 key down up\n2 key sideways up\n";
-    const std::string file = dir + "/bad.txt";
+    std::ofstream(home + "/bad.txt") << "1 key down up\n2 key sideways up\n";
+    const std::string file = home + "/bad.txt";
     const Case cases[] = {
         {"--frames", "--frames needs a value"},
         {"--frames -3", "whole number"},
         {"--audio tape", "--audio wants"},
-        {"--headless --script " + dir + "/missing.txt", "cannot open"},
+        {"--headless --script " + home + "/missing.txt", "cannot open"},
         {"--headless --script " + file, "line 2"},
-        {"--headless --frames 1 --data " + dir + "/missing",
-         "cannot use the data folder " + dir + "/missing: No such file"},
+        {"--headless --frames 1 --data " + home + "/missing",
+         "cannot use the data folder " + home + "/missing: No such file"},
         {"--headless --frames 1 --data " + file, "cannot use the data folder " + file + ": Not a directory"},
         {"--headless --frames 1 --capture " + file,
          "cannot use the capture folder " + file + ": Not a directory"},
@@ -125,7 +237,7 @@ TEST(boltrun, BadOptionsAndScriptsFailWithAMessage) {
         {"--headless --frames 1 --capture /proc/self", "cannot write to the capture folder /proc/self: "},
     };
     for (const Case& c : cases) {
-        Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun + " " + c.args);
+        Result r = run(c.args);
         EXPECT_EQ(r.code, 2) << c.args;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
         EXPECT_EQ(count(r.output, "\n"), 1) << "one line: " << r.output;
@@ -134,27 +246,26 @@ TEST(boltrun, BadOptionsAndScriptsFailWithAMessage) {
     EXPECT_EQ(help.code, 0);
     for (const char* opt : {"--headless", "--frames", "--script", "--capture", "--data", "--step", "--audio"})
         EXPECT_NE(help.output.find(opt), std::string::npos) << opt;
-    shell("rm -rf " + dir);
 }
 
-TEST(boltrun, WindowedUnderXvfbAndASecondInstanceIsRefused) {
+TEST_F(Boltrun, WindowedUnderXvfbAndASecondInstanceIsRefused) {
     if (shell("command -v xvfb-run").code != 0)
         GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb)";
-    std::string dir = tempDir();
     // The lock lives in the runtime folder: a private one keeps a player's game out of it.
-    std::string script = "unset SDL_VIDEODRIVER; export XDG_RUNTIME_DIR=" + dir + "; B=" + kBoltrun +
+    std::string script = "unset SDL_VIDEODRIVER; export XDG_RUNTIME_DIR=" + home + " XDG_DATA_HOME=" + home +
+                         "; B=" + kBoltrun +
                          "; "
-                         "$B --frames 100 > " +
-                         dir +
+                         "$B > " +
+                         home +
                          "/first.txt 2>&1 & P=$!; "
                          "for i in $(seq 100); do grep -q started " +
-                         dir +
+                         home +
                          "/first.txt && break; sleep 0.1; done; "
                          "$B --frames 5 > " +
-                         dir +
+                         home +
                          "/second.txt 2>&1; echo second=$?; "
-                         "wait $P; echo first=$?; cat " +
-                         dir + "/first.txt; echo ---; cat " + dir + "/second.txt";
+                         "kill -TERM $P; wait $P; echo first=$?; cat " +
+                         home + "/first.txt; echo ---; cat " + home + "/second.txt";
     Result r = shell("xvfb-run -a -s '-screen 0 800x600x24' sh -c '" + script + "'");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("second=0"), std::string::npos) << r.output;
@@ -163,16 +274,16 @@ TEST(boltrun, WindowedUnderXvfbAndASecondInstanceIsRefused) {
     EXPECT_EQ(r.output.find("running headless"), std::string::npos) << "a real window was wanted\n"
                                                                     << r.output;
     EXPECT_EQ(count(r.output, "boltrun: started"), 1) << r.output;
-    shell("rm -rf " + dir);
+    EXPECT_EQ(count(r.output, "boltrun: stopped after "), 1) << r.output;
 }
 
 // A display variable that leads nowhere (no X server answers, or SDL is told to use a driver that
 // shows nothing) is no window: the run says so and goes headless, with the exact frame count.
-TEST(boltrun, UnusableDisplayRunsHeadlessWithANote) {
-    const std::string dir = tempDir();
+TEST_F(Boltrun, UnusableDisplayRunsHeadlessWithANote) {
     for (const char* display : {"DISPLAY=:65000", "DISPLAY=:65000 SDL_VIDEODRIVER=dummy"}) {
-        Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=" + dir + " " + display + " " +
-                         kBoltrun + " --frames 30 --step 16");
+        Result r =
+            shell("env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME=" + home + " XDG_RUNTIME_DIR=" + home +
+                  " " + display + " " + kBoltrun + " --frames 30 --step 16");
         EXPECT_EQ(r.code, 0) << display << "\n" << r.output;
         EXPECT_EQ(count(r.output, "boltrun: the display \":65000\" cannot be used: SDL chose its \""), 1)
             << display << "\n"
@@ -181,56 +292,16 @@ TEST(boltrun, UnusableDisplayRunsHeadlessWithANote) {
                                                                                     << r.output;
         EXPECT_EQ(count(r.output, "boltrun: stopped after 30 frames\n"), 1) << display << "\n" << r.output;
     }
-    shell("rm -rf " + dir);
-}
-
-// The captured frames show what the stand-in application draws: a triangle through the device,
-// then through the 2D layer a 64x64 chequered badge (half of it yellow), a dark bar and a line.
-TEST(boltrun, CapturedFramesShowTheDeviceAndThe2DLayer) {
-    std::string dir = tempDir();
-    Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun +
-                     " --headless --frames 6 --step 40 --capture " + dir);
-    ASSERT_EQ(r.code, 0) << r.output;
-    std::ifstream file(dir + "/frame_000005.tga", std::ios::binary);
-    std::vector<unsigned char> tga((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_GE(tga.size(), 18u + 640u * 480u * 4u) << r.output;
-    ASSERT_EQ(tga[16], 32);
-    ASSERT_EQ(tga[17] & 0x20, 0x20);  // rows stored top down
-    auto pixel = [&](int x, int y) {
-        const unsigned char* p = &tga[18 + tga[0] + (size_t(y) * 640 + x) * 4];
-        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    };
-    // Within one step of a 5- or 6-bit channel.
-    auto near = [](uint32_t a, uint32_t b) {
-        for (int shift : {0, 8, 16}) {
-            const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
-            if (d > 8 || d < -8)
-                return false;
-        }
-        return true;
-    };
-    int yellow = 0;
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) yellow += near(pixel(x, y), 0xF0C020);
-    }
-    EXPECT_EQ(yellow, 64 * 64 / 2);
-    // The bar is three-quarters opaque black over the background.
-    const uint32_t bar = pixel(4, 462), background = pixel(600, 200);
-    for (int shift : {0, 8, 16})
-        EXPECT_NEAR(int(bar >> shift & 0xFF), int(background >> shift & 0xFF) / 4, 8) << std::hex << bar;
-    EXPECT_FALSE(near(pixel(320, 250), background)) << "no triangle over the background";
-    shell("rm -rf " + dir);
 }
 
 // Headless, the first SIGINT or SIGTERM closes the game in order, like the window's close button.
-TEST(boltrun, HeadlessTerminationSignalIsAnOrderlyClose) {
-    std::string dir = tempDir();
-    Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY " + kBoltrun + " --headless > " + dir +
-                     "/out.txt 2>&1 & P=$!; for i in $(seq 100); do grep -q started " + dir +
-                     "/out.txt && break; sleep 0.1; done; kill -TERM $P; wait $P; echo \"code $?\"; cat " +
-                     dir + "/out.txt");
+TEST_F(Boltrun, HeadlessTerminationSignalIsAnOrderlyClose) {
+    Result r =
+        shell("env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME=" + home + " " + kBoltrun + " --headless > " +
+              home + "/out.txt 2>&1 & P=$!; for i in $(seq 100); do grep -q started " + home +
+              "/out.txt && break; sleep 0.1; done; kill -TERM $P; wait $P; echo \"code $?\"; cat " + home +
+              "/out.txt");
     EXPECT_NE(r.output.find("code 0"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("system event 4 (2)"), std::string::npos) << r.output;  // the close
     EXPECT_NE(r.output.find("stopped after"), std::string::npos) << r.output;
-    shell("rm -rf " + dir);
+    EXPECT_NE(r.output.find("heap peak"), std::string::npos) << r.output;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -331,6 +332,39 @@ TEST_F(TScCflSetTest, CorruptEntriesFailToLoad) {
     ASSERT_TRUE(set.mount("bad.cfl"));
     scratch.put("bad.cfl", Bytes(good.begin(), good.begin() + 40));
     EXPECT_EQ(loadEntry(set, "e"), Bytes{});
+}
+
+// Every entry of a library mounted by path, with the file cut at each length around the entry's
+// size word and stored bytes: it loads whole exactly when all its stored bytes are there, as the
+// same library kept open as a stream loads it.
+TEST_F(TScCflSetTest, LoadsByPathReadExactlyTheStoredBytes) {
+    const std::vector<CflInput> inputs = {{"plain", sample(300, 21), 0},
+                                          {"zlib", sample(4000, 22), 1},
+                                          {"ciphered", sample(2500, 23), 0x3000001u}};
+    ASSERT_TRUE(writeLibrary(game.filters, "cut.cfl", inputs, 1));
+    const Bytes whole = scratch.get("cut.cfl");
+    ASSERT_TRUE(set.mount("cut.cfl"));
+    uint8_t* copy = new uint8_t[whole.size()];
+    std::memcpy(copy, whole.data(), whole.size());
+    TScCflSet kept(&game.filters);
+    ASSERT_TRUE(kept.mountStream(TScFile::openMemory("cut", copy, static_cast<int32_t>(whole.size()))));
+    for (const CflInput& in : inputs) {
+        const uint32_t at = set.getEntryOffset(in.name.c_str());
+        const uint32_t stored = set.getStoredSize(in.name.c_str());
+        ASSERT_GT(stored, 0u) << in.name;
+        ASSERT_EQ(loadEntry(kept, in.name.c_str()), in.data) << in.name;
+        for (uint32_t length = at; length <= at + 4 + stored + 1; ++length) {
+            scratch.put("cut.cfl",
+                        Bytes(whole.begin(), whole.begin() + std::min<size_t>(length, whole.size())));
+            bool ok = false;
+            const Bytes loaded = loadEntry(set, in.name.c_str(), &ok);
+            ASSERT_EQ(ok, length >= at + 4 + stored) << in.name << " cut at " << length;
+            if (ok) {
+                ASSERT_EQ(loaded, in.data) << in.name << " cut at " << length;
+            }
+        }
+        scratch.put("cut.cfl", whole);
+    }
 }
 
 // Where a name is found for every source and mode, through the library set of the file system.

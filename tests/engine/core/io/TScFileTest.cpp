@@ -94,6 +94,30 @@ TEST(TScFile, TypedValuesAreLittleEndianOnDisk) {
     r->close();
 }
 
+// Positioned reads leave the stream where it was, on disk and in memory alike.
+TEST(TScFile, PositionedReadsAndLength) {
+    ScratchFileSystem scratch;
+    Bytes data(5000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 31 + 7);
+    scratch.put("pread.bin", data);
+    TScFile* files[] = {TScFile::open("pread.bin", "rb", TSC_FILE_SOURCE_DISK), memoryFile(data)};
+    for (TScFile* f : files) {
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->getLength(), 5000);
+        EXPECT_EQ(f->readUInt8(), data[0]);
+        uint8_t buf[64];
+        EXPECT_EQ(f->readAt(4990, buf, 64), 10) << "short at the end";
+        EXPECT_EQ(Bytes(buf, buf + 10), Bytes(data.end() - 10, data.end()));
+        EXPECT_EQ(f->readAt(1000, buf, 64), 64);
+        EXPECT_EQ(Bytes(buf, buf + 64), Bytes(data.begin() + 1000, data.begin() + 1064));
+        EXPECT_EQ(f->readAt(6000, buf, 4), 0);
+        EXPECT_EQ(f->readAt(-1, buf, 4), -1);
+        EXPECT_EQ(f->tell(), 1);
+        EXPECT_EQ(f->readUInt8(), data[1]) << "the stream reads on where it was";
+        f->close();
+    }
+}
+
 TEST(TScFile, SignAndZeroExtensionOfShortValues) {
     TScFile* f = memoryFile({0x80, 0xFF, 0x80, 0x7F});
     EXPECT_EQ(f->readInt8(), -128);

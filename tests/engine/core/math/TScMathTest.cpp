@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/core/math/TScFixed.h"
@@ -511,5 +512,49 @@ TEST(TScMath, SquareRootsMatchTheShiftAndSubtractLoop) {
     for (uint32_t x : xs) {
         ASSERT_EQ(tscSqrtFixed(x), literalRoot(x, 24)) << x;
         ASSERT_EQ(tscSqrtFixedFast(x), literalRoot(x, 16) << 8) << x;
+    }
+}
+
+// The truncated double root is the floor root for every v < 2^48: the correctly rounded root is
+// monotone, so it suffices that it stays below k just under each square k^2 and reaches k at it.
+TEST(TScMath, TruncatedDoubleRootIsExactBelow2To48) {
+    for (uint64_t k = 1; k <= (1u << 24); ++k) {
+        ASSERT_EQ(tscSqrt48(k * k - 1), k - 1) << k;
+        if (k < (1u << 24)) {
+            ASSERT_EQ(tscSqrt48(k * k), k) << k;
+        }
+    }
+}
+
+namespace {
+
+// The quarter-wave lookup as branches, the way it reads.
+int32_t branchingPhase(uint32_t p, const int32_t* table) {
+    bool negate = false;
+    if (p > 0x7FFF) {
+        negate = true;
+        p -= 0x8000;
+    }
+    if (p > 0x3FFF)
+        p = 0x7FFF - p;
+    const int32_t v = table[p];
+    return (negate ? -v : v) >> 14;
+}
+
+}  // namespace
+
+// Every phase, and seeded angles of every size: sinCos gives what sin and cos give.
+TEST(TScMath, SinCosSharesThePhase) {
+    const int32_t* table = TScMath::tables()->sine();
+    for (uint32_t p = 0; p <= 0xFFFF; ++p) ASSERT_EQ(tscSinCosPhase(p, table), branchingPhase(p, table)) << p;
+    std::mt19937 rng(1140);
+    for (int i = 0; i < 300000; ++i) {
+        const int32_t a = static_cast<int32_t>(i < 100000 ? rng() : rng() % 0x100000 - 0x80000);
+        TScFixed s, c;
+        TScMath::sinCos(F(a), &s, &c);
+        ASSERT_EQ(s, TScMath::sin(F(a))) << a;
+        ASSERT_EQ(c, TScMath::cos(F(a))) << a;
+        ASSERT_EQ(s.raw(), branchingPhase(tscAnglePhase(a), table)) << a;
+        ASSERT_EQ(c.raw(), branchingPhase((tscAnglePhase(a) + 0x4000) & 0xFFFF, table)) << a;
     }
 }

@@ -452,6 +452,23 @@ TEST_F(TScMemoryManagerTest, ThreadsShareTheLockedHeap) {
     EXPECT_TRUE(heap.check());
 }
 
+// Ending with a block taken whole from the head of the large list, then starting over.
+TEST_F(TScMemoryManagerTest, InitAgainAfterUse) {
+    make({4096});
+    void* a = heap.alloc(1000);
+    ASSERT_NE(heap.alloc(100), nullptr);
+    void* c = heap.alloc(1000);
+    ASSERT_NE(heap.alloc(100), nullptr);
+    heap.free(a);
+    heap.free(c);
+    EXPECT_EQ(heap.alloc(1000), a);
+    make({4096});
+    EXPECT_TRUE(heap.check());
+    EXPECT_EQ(freeBlockCount(heap), 1);
+    EXPECT_NE(heap.alloc(4000), nullptr);
+    expectConsistent();
+}
+
 TEST_F(TScMemoryManagerTest, DrawMapStopsWhenFull) {
     make({128, 64});  // pools of 32 and 16 words
     void* p = heap.alloc(12);

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "engine/graphics/images/TScResample.h"
+#include "engine/graphics/images/TScResampleKernels.h"
 #include "engine/graphics/images/TScSurfaceTransform.h"
 #include "tests/engine/graphics/ResampleTestUtil.h"
 
@@ -265,4 +266,117 @@ TEST(tscTransformSurface, ExtremeMatricesStayDefined) {
     EXPECT_EQ(tall->getWidth(), 2);
     EXPECT_EQ(pixelAt(tall.get(), 0, 0), splat(10));
     EXPECT_EQ(pixelAt(tall.get(), 1, 0), 0u);  // a thousand source pixels to the right
+}
+
+namespace {
+
+__int128 floorDivision(__int128 a, __int128 b) {
+    __int128 q = a / b;
+    if (a % b != 0 && (a < 0) != (b < 0))
+        --q;
+    return q;
+}
+
+// The mapping pixel by pixel, as it reads: each output pixel's source position is the exact inverse
+// image of its row start (32 fraction bits) plus whole column steps, in 128-bit arithmetic, rounded
+// down to 16.16; bilinear over the four neighbours, those outside the image being 0.
+template <class P>
+std::vector<uint32_t> mappedPixels(TScSurface* source, const TScMatrix3& m, int64_t minX, int64_t minY,
+                                   int32_t width, int32_t height) {
+    const int32_t w = source->getWidth(), h = source->getHeight();
+    auto at = [&](int64_t x, int64_t y) -> uint32_t {
+        return x < 0 || y < 0 || x >= w || y >= h ? 0 : pixelAt(source, int(x), int(y));
+    };
+    const __int128 a = m[0].raw(), b = m[1].raw(), c = m[3].raw(), d = m[4].raw();
+    const __int128 det = a * d - b * c, two32 = __int128(1) << 32, two48 = __int128(1) << 48;
+    const __int128 uStep = floorDivision(d * two48, det), vStep = floorDivision(-b * two48, det);
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < height; ++y) {
+        const __int128 dx = __int128(minX) * 65536 - m[6].raw(), dy = __int128(minY + y) * 65536 - m[7].raw();
+        __int128 u = floorDivision((dx * d - dy * c) * two32, det);
+        __int128 v = floorDivision((dy * a - dx * b) * two32, det);
+        for (int32_t x = 0; x < width; ++x, u += uStep, v += vStep) {
+            const __int128 uf = u >> 16, vf = v >> 16;
+            if (uf < -0x10000 || uf >= __int128(w) << 16 || vf < -0x10000 || vf >= __int128(h) << 16) {
+                out.push_back(0);
+                continue;
+            }
+            const int64_t i = int64_t(uf) >> 16, j = int64_t(vf) >> 16;
+            const uint32_t wx = P::weight(uint32_t(int64_t(uf) & 0xFFFF)),
+                           wy = P::weight(uint32_t(int64_t(vf) & 0xFFFF));
+            out.push_back(P::lerp(P::lerp(at(i, j), at(i + 1, j), wx),
+                                  P::lerp(at(i, j + 1), at(i + 1, j + 1), wx), wy));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Seeded images and matrices (scalings with and without mirroring, rotations, shears, matrices
+// whose positions need more than 64 bits): every result pixel equals the per-pixel mapping.
+TEST(tscTransformSurface, ResultsAreThePerPixelMapping) {
+    std::mt19937 rng(7331);
+    auto scale = [&] {
+        const double v = 0.05 + (rng() % 4000) / 1000.0;
+        return rng() % 4 == 0 ? -v : v;
+    };
+    auto shift = [&] { return (int32_t(rng() % 4001) - 2000) / 97.0; };
+    for (int round = 0; round < 120; ++round) {
+        const int formats[] = {PF_XRGB8888, PF_ARGB8888_PREMULTIPLIED, PF_RGB555_16};
+        const int format = formats[round % 3];
+        const int w = 1 + int(rng() % 40), h = 1 + int(rng() % 30);
+        std::vector<uint32_t> values;
+        for (int i = 0; i < w * h; ++i) {
+            const uint32_t r = rng();
+            values.push_back(format == PF_RGB555_16                ? r & 0xFFDF
+                             : format == PF_ARGB8888_PREMULTIPLIED ? splat((r >> 24) & 0xFF) | (r & 0x3F3F3F)
+                                                                   : r);
+        }
+        Surface s = makeSurface(w, h, format, values);
+        TScMatrix3 m;
+        switch (round % 4) {
+            case 0:
+            case 1:
+                m = affine(scale(), 0, 0, scale(), shift(), shift());
+                break;
+            case 2:
+                m = affine(scale(), (int(rng() % 200) - 100) / 64.0, (int(rng() % 200) - 100) / 64.0, scale(),
+                           shift(), shift());
+                break;
+            default:
+                m.setRotation2D(TScFixed::fromRaw(int32_t(rng() % 411774)));
+                m[6] = fx(shift());
+                m[7] = fx(shift());
+                break;
+        }
+        if (round == 117) {  // scale-only, positions far beyond 64 bits
+            m = affine(0, 0, 0, 0, 3, -7);
+            m[0] = TScFixed::fromRaw(3);
+            m[4] = TScFixed::fromRaw(-2);
+        }
+        if (round == 118) {  // sheared with a tiny determinant
+            m = affine(0, 0, 0, 0, 1, 2);
+            m[0] = TScFixed::fromRaw(2);
+            m[1] = TScFixed::fromRaw(1);
+            m[3] = TScFixed::fromRaw(-1);
+            m[4] = TScFixed::fromRaw(3);
+        }
+        if (round == 119) {  // sheared, positions of the far translation beyond 64 bits
+            m = affine(0, 0, 0, 0, 30000, -25000);
+            m[0] = TScFixed::fromRaw(1);
+            m[3] = TScFixed::fromRaw(1);
+            m[4] = TScFixed::fromRaw(1);
+        }
+        TScVector2 offset;
+        Surface r(tscTransformSurface(s.get(), m, offset));
+        ASSERT_TRUE(r) << round;
+        const int64_t minX = offset.x.raw() >> 16, minY = offset.y.raw() >> 16;
+        const std::vector<uint32_t> expected =
+            format == PF_RGB555_16 ? mappedPixels<TScResampleKernels::Pixel16>(s.get(), m, minX, minY,
+                                                                               r->getWidth(), r->getHeight())
+                                   : mappedPixels<TScResampleKernels::Pixel32>(s.get(), m, minX, minY,
+                                                                               r->getWidth(), r->getHeight());
+        ASSERT_EQ(pixelsOf(r.get()), expected) << "round " << round << " " << w << "x" << h;
+    }
 }

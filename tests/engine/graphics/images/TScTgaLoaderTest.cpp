@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <random>
 
 #include "engine/core/io/TScFile.h"
+#include "engine/graphics/images/TScTgaLoader.h"
 #include "tests/engine/graphics/ImageFileSupport.h"
 
 using namespace tsc_test;
@@ -327,4 +330,101 @@ TEST(TScTgaLoader, ImageIdAndARunEndingAtTheEndOfTheFile) {
     Pixels p = load("id.tga");
     ASSERT_TRUE(p.data);
     for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(p.at(i), s.stored[size_t(i)]) << "pixel " << i;
+}
+// Uncompressed files of random bytes, every depth and row order, with id fields, colour maps and
+// trailing bytes, from disk and from memory: each output pixel is its stored bytes read by the
+// format's rules, and a file cut anywhere before the last pixel byte is refused.
+TEST(TScTgaLoader, RawPixelsAreTheirStoredBytes) {
+    ImageFiles files;
+    std::mt19937 rng(0x76a);
+    for (int round = 0; round < 24; ++round) {
+        const uint8_t depths[] = {8, 16, 24, 32};
+        const uint8_t d = depths[round % 4];
+        const bool topDown = (round / 4) % 2 != 0;
+        const int32_t w = 1 + int32_t(rng() % 37), h = 1 + int32_t(rng() % 19);
+        const uint8_t idLength = uint8_t(rng() % 6);
+        const bool mapped = d == 8;
+        const int32_t mapEntries = mapped || round % 3 == 0 ? 1 + int32_t(rng() % 20) : 0;
+        const uint8_t entrySize = mapped ? uint8_t(16 + 8 * (rng() % 3)) : 24;
+        Bytes file = {idLength,
+                      uint8_t(mapEntries ? 1 : 0),
+                      uint8_t(mapped ? 1 : 2),
+                      0,
+                      0,
+                      uint8_t(mapEntries),
+                      0,
+                      uint8_t(mapEntries ? entrySize : 0),
+                      0,
+                      0,
+                      0,
+                      0,
+                      uint8_t(w),
+                      0,
+                      uint8_t(h),
+                      0,
+                      d,
+                      uint8_t(topDown ? 0x20 : 0)};
+        const size_t pixelStart = 18 + idLength + size_t(mapEntries) * (mapEntries ? entrySize / 8 : 0);
+        const size_t pixelEnd = pixelStart + size_t(w) * h * (d / 8);
+        while (file.size() < pixelEnd + rng() % 9) file.push_back(uint8_t(rng()));
+        if (mapped)  // indices within the map, so the palette path is used as well
+            for (size_t i = pixelStart; i < pixelEnd; ++i) file[i] = uint8_t(file[i] % mapEntries);
+        SCOPED_TRACE(testing::Message() << "depth " << int(d) << " top " << topDown << " " << w << "x" << h);
+
+        std::vector<uint32_t> expected(size_t(w) * h);
+        for (int32_t k = 0; k < w * h; ++k) {
+            const uint8_t* p = &file[pixelStart + size_t(k) * (d / 8)];
+            const int32_t row = topDown ? k / w : h - 1 - k / w;
+            uint32_t v = 0;
+            if (d == 8) {
+                v = p[0];
+            } else if (d == 16) {
+                const uint32_t u = p[0] | uint32_t(p[1]) << 8;
+                v = (u & 0x8000 ? 0xFF000000u : 0u) | ((u >> 10) & 31) * 8 << 16 | ((u >> 5) & 31) * 8 << 8 |
+                    (u & 31) * 8;
+            } else {
+                v = (d == 24 ? 0xFFu : p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            }
+            expected[size_t(row) * w + k % w] = v;
+        }
+        for (size_t length : {file.size(), pixelEnd, pixelEnd - 1, pixelStart + 1, pixelStart}) {
+            const Bytes cut(file.begin(), file.begin() + long(length));
+            files.put("raw.tga", cut);
+            uint8_t* copy = new uint8_t[cut.size()];
+            std::memcpy(copy, cut.data(), cut.size());
+            TScFile* sources[] = {TScFile::open("raw.tga", "rb", TSC_FILE_SOURCE_DISK),
+                                  TScFile::openMemory("raw.tga", copy, int32_t(cut.size()))};
+            for (TScFile* f : sources) {
+                ASSERT_NE(f, nullptr);
+                TScTgaLoader::Image image;
+                const bool ok = TScTgaLoader::decode(f, &image);
+                f->close();
+                ASSERT_EQ(ok, length >= pixelEnd) << "cut at " << length;
+                if (!ok)
+                    continue;
+                for (size_t i = 0; i < expected.size(); ++i)
+                    ASSERT_EQ(d == 8 ? image.indices[i] : image.pixels[i], expected[i]) << "pixel " << i;
+                if (mapped) {
+                    // Palette entries as stored (16-bit entries widened to 8 bits a channel).
+                    const uint8_t* m = &file[18 + idLength];
+                    for (int32_t e = 0; e < mapEntries; ++e) {
+                        uint32_t r, g, b;
+                        if (entrySize == 16) {
+                            const uint32_t u = m[2 * e] | uint32_t(m[2 * e + 1]) << 8;
+                            r = (u >> 7) & 0xF8, g = (u >> 2) & 0xF8, b = (u << 3) & 0xFF;
+                        } else {
+                            const uint8_t* c = m + e * (entrySize / 8);
+                            r = c[2], g = c[1], b = c[0];
+                        }
+                        ASSERT_EQ(image.palette[3 * e], r) << "entry " << e;
+                        ASSERT_EQ(image.palette[3 * e + 1], g) << "entry " << e;
+                        ASSERT_EQ(image.palette[3 * e + 2], b) << "entry " << e;
+                    }
+                }
+                delete[] image.indices;
+                delete[] image.palette;
+                delete[] image.pixels;
+            }
+        }
+    }
 }

@@ -171,3 +171,103 @@ TEST(TScBlend, PairAndColourSpans) {
             ASSERT_EQ(dst2, expected2) << fam.mode << " " << c;
         }
 }
+
+#if defined(__SSE2__)
+namespace {
+
+// The 32-bit spans as four-pixel lane arithmetic, written out channel by channel: every channel in
+// a 16-bit lane with products wrapping at 16 bits, results packed with unsigned saturation, the
+// pixels after the last whole group of four from the pixel function. This is what the spans
+// computed before groups of clear or opaque sources were passed over; it covers any bit pattern,
+// premultiplied or not.
+struct LaneModel {
+    int family;  // 1 over, 3 multiply, 5 add, 7 inverse multiply
+    bool xrgb;
+
+    static uint16_t r(uint16_t x, uint16_t y) {
+        const uint16_t t = static_cast<uint16_t>(x * y + 128);
+        return static_cast<uint16_t>(static_cast<uint16_t>(t + (t >> 8)) >> 8);
+    }
+    uint32_t pixel(uint32_t s, uint32_t d, uint16_t c) const {
+        uint16_t S[4], D[4], out[4];
+        for (int i = 0; i < 4; ++i) {
+            S[i] = static_cast<uint16_t>(s >> (8 * i) & 255);
+            D[i] = static_cast<uint16_t>(d >> (8 * i) & 255);
+        }
+        for (int i = 0; i < 4; ++i) {
+            const uint16_t sc = r(S[i], c), a = r(S[3], c);
+            switch (family) {
+                case 1:
+                    out[i] = static_cast<uint16_t>(sc + r(D[i], static_cast<uint16_t>(255 - a)));
+                    break;
+                case 3:
+                    out[i] = xrgb ? r(D[i], static_cast<uint16_t>(255 - a + sc))
+                                  : static_cast<uint16_t>(r(D[i], static_cast<uint16_t>(255 - a)) +
+                                                          r(sc, static_cast<uint16_t>(D[i] + 255 - D[3])));
+                    break;
+                case 5:
+                    if (xrgb) {
+                        out[i] = static_cast<uint16_t>(D[i] + sc);
+                    } else {
+                        const int16_t v = static_cast<int16_t>(D[i] + r(S[i], r(c, D[3])));
+                        out[i] = static_cast<uint16_t>(std::min<int16_t>(v, static_cast<int16_t>(D[3])));
+                    }
+                    break;
+                default:
+                    out[i] = r(D[i], static_cast<uint16_t>(255 - sc));
+                    break;
+            }
+        }
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int16_t lane = static_cast<int16_t>(out[i]);
+            v |= static_cast<uint32_t>(lane < 0 ? 0 : lane > 255 ? 255 : lane) << (8 * i);
+        }
+        if (xrgb)
+            return v | 0xFF000000u;
+        return family == 7 ? (v & 0x00FFFFFFu) | (d & 0xFF000000u) : v;
+    }
+};
+
+}  // namespace
+
+TEST(TScBlend, Spans32MatchTheirFourPixelLaneArithmetic) {
+    std::mt19937 rng(3232);
+    // Groups of four: opaque, clear, mixed, and single pixels of any bits, with a tail of three.
+    constexpr int kCount = 67;
+    std::vector<uint32_t> src(kCount), base(kCount);
+    for (int round = 0; round < 4; ++round) {
+        for (int g = 0; g < kCount; g += 4) {
+            const uint32_t kind = rng() % 4;
+            for (int i = g; i < g + 4 && i < kCount; ++i) {
+                const uint32_t any = rng();
+                src[i] = kind == 0   ? any | 0xFF000000u
+                         : kind == 1 ? 0
+                         : kind == 2 ? randomPremultiplied(rng)
+                                     : any;
+                base[i] = round % 2 ? rng() : randomPremultiplied(rng);
+            }
+        }
+        for (int xrgb = 0; xrgb < 2; ++xrgb) {
+            const int dw = xrgb ? PF_XRGB8888 : PF_ARGB8888_PREMULTIPLIED;
+            for (int mode = 0; mode <= 8; ++mode) {
+                TScBlendSpanFunction span = tscGetBlendSpanFunction(PF_ARGB8888_PREMULTIPLIED, dw, mode);
+                TScBlendFunction pixel = tscGetBlendFunction(PF_ARGB8888_PREMULTIPLIED, dw, mode);
+                const LaneModel model{mode == 0 ? 1 : (mode + 1) / 2 * 2 - 1, xrgb != 0};
+                for (int c = 0; c <= 255; ++c) {
+                    const uint16_t k = static_cast<uint16_t>(mode == 0 ? 255 : c);
+                    std::vector<uint32_t> dst = base, expected(kCount);
+                    for (int i = 0; i < kCount; ++i)
+                        expected[i] =
+                            i < kCount / 4 * 4 ? model.pixel(src[i], base[i], k) : pixel(src[i], base[i], k);
+                    span(src.data(), dst.data(), c, kCount);
+                    for (int i = 0; i < kCount; ++i)
+                        ASSERT_EQ(dst[i], expected[i])
+                            << "xrgb " << xrgb << " mode " << mode << " c " << c << " pixel " << i << std::hex
+                            << " s " << src[i] << " d " << base[i];
+                }
+            }
+        }
+    }
+}
+#endif

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -178,5 +180,51 @@ TEST(TScBlit16, WideFillsWriteExactlyTheRectangle) {
                 ASSERT_EQ(b32[size_t(i)], inside ? 0x24682468u : 0xAAAAAAAAu)
                     << offset << " " << width << " @" << i;
             }
+        }
+}
+
+// Rows back to back (pitch equal to the width) make one run; values whose two bytes agree are
+// byte fills. Every case must still write exactly the rectangle.
+TEST(TScBlit16, ContiguousFillsWriteExactlyTheRectangle) {
+    std::vector<uint16_t> b16(260);
+    std::vector<uint32_t> b32(260);
+    for (uint32_t value : {0x1357u, 0x5A5Au, 0x0000u, 0xFFFFu})
+        for (int offset = 0; offset < 4; ++offset)
+            for (int width : {0, 1, 2, 3, 7, 16, 33})
+                for (int height : {0, 1, 2, 5}) {
+                    for (int pitch : {width, width + 3}) {
+                        std::fill(b16.begin(), b16.end(), 0xAAAA);
+                        std::fill(b32.begin(), b32.end(), 0xAAAAAAAAu);
+                        const uint32_t wide = value * 0x10001u ^ 0x00FF0000u;
+                        tscFill16(b16.data() + offset, pitch, width, height, 0xABCD0000u | value);
+                        tscFill32(b32.data() + offset, pitch, width, height, wide);
+                        for (int i = 0; i < 260; ++i) {
+                            const int rel = i - offset;
+                            const bool inside =
+                                pitch > 0 && rel >= 0 && rel % pitch < width && rel / pitch < height;
+                            ASSERT_EQ(b16[size_t(i)], inside ? value : 0xAAAA)
+                                << value << " " << offset << " " << width << "x" << height << " @" << i;
+                            ASSERT_EQ(b32[size_t(i)], inside ? wide : 0xAAAAAAAAu)
+                                << value << " " << offset << " " << width << "x" << height << " @" << i;
+                        }
+                    }
+                }
+}
+
+// A plain copy of whole rows is one move; within one buffer it must still give what copying row
+// after row gives, also where the destination overlaps the source from above or below.
+TEST(TScBlit16, ContiguousCopiesMatchRowByRowMoves) {
+    std::mt19937 rng(1616);
+    const int W = 9, H = 6;
+    for (int shift : {-2 * W - 3, -W, -1, 0, 1, W, 2 * W + 3, 200})
+        for (int rows : {1, 2, H}) {
+            std::vector<uint16_t> buf(400), expected;
+            for (auto& p : buf) p = static_cast<uint16_t>(rng());
+            expected = buf;
+            const int from = 100, to = from + shift;
+            for (int r = 0; r < rows; ++r)
+                std::memmove(&expected[size_t(to + r * W)], &expected[size_t(from + r * W)], W * 2);
+            tscBlit16Copy(buf.data() + from, buf.data() + to, W, W, rows, 1, W);
+            ASSERT_EQ(buf, expected) << "shift " << shift << " rows " << rows;
         }
 }

@@ -63,7 +63,6 @@ TEST_F(TScCommHandlerTest, CapsSizesAndOpensOnce) {
     EXPECT_EQ(big.getWindow(), 8);
     EXPECT_EQ(big.getLocalPort(), -1) << "not open";
     EXPECT_FALSE(big.addReceiver(nullptr));
-    EXPECT_FALSE(big.open(TSC_COMM_BLUETOOTH)) << "comes with the Bluetooth transport";
     EXPECT_FALSE(big.open(7));
     ASSERT_TRUE(big.open(TSC_COMM_UDP));
     TScTransport* transport = big.getTransport();

@@ -7,6 +7,7 @@
 #include "engine/net/sockets/TScSocket.h"
 #include "tests/engine/core/AllocationProbe.h"
 #include "tests/engine/net/NetTestSupport.h"
+#include "tests/engine/platform/bluetooth/BtTestSupport.h"
 
 namespace {
 using tsc_test::loopback;
@@ -319,11 +320,13 @@ TEST_F(TScSocketTest, QueryLocalPortServesOnlyItsOption) {
             EXPECT_EQ(bytes[1], 0xEE);
         }
     }
-    // Bluetooth sockets are not available on this platform yet: a clean refusal.
+    // A Bluetooth socket's port is its RFCOMM channel.
+    const tsc_test::BtAdapterScope adapter;
     TScSocket bluetooth;
-    EXPECT_EQ(bluetooth.create(TSC_AF_BTH, TSC_SOCK_STREAM, TSC_BTHPROTO_RFCOMM), -1);
-    EXPECT_EQ(bluetooth.getDescriptor(), -1);
-    EXPECT_EQ(bluetooth.queryLocalPort(0, TScSocket::OPTION_LOCAL_PORT, out), -1);
+    ASSERT_EQ(bluetooth.create(TSC_AF_BTH, TSC_SOCK_STREAM, TSC_BTHPROTO_RFCOMM), 0);
+    const TScSockAddrBth any = tsc_test::btAddress(0, 0);
+    ASSERT_EQ(bluetooth.bind(&any, sizeof any), 0);
+    EXPECT_EQ(tsc_test::localPort(bluetooth), 1);
     EXPECT_EQ(out[0], 0xEE);
 }
 
