@@ -7,61 +7,30 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/graphics/images/TScTgaLoader.h"
-#include "engine/graphics/layer2d/TScDevice2DImageManager.h"
 #include "engine/scene/extras/TSeLensFlare.h"
-#include "engine/scene/graph/TSeGraph.h"
-#include "engine/scene/nodes/TSeGraphCamera.h"
-#include "engine/scene/nodes/TSeGraphGroup.h"
 #include "engine/scene/nodes/TSeGraphHelper.h"
-#include "engine/scene/render/TSeRenderContext.h"
-#include "fuzz/FuzzMemoryFiles.h"
-#include "tests/engine/graphics/Fake2DDevice.h"
-#include "tools/lib/TgaWriter.h"
+#include "fuzz/SceneExtrasFuzz.h"
 
 namespace {
 
-struct FlareScene {
+// Helpers "sun" and "moon" (disabled) in the extras scene, and one small flare image.
+struct FlareScene : SceneExtrasFuzz {
     FlareScene() {
-        TScTgaLoader::create();
-        graph = TSeGraph::create();
-        TSeGraphGroup* root = TSeGraphGroup::create(graph, 0);
-        graph->setRootIndex(0);
-        TSeGraphCamera* camera = TSeGraphCamera::create(graph, 1);
-        graph->attach(0, 1);
-        camera->setProjection(TScFixed::fromInt(1), 0, 0, 64, 48, TScFixed::fromInt(1),
-                              TScFixed::fromInt(1000));
-        graph->setActiveCameraIndex(1);
         sun = TSeGraphHelper::create(graph, 2);
         graph->attach(0, 2);
-        graph->addName("sun", sun);
+        sun->setName("sun");
         TSeGraphHelper* moon = TSeGraphHelper::create(graph, 3);
         graph->attach(0, 3);
-        graph->addName("moon", moon);
+        moon->setName("moon");
         moon->setEnabled(false);
-        root->refresh();
-        camera->refresh();
-        context = TSeRenderContext::create(graph, &device);
-        layer = TScDevice2DImageManager::create(&device);
-        tscSetImageManager(layer);
-
-        tsc_tools::TgaFileLayout image;
-        image.topDown = true;
-        image.width = image.height = 5;
-        for (int32_t i = 0; i < 25; ++i) image.stored.push_back(i % 3 ? 0xFFC08040u : 0xFF000000u);
-        flareImage = tsc_tools::makeTga(image);
+        flareImage = image(5, 5, [](int32_t i) { return i % 3 ? 0xC08040u : 0u; });
     }
     void placeSun(int32_t x, int32_t y, int32_t z) {
         sun->setPosition(TScFixed::fromInt(x), TScFixed::fromInt(y), TScFixed::fromInt(z));
         sun->refresh();
     }
 
-    FuzzMemoryFiles files;
-    tsc_test::Fake2DDevice device{64, 48, true};
-    TSeGraph* graph = nullptr;
     TSeGraphHelper* sun = nullptr;
-    TSeRenderContext* context = nullptr;
-    TScDevice2DImageManager* layer = nullptr;
     std::vector<uint8_t> flareImage;
 };
 

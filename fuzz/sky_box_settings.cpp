@@ -6,54 +6,21 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/graphics/images/TScTgaLoader.h"
-#include "engine/graphics/layer2d/TScDevice2DImageManager.h"
 #include "engine/scene/extras/TSeSkyBoxBackDrop.h"
-#include "engine/scene/graph/TSeGraph.h"
-#include "engine/scene/nodes/TSeGraphCamera.h"
-#include "engine/scene/nodes/TSeGraphGroup.h"
-#include "engine/scene/render/TSeRenderContext.h"
-#include "fuzz/FuzzMemoryFiles.h"
-#include "tests/engine/graphics/Fake2DDevice.h"
-#include "tools/lib/TgaWriter.h"
+#include "fuzz/SceneExtrasFuzz.h"
 
 namespace {
 
-struct SkyScene {
+// A 12 x 6 panorama in the extras scene; the camera turns to look.
+struct SkyScene : SceneExtrasFuzz {
     SkyScene() {
-        TScTgaLoader::create();
-        graph = TSeGraph::create();
-        root = TSeGraphGroup::create(graph, 0);
-        graph->setRootIndex(0);
-        camera = TSeGraphCamera::create(graph, 1);
-        graph->attach(0, 1);
-        camera->setProjection(TScFixed::fromInt(1), 0, 0, 64, 48, TScFixed::fromInt(1),
-                              TScFixed::fromInt(1000));
-        graph->setActiveCameraIndex(1);
-        root->refresh();
-        context = TSeRenderContext::create(graph, &device);
-        layer = TScDevice2DImageManager::create(&device);
-        tscSetImageManager(layer);
-
-        tsc_tools::TgaFileLayout image;
-        image.topDown = true;
-        image.width = 12;
-        image.height = 6;
-        for (int32_t i = 0; i < 72; ++i) image.stored.push_back(0xFF000000u | uint32_t(i * 0x030507));
-        panorama = tsc_tools::makeTga(image);
+        panorama = image(12, 6, [](int32_t i) { return uint32_t(i * 0x030507); });
     }
     void look(int32_t dx, int32_t dy, int32_t dz) {
         camera->setDirection(TScFixed::fromInt(dx), TScFixed::fromInt(dy), TScFixed::fromInt(dz));
         camera->refresh();
     }
 
-    FuzzMemoryFiles files;
-    tsc_test::Fake2DDevice device{64, 48, true};
-    TSeGraph* graph = nullptr;
-    TSeGraphGroup* root = nullptr;
-    TSeGraphCamera* camera = nullptr;
-    TSeRenderContext* context = nullptr;
-    TScDevice2DImageManager* layer = nullptr;
     std::vector<uint8_t> panorama;
 };
 
