@@ -10,83 +10,36 @@
 #include <vector>
 
 #include "engine/graphics/pixels/TScSurface.h"
-#include "engine/scene/animation/TSePrsAnimationGroup.h"
 #include "engine/scene/graph/TSeGraph.h"
-#include "engine/scene/managers/TSeGraphTicker.h"
-#include "engine/scene/nodes/TSeGraphCamera.h"
-#include "engine/scene/nodes/TSeGraphGeometry.h"
-#include "engine/scene/nodes/TSeGraphGroup.h"
-#include "engine/scene/nodes/TSeGraphHelper.h"
-#include "engine/scene/particles/TSeParticleSystem.h"
-#include "engine/scene/render/TSeGraphParticleSystem.h"
 #include "engine/scene/resources/TSeGraphResourceManager.h"
-#include "engine/scene/timeline/TSeMusicPlayer.h"
 #include "engine/scene/timeline/TSeSceneTimeline.h"
 #include "engine/scene/timeline/TSeTimelineActions.h"
 #include "fuzz/FuzzMemoryFiles.h"
 #include "tests/engine/gui/GuiTestSupport.h"
+#include "tests/engine/scene/loader/LoaderTestSupport.h"
+#include "tests/engine/scene/timeline/TimelineTestSupport.h"
 #include "tools/lib/audio/WavWriter.h"
 
 namespace {
 
-class SilentMusic : public TSeMusicPlayer {
-public:
-    void play(int32_t track) override {
-        if (track < 0 || track > 255)
-            std::abort();
-    }
-    void stop() override {}
-};
-
-// Scene time set by the fuzzer.
-class FuzzClock : public TSeGraphTicker {
-public:
-    int32_t getTime() const override { return time; }
-    void setTime(int32_t ms) override { time = ms; }
-    int32_t time = 0;
-};
-
-// Made afresh for each input, so file numbers and samples do not pile up across inputs.
+// The timeline tests' scene over a resource manager, made afresh for each input so that file
+// numbers and samples do not pile up across inputs.
 struct TimelineScene {
-    TimelineScene() {
-        graph = TSeGraph::create();
-        resources = TSeGraphResourceManager::create();
+    TimelineScene() : graph(TSeGraph::create()), resources(TSeGraphResourceManager::create()) {
         graph->setResourceManager(resources);
         graph->setTicker(&clock);
-        // Objects made here are the graph's; the resource manager gives no indices for them.
-        TSeGraphGroup::create(graph, 0);
-        graph->setRootIndex(0);
-        add(TSeGraphCamera::create(graph, 1), "cam1", 0);
-        add(TSeGraphCamera::create(graph, 2), "cam2", 0);
-        add(TSeGraphHelper::create(graph, 3), "spot", 0);
-        add(TSeGraphGeometry::create(graph, 4), "box", 0);
-        TSeGraphParticleSystem* sparks = TSeGraphParticleSystem::create(graph, 5);
-        sparks->setParticleSystem(new TSeParticleSystem());
-        add(sparks, "sparks", 4);
-        TSePrsAnimationGroup* spin = TSePrsAnimationGroup::create(graph, 6);
-        TSePrsTrack track{};
-        track.rotation.setIdentity();
-        track.speed = TScFixed::fromInt(1);
-        track.keyRate = TScFixed::fromInt(1);
-        track.endTime = 1000;
-        spin->addTrack(track);
-        add(spin, "spin", 0);
-        graph->setActiveCameraIndex(1);
+        tse_timeline_test::buildTimelineScene(graph);
     }
     // The manager deletes the graph's objects and the samples, then the graph goes.
     ~TimelineScene() {
         delete resources;
         delete graph;
     }
-    void add(TSeGraphObject* object, const char* name, int32_t parent) {
-        graph->attach(parent, object->getIndex());
-        object->setName(name);
-    }
 
-    FuzzClock clock;
-    TSeGraph* graph = nullptr;
-    TSeGraphResourceManager* resources = nullptr;
-    SilentMusic music;
+    tse_loader_test::ManualClock clock;
+    TSeGraph* graph;
+    TSeGraphResourceManager* resources;
+    tse_timeline_test::RecordingMusicPlayer music;
     tsc_test::MeasuringPrinter printer;
 };
 
@@ -125,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         timeline->drawText(target);
     }
     delete timeline;
+    for (int32_t track : scene->music.calls) {
+        if (track > 255)
+            std::abort();
+    }
     for (const auto& print : scene->printer.prints) {
         if (print.opacity != 127 || print.clipped)
             std::abort();

@@ -34,6 +34,16 @@ inline int32_t raw(double units) {
     return int32_t(std::lround(units * O));
 }
 
+// Channel sums of two 0xRRGGBB colours, each held at 255: what additive blending gives.
+inline uint32_t addSaturated(uint32_t a, uint32_t b) {
+    uint32_t out = 0;
+    for (int shift : {16, 8, 0}) {
+        const uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF);
+        out |= (sum > 255 ? 255 : sum) << shift;
+    }
+    return out;
+}
+
 // The render test scene with its files: camera 1 under root group 0 looks from the origin.
 class ExtrasScene : public ::testing::Test {
 protected:

@@ -28,6 +28,7 @@
 #include "tests/engine/graphics/TScMesaTestSupport.h"
 #include "tests/engine/scene/SceneTestSupport.h"
 #include "tests/engine/scene/extras/DemoSceneFiles.h"
+#include "tests/engine/scene/extras/ExtrasTestSupport.h"
 #include "tests/engine/scene/loader/LoaderTestSupport.h"
 
 namespace {
@@ -77,15 +78,6 @@ Pixel project(const View& v, const double* p) {
 
 uint32_t at(const std::vector<uint32_t>& frame, const Pixel& p) {
     return frame[size_t(p.y) * W + p.x];
-}
-
-uint32_t addSaturated(uint32_t a, uint32_t b) {
-    uint32_t out = 0;
-    for (int shift : {16, 8, 0}) {
-        const uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF);
-        out |= (sum > 255 ? 255 : sum) << shift;
-    }
-    return out;
 }
 
 std::vector<TSePrsAnimationGroup*> prsGroups(const TSeGraph& graph) {

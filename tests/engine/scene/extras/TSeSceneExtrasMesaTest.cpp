@@ -29,15 +29,6 @@ constexpr uint32_t kFlare = 0x404040;
 // The light, in the camera's space: up and to the left, above the image band.
 constexpr double kSunX = -3.0, kSunY = 7.0, kSunZ = 20.0;
 
-uint32_t addSaturated(uint32_t a, uint32_t b) {
-    uint32_t out = 0;
-    for (int shift : {16, 8, 0}) {
-        const uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF);
-        out |= (sum > 255 ? 255 : sum) << shift;
-    }
-    return out;
-}
-
 std::vector<uint32_t> frame(TScGLDevice& device, TSeRenderContext* context, TSeBackDrop* backDrop,
                             TSeLensFlare* flares, const char* name) {
     device.clear(kDemoBackground, F(O), 7);

@@ -9,81 +9,25 @@
 #include <vector>
 
 #include "engine/audio/TScAudio.h"
-#include "engine/scene/animation/TSePrsAnimationGroup.h"
-#include "engine/scene/nodes/TSeGraphCamera.h"
-#include "engine/scene/nodes/TSeGraphGeometry.h"
 #include "engine/scene/nodes/TSeGraphHelper.h"
-#include "engine/scene/particles/TSeParticleSystem.h"
-#include "engine/scene/render/TSeGraphParticleSystem.h"
-#include "engine/scene/timeline/TSeMusicPlayer.h"
 #include "engine/scene/timeline/TSeSceneTimeline.h"
 #include "engine/scene/timeline/TSeTimelineActions.h"
 #include "tests/engine/gui/GuiTestSupport.h"
 #include "tests/engine/scene/loader/LoaderTestSupport.h"
 #include "tests/engine/scene/sound/SoundTestSupport.h"
+#include "tests/engine/scene/timeline/TimelineTestSupport.h"
 #include "tools/lib/audio/WavWriter.h"
 
 namespace {
 
 using tse_loader_test::LoaderScene;
 
-constexpr int32_t kOne = 65536;
-constexpr int32_t kSpin1Start = 100, kSpin2Start = 300;
+using namespace tse_timeline_test;
 
-class RecordingMusicPlayer : public TSeMusicPlayer {
-public:
-    void play(int32_t track) override { log += "play_" + std::to_string(track) + ";"; }
-    void stop() override { log += "stop;"; }
-    std::string log;
-};
-
-// The scene: root 0; cameras "cam1" (1, active) and "cam2" (2); helper "spot" (3); geometry "box"
-// (4) holding the particle system "sparks" (5); PRS groups "spin1" (6) and "spin2" (7) whose
-// tracks start at 100 and 300 ms.
+// The timeline scene over a resource manager, with a scratch data root and a clock the test sets.
 class TimelineScene : public LoaderScene {
 public:
-    TimelineScene() {
-        TSeGraph* g = graph.get();
-        TSeGraphGroup::create(g, 0);
-        g->setRootIndex(0);
-        named(TSeGraphCamera::create(g, 1), "cam1", 0);
-        named(TSeGraphCamera::create(g, 2), "cam2", 0);
-        named(TSeGraphHelper::create(g, 3), "spot", 0);
-        named(TSeGraphGeometry::create(g, 4), "box", 0);
-        TSeGraphParticleSystem* sparks = TSeGraphParticleSystem::create(g, 5);
-        system = new TSeParticleSystem();
-        sparks->setParticleSystem(system);
-        TSeParticleDefinition d{};
-        d.emissionRate = 100 * kOne;
-        d.particleSize = kOne;
-        d.timeScale = kOne;
-        d.lifetime = 20000;
-        system->setDefinition(d);
-        system->setMaxParticles(8);
-        named(sparks, "sparks", 4);
-        spin[0] = prsGroup(6, "spin1", kSpin1Start);
-        spin[1] = prsGroup(7, "spin2", kSpin2Start);
-        g->setActiveCameraIndex(1);
-        clock.time = 0;
-    }
-    template <class T>
-    T* named(T* object, const char* name, int32_t parent) {
-        graph->attach(parent, object->getIndex());
-        object->setName(name);
-        return object;
-    }
-    TSePrsAnimationGroup* prsGroup(int32_t index, const char* name, int32_t start) {
-        TSePrsAnimationGroup* group = TSePrsAnimationGroup::create(graph.get(), index);
-        TSePrsTrack track{};
-        track.flags = TSE_PRS_PLAYING;
-        track.rotation.setIdentity();
-        track.speed = TScFixed::fromRaw(kOne);
-        track.keyRate = TScFixed::fromRaw(kOne);
-        track.startTime = track.currentTime = start;
-        track.endTime = 5000;
-        group->addTrack(track);
-        return named(group, name, 0);
-    }
+    TimelineScene() : objects(buildTimelineScene(graph.get())) { clock.time = 0; }
     // What the actions can change, as space-separated key=value tokens.
     std::string state(const TSeSceneTimeline& timeline) const {
         const TSeGraphObject* camera = graph->getObject(graph->getActiveCameraIndex());
@@ -95,17 +39,16 @@ public:
         s += std::string(" box=") + (graph->getNode(4)->isEnabled() ? "on" : "off");
         for (int32_t i = 0; i < 2; ++i) {
             TScFixed speed;
-            spin[i]->getSpeed(speed);
-            s += " spin" + std::to_string(i + 1) + "=" + std::to_string(spin[i]->getCurrentTime()) + "/" +
-                 std::to_string(speed.raw());
+            objects.spin[i]->getSpeed(speed);
+            s += " spin" + std::to_string(i + 1) + "=" + std::to_string(objects.spin[i]->getCurrentTime()) +
+                 "/" + std::to_string(speed.raw());
         }
-        s += " sparks=" + std::to_string(system->getLiveCount());
-        s += " music=" + music.log;
+        s += " sparks=" + std::to_string(objects.system->getLiveCount());
+        s += " music=" + music.log();
         return s;
     }
 
-    TSeParticleSystem* system = nullptr;
-    TSePrsAnimationGroup* spin[2] = {};
+    TimelineObjects objects;
     RecordingMusicPlayer music;
     tsc_test::MeasuringPrinter printer;
 };
@@ -225,7 +168,7 @@ TEST_F(TSeSceneTimelineTest, ScriptsRunTheirActionsInTimeOrder) {
                     break;
                 case UPDATE_SPARKS:
                     // Two particles at 100 a second over 20 ms.
-                    scene.system->update(20 * kOne);
+                    scene.objects.system->update(20 * kOne);
                     break;
             }
             EXPECT_TRUE(holds(scene.state(*t), step.want)) << "at " << step.time;
@@ -319,7 +262,7 @@ TEST_F(TSeSceneTimelineTest, TextIsPrintedAtHalfOpacityAndClearedWithTheActions)
     EXPECT_EQ(scene.printer.prints.size(), 1u);
     // Deleting the timeline stops its music.
     t.reset();
-    EXPECT_EQ(scene.music.log, "stop;");
+    EXPECT_EQ(scene.music.log(), "stop;");
 }
 
 class TSeSceneTimelineSoundTest : public tse_sound_test::MixerFixture {};
