@@ -41,6 +41,21 @@ public:
     // The track raced on: pack id (0 = none) and 0-based index.
     virtual uint16_t getTrackPackId() const = 0;
     virtual uint8_t getTrackIndex() const = 0;
+    virtual void setTrack(uint16_t packId, uint8_t trackIndex) = 0;
+
+    // --- Set-up by the menus ---------------------------------------------------------------------
+    virtual uint32_t getRacerCount() const = 0;
+    // 0 easy, 1 normal, 2 hard. Setting it draws new computer drivers for racers 1 and up.
+    virtual void setDifficulty(uint8_t difficulty) = 0;
+    virtual uint8_t getDifficulty() const = 0;
+    // The localised name of the difficulty; null for another value.
+    virtual const char* getDifficultyText() const = 0;
+    // A driver of the difficulty's list not picked for this race yet; null when none is left.
+    virtual DriverSettings* pickRandomDriver(int32_t difficulty) = 0;
+    // Forgets the drivers picked so far.
+    virtual void clearPickedDrivers() = 0;
+    // The racer whose car model is being loaded; -1 none.
+    virtual void setLoadingRacer(int32_t racer) = 0;
     // Where the player's value of that kind (best lap, race time, stunt points) enters its score
     // table; -1 when it does not.
     virtual int32_t getRecordPlace(RecordKind kind) const = 0;
