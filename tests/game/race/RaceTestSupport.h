@@ -341,6 +341,8 @@ public:
         m_graph->updateCollisionPass();
     }
     int32_t nextIndex() const { return m_next; }
+    // A graph index for a node the builder does not make.
+    int32_t takeIndex() { return m_next++; }
 
     TSeGraphGroup* root = nullptr;
 
