@@ -92,7 +92,7 @@ struct LevelFixture {
         graph->setStateManager(gameData);
         graph->setResourceManager(loader.get());
         GameNodeFactories factories = GameNodeFactories::standard();
-        factories.install(GAME_NODE_CAR, level_fixture::PlainCar::create);
+        level_fixture::PlainCar::install(factories);
         reader.reset(LevelRecordReader::create(graph.get(), loader.get(), factories));
         RaceRules* race = SingleRace::create(RACE_QUICK, 2, 3, graph.get());
         if (!reader || !race)

@@ -37,7 +37,7 @@ struct LevelFileWorld {
 // The game's node classes; the car a plain one.
 inline GameNodeFactories fuzzNodeFactories() {
     GameNodeFactories f = GameNodeFactories::standard();
-    f.install(GAME_NODE_CAR, level_fixture::PlainCar::create);
+    level_fixture::PlainCar::install(f);
     return f;
 }
 

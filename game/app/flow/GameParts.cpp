@@ -17,6 +17,7 @@
 #include "game/app/flow/MultiplayerSession.h"
 #include "game/app/level/LevelLoader.h"
 #include "game/app/level/LevelRecordReader.h"
+#include "game/menus/MenuScreens.h"
 #include "game/race/rules/SingleRace.h"
 #include "game/race/rules/TournamentRace.h"
 
@@ -73,4 +74,5 @@ void installGameParts(GameParts* parts) {
     parts->startNetwork = tscNetStart;
     parts->stopNetwork = tscNetStop;
     parts->createSession = MultiplayerSession::create;
+    installMenuScreens(&parts->screens);
 }

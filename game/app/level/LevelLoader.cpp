@@ -16,6 +16,7 @@
 #include "game/app/data/ContentPack.h"
 #include "game/app/data/ContentRegistry.h"
 #include "game/app/data/DriverSettings.h"
+#include "game/app/level/CarSetup.h"
 #include "game/app/level/LevelLoadListener.h"
 #include "game/app/level/LevelRecordReader.h"
 #include "game/race/car/CarCast.h"
@@ -96,7 +97,8 @@ bool LevelLoader::loadLevel(const char* path) {
     if (ok) {
         prepareLevel(root);
         RaceRules* race = raceModeOf(graph);
-        ok = loadCars(graph, race);
+        const CarSetup& setup = reader->getFactories().carSetup;
+        ok = loadCars(graph, race, setup);
         graph->updateRenderPass(nullptr);
         graph->updateCollisionPass();
         TrackData* trackData = nullptr;
@@ -107,7 +109,7 @@ bool LevelLoader::loadLevel(const char* path) {
                 tscSnprintf(text, sizeof text, "Unable to load level: %s", level);
                 TScCore::fatalError(text);
             }
-            ok = placeCars(graph, race, trackData, level);
+            ok = placeCars(race, trackData, setup, level);
         }
         if (ok) {
             m_trackData = trackData;
@@ -142,8 +144,12 @@ void LevelLoader::prepareLevel(TSeGraphGroup* root) {
         physics->rebuild();
 }
 
-bool LevelLoader::loadCars(TSeGraph* graph, RaceRules* race) {
+bool LevelLoader::loadCars(TSeGraph* graph, RaceRules* race, const CarSetup& setup) {
     const int32_t racers = race ? static_cast<int32_t>(race->getRacerCount()) : 0;
+    if (racers > 0 && !setup.isComplete()) {
+        setErrorText("No car class to set up the racers' cars with!");
+        return false;
+    }
     GameData* data = gameDataOf(graph);
     bool all = true;
     // A racer that fails leaves its text; the others still load.
@@ -170,7 +176,7 @@ bool LevelLoader::loadCars(TSeGraph* graph, RaceRules* race) {
         const int32_t index = loadMore(model);
         Car* car = index == -1 ? nullptr : asCar(graph->getObject(index));
         if (car) {
-            car->setRacerIndex(race->getCarRacerIndex(i));
+            setup.setRacerIndex(car, race->getCarRacerIndex(i));
             if (graph->attach(graph->getRootIndex(), index))
                 continue;
         }
@@ -189,12 +195,12 @@ bool LevelLoader::loadCars(TSeGraph* graph, RaceRules* race) {
     return all;
 }
 
-bool LevelLoader::placeCars(TSeGraph* /*graph*/, RaceRules* race, TrackData* trackData, const char* path) {
+bool LevelLoader::placeCars(RaceRules* race, TrackData* trackData, const CarSetup& setup, const char* path) {
     for (int32_t j = 0; j < trackData->getCarCount(); ++j) {
         Car* car = trackData->getCar(j);
         if (!car)
             continue;
-        car->setTrackData(trackData);
+        setup.setTrackData(car, trackData);
         const int32_t spawn = race ? race->getCarSpawnIndex(j) : j;
         TSeGraphNode* point = trackData->getSpawnPoint(spawn);
         TSeGraphNode* target = trackData->getSpawnTarget(spawn);
@@ -205,7 +211,7 @@ bool LevelLoader::placeCars(TSeGraph* /*graph*/, RaceRules* race, TrackData* tra
             setErrorText(text);
             return false;
         }
-        car->respawn(TrackData::getNodePosition(point), TrackData::getNodePosition(target));
+        setup.respawn(car, TrackData::getNodePosition(point), TrackData::getNodePosition(target));
     }
     return true;
 }

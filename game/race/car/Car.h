@@ -7,21 +7,10 @@
 #include <cstdint>
 
 #include "engine/core/math/TScFixed.h"
-#include "engine/core/math/TScVector.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
-
-class TrackData;
 
 class Car : public TSeGraphGroup {
 public:
-    // --- The level loader's set-up -------------------------------------------------------------
-    // The racer the car drives for, which decides who drives it.
-    virtual void setRacerIndex(int32_t racer) = 0;
-    // The level the car drives on (not owned).
-    virtual void setTrackData(TrackData* trackData) = 0;
-    // Puts the car at the position, facing the target.
-    virtual void respawn(const TScVector3& position, const TScVector3& target) = 0;
-
     // 0-based racer index; -1 until the level loader gives it one.
     virtual int32_t getRacerIndex() const = 0;
     // The start light has run: the car may drive.

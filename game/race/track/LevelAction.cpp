@@ -4,6 +4,7 @@
 
 #include "engine/core/math/TScFixed.h"
 #include "engine/core/text/TScString.h"
+#include "engine/scene/animation/TSePrsAnimationGroup.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
@@ -21,6 +22,23 @@ namespace {
 // Percent as a 16.16 fraction; the data's number counts as a signed 16-bit value.
 TScFixed percent(int32_t value) {
     return TScFixed::fromRaw(static_cast<int32_t>((int64_t{static_cast<int16_t>(value)} << 16) / 100));
+}
+
+// Starts (from where they stand, not looping) or stops and rewinds every animation group of the
+// subtree, depth first.
+void playAnimations(TSeGraphGroup* group, bool start) {
+    if (group->getTypeId() == TSE_OBJECT_PRS_ANIMATION_GROUP) {
+        TSePrsAnimationGroup* animation = static_cast<TSePrsAnimationGroup*>(group);
+        if (start) {
+            animation->play(false);
+            animation->setLooping(false);
+        } else {
+            animation->stop();
+            animation->rewind();
+        }
+    }
+    for (TSeGraphGroup* child = group->getFirstGroup(); child; child = child->getNextGroup())
+        playAnimations(child, start);
 }
 
 }  // namespace
@@ -99,6 +117,8 @@ void LevelAction::execute(int32_t racer) {
             return;
         case LEVEL_ACTION_START:
         case LEVEL_ACTION_STOP:
+            if (TSeGraphGroup* group = m_graph ? m_graph->getGroup(m_value) : nullptr)
+                playAnimations(group, getType() == LEVEL_ACTION_START);
             return;
     }
 }

@@ -4,9 +4,9 @@
 // in the championship pack 2 whose six drivers form the roster and whose championship data is
 // loaded, and a scene graph with the hub in its state-manager slot and a ticker for the simulation
 // time. Doubles stand in for the car
-// (FakeCar, a node of type 2001 that records what the race and the level loader ask of it) and the
-// race screen's camera. TrackBuilder makes levels in code: segments with flat height fields,
-// checkpoints with box colliders, helpers with attributes, a start light with sprite lamps.
+// (FakeCar, a node of type 2001 that records what the race asks of it) and the race screen's
+// camera. TrackBuilder makes levels in code: segments with flat height fields, checkpoints with
+// box colliders, helpers with attributes, a start light with sprite lamps.
 //
 // Fatal stops are death tests (EXPECT_GAME_FATAL): the fake platform prints its record, where
 // the message box's text is matched, and ends with exit code 1.
@@ -75,11 +75,6 @@ public:
             car->racer = racer;
         return car;
     }
-    void setRacerIndex(int32_t r) override { racer = r; }
-    void setTrackData(TrackData* data) override { trackData = data; }
-    void respawn(const TScVector3& position, const TScVector3& target) override {
-        respawns.push_back({position, target});
-    }
     int32_t getRacerIndex() const override { return racer; }
     void onRaceStart() override { ++starts; }
     void switchToAutopilot() override { ++autopilots; }
@@ -87,8 +82,6 @@ public:
     void addNitro(TScFixed amount) override { nitro.push_back(amount.raw()); }
 
     int32_t racer = -1;
-    TrackData* trackData = nullptr;
-    std::vector<std::pair<TScVector3, TScVector3>> respawns;
     int32_t starts = 0;
     int32_t autopilots = 0;
     std::vector<int32_t> repairs;
@@ -348,6 +341,8 @@ public:
         m_graph->updateCollisionPass();
     }
     int32_t nextIndex() const { return m_next; }
+    // A graph index for a node the builder does not make.
+    int32_t takeIndex() { return m_next++; }
 
     TSeGraphGroup* root = nullptr;
 

@@ -13,15 +13,16 @@
 #include "game/app/level/LevelLoadListener.h"
 #include "game/race/track/TrackData.h"
 #include "tests/game/app/level/LevelTestSupport.h"
+#include "tests/game/app/level/PlainCar.h"
 #include "tests/game/app/level/TrackFixture.h"
 #include "tests/game/race/RaceTestSupport.h"
 
 using level_fixture::Bytes;
 using level_fixture::carModel;
 using level_fixture::GraphFileWriter;
+using level_fixture::PlainCar;
 using level_fixture::trackLevel;
 using level_fixture::TrackOptions;
-using race_test::FakeCar;
 using race_test::v3;
 
 namespace {
@@ -53,10 +54,6 @@ class NoTrackDataLoader : public LevelLoader {
 public:
     TrackData* createTrackData(TSeGraph*, const char*) override { return nullptr; }
 };
-
-TSeGraphGroup* makeCar(TSeGraph* graph, int32_t index) {
-    return FakeCar::create(graph, index, -1);
-}
 
 void expectVector(const TScVector3& actual, const TScVector3& expected) {
     EXPECT_EQ(actual.x.raw(), expected.x.raw());
@@ -120,16 +117,19 @@ public:
         ASSERT_TRUE(loader && loader->init());
         graph->setResourceManager(loader.get());
         GameNodeFactories factories = GameNodeFactories::standard();
-        factories.install(2001, makeCar);
+        PlainCar::install(factories);
+        useFactories(factories);
+        loader->addLoadListener(&listener);
+    }
+    void useFactories(const GameNodeFactories& factories) {
         reader.reset(LevelRecordReader::create(graph.get(), loader.get(), factories));
         ASSERT_NE(reader, nullptr);
         loader->setRecordReader(reader.get());
-        loader->addLoadListener(&listener);
     }
 
-    FakeCar* car(int32_t racer) const {
+    PlainCar* car(int32_t racer) const {
         TrackData* data = loader->getTrackData();
-        return data ? static_cast<FakeCar*>(data->getCar(racer)) : nullptr;
+        return data ? static_cast<PlainCar*>(data->getCar(racer)) : nullptr;
     }
     std::string error() const { return loader->getLastError() ? loader->getLastError() : ""; }
 
@@ -197,7 +197,7 @@ TEST_F(LevelLoaderTest, ATrackWithTwoCarsLoadsThroughLoadRaceTrack) {
     ASSERT_EQ(data->getCarCount(), 2);
     for (int32_t racer = 0; racer < 2; ++racer) {
         SCOPED_TRACE(racer);
-        FakeCar* c = car(racer);
+        PlainCar* c = car(racer);
         ASSERT_NE(c, nullptr);
         EXPECT_STREQ(c->getName(), racer == 0 ? "one" : "two");
         EXPECT_EQ(c->racer, racer);
@@ -270,6 +270,13 @@ const FailedLoad kFailedLoads[] = {
      "Car model cars/box.car has no car at its root!"},
     {"a car without a model", [](LevelLoaderTest& t) { t.drivers[1].car = 5; },
      "No car.6.model in pack 2 for racer 1!"},
+    {"cars without their class's set-up",
+     [](LevelLoaderTest& t) {
+         GameNodeFactories bare = GameNodeFactories::standard();
+         bare.install(GAME_NODE_CAR, PlainCar::create);
+         t.useFactories(bare);
+     },
+     "No car class to set up the racers' cars with!"},
     {"the level is missing", [](LevelLoaderTest& t) { std::remove(t.path(kLevel).c_str()); },
      "File levels/harbour.lvl not found!"},
     {"a level record without its file",

@@ -176,7 +176,7 @@ TEST_F(TrackDataTest, SegmentNamesLinksAndRefusals) {
 
 TEST_F(TrackDataTest, ASegmentWithoutHeightFieldIsRefused) {
     level->segment("TRACK0", v3(0, 0, 0));
-    level->place(TrackSegmentNode::create(graph.get(), level->nextIndex()), "TRACK1", level->root->getIndex(),
+    level->place(TrackSegmentNode::create(graph.get(), level->takeIndex()), "TRACK1", level->root->getIndex(),
                  v3(0, 0, 10));
     level->settle();
     TrackData data(graph.get(), "x.lvl");
