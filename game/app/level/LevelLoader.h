@@ -8,6 +8,10 @@
 // The application creates the loader at start-up, installs it in the graph's resource slot and
 // deletes it with the graph. It owns the record reader it creates itself (not one handed to it)
 // and the current track data; its load listeners are not owned. Main thread only.
+//
+// The manager's plain scene load stays the engine's: the car choice shows its model scene through
+// it, and a scene that is no level would otherwise fail the track's rules, which end the game.
+// Levels load through loadLevel and loadRaceTrack only.
 
 #include <cstdint>
 
@@ -31,8 +35,6 @@ public:
 
     // The base reset (unload, no error text, no listeners), then no base path.
     void reset() override;
-    // loadLevel.
-    bool load(const char* path) override { return loadLevel(path); }
     // Numbers the name as it is read: the base path in front, '\' as '/'.
     int32_t getFileNumber(const char* path) override;
 

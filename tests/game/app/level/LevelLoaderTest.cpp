@@ -219,6 +219,22 @@ TEST_F(LevelLoaderTest, ATrackWithTwoCarsLoadsThroughLoadRaceTrack) {
     EXPECT_EQ(car(1)->respawns.size(), 1u);
 }
 
+// The car choice's model scene: a scene that is no level loads as a plain scene, without cars or
+// track data.
+TEST_F(LevelLoaderTest, APlainSceneLoadIsNoLevelLoad) {
+    startRace();
+    putFile("menus/show.bin", text(carModel("show", false)));
+    ASSERT_TRUE(loader->load("menus/show.bin")) << error();
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"loaded"}));
+    ASSERT_NE(graph->getRoot(), nullptr);
+    EXPECT_STREQ(graph->getRoot()->getName(), "show");
+    EXPECT_EQ(graph->findByName("one"), nullptr);
+    EXPECT_EQ(loader->getTrackData(), nullptr);
+    EXPECT_EQ(race->getTrackData(), nullptr);
+    // The car choice then adds the car.
+    EXPECT_NE(loader->loadMore("cars/one.car"), -1) << error();
+}
+
 TEST_F(LevelLoaderTest, DecorativeAnimationGroupsRunPerFrameWhileAnimatedCollidersStep) {
     startRace();
     ASSERT_TRUE(loader->loadRaceTrack()) << error();
