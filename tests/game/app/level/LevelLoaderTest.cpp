@@ -10,6 +10,7 @@
 #include "engine/graphics/images/TScTgaLoader.h"
 #include "engine/scene/animation/TSePrsAnimationGroup.h"
 #include "game/app/data/DriverSettings.h"
+#include "game/app/flow/GameParts.h"
 #include "game/app/level/LevelLoadListener.h"
 #include "game/race/track/TrackData.h"
 #include "tests/game/app/level/LevelTestSupport.h"
@@ -179,6 +180,28 @@ TEST(LevelLoader, FileNumbersAreThoseOfTheNamesBelowTheBasePath) {
     EXPECT_NE(s.loader->getFileNumber("levels/sky.tga"), plain);
     s.loader->reset();
     EXPECT_EQ(s.basePath(), "");
+}
+
+// The start-up's makers: the loader, and a reader for it that makes the track's nodes with their classes.
+TEST(LevelLoader, TheGamePartsMakeTheLoaderAndAReaderOfTheTrackNodes) {
+    GameParts parts;
+    installGameParts(&parts);
+    ASSERT_TRUE(parts.createLevelLoader && parts.createRecordReader);
+    std::unique_ptr<LevelLoader> loader(parts.createLevelLoader());
+    std::unique_ptr<LevelRecordReader> reader;
+    std::unique_ptr<TSeGraph> graph(TSeGraph::create());
+    ASSERT_TRUE(loader && graph);
+    graph->setResourceManager(loader.get());
+    reader.reset(parts.createRecordReader(graph.get(), loader.get()));
+    ASSERT_NE(reader, nullptr);
+    loader->setRecordReader(reader.get());
+    EXPECT_EQ(loader->getLoader(), reader.get());
+    for (int32_t type = GAME_NODE_TRACK_SEGMENT; type <= GAME_NODE_RESET_ZONE; ++type) {
+        EXPECT_NE(reader->getFactories().find(type), nullptr) << type;
+        EXPECT_EQ(reader->getFactories().find(type), findTrackNodeFactory(type)) << type;
+    }
+    // The graph unloads through the loader while both exist.
+    graph.reset();
 }
 
 TEST_F(LevelLoaderTest, ATrackWithTwoCarsLoadsThroughLoadRaceTrack) {
