@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/LevelFileFuzz.h"
+#include "fuzz/seeds/GraphFileSeeds.h"
 #include "tools/lib/scene/GraphFileWriter.h"
 
 namespace tsc_seeds {
@@ -16,15 +17,8 @@ namespace tsc_seeds {
 template <class Put>
 void writeLevelFileSeeds(Put put) {
     using tsc_tools::GraphFileWriter;
-    using Bytes = std::vector<uint8_t>;
     constexpr uint32_t kNone = GraphFileWriter::kNone;
-    FuzzMemoryFiles files;
-    auto seed = [&files, &put](const std::string& name, const GraphFileWriter& w, bool loads) {
-        Bytes bytes;
-        const bool written = w.finish(&bytes);
-        put("level_file/" + name, bytes,
-            written && tsc_fuzz::loadLevelFile(files, bytes.data(), bytes.size()) == loads);
-    };
+    SceneSeeds<Put> seed("level_file/", tsc_fuzz::loadLevelFile, put);
     auto rooted = [] {
         GraphFileWriter w;
         w.group(1, kNone, "root");

@@ -17,7 +17,6 @@
 
 #include "engine/scene/resources/TSeGraphResourceManager.h"
 
-class Car;
 struct CarSetup;
 class LevelLoadListener;
 class LevelRecordReader;
