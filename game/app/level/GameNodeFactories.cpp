@@ -15,14 +15,6 @@ bool GameNodeFactories::install(int32_t type, GameNodeFactory factory) {
     return true;
 }
 
-bool GameNodeFactories::installCar(GameNodeFactory maker, const CarSetup& setup) {
-    if (!maker || !setup.isComplete())
-        return false;
-    install(GAME_NODE_CAR, maker);
-    carSetup = setup;
-    return true;
-}
-
 GameNodeFactories GameNodeFactories::standard() {
     GameNodeFactories f;
     // The car joins with its class.

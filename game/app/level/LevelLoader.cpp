@@ -16,7 +16,6 @@
 #include "game/app/data/ContentPack.h"
 #include "game/app/data/ContentRegistry.h"
 #include "game/app/data/DriverSettings.h"
-#include "game/app/level/CarSetup.h"
 #include "game/app/level/LevelLoadListener.h"
 #include "game/app/level/LevelRecordReader.h"
 #include "game/race/car/CarCast.h"
@@ -97,8 +96,7 @@ bool LevelLoader::loadLevel(const char* path) {
     if (ok) {
         prepareLevel(root);
         RaceRules* race = raceModeOf(graph);
-        const CarSetup& setup = reader->getFactories().carSetup;
-        ok = loadCars(graph, race, setup);
+        ok = loadCars(graph, race);
         graph->updateRenderPass(nullptr);
         graph->updateCollisionPass();
         TrackData* trackData = nullptr;
@@ -109,7 +107,7 @@ bool LevelLoader::loadLevel(const char* path) {
                 tscSnprintf(text, sizeof text, "Unable to load level: %s", level);
                 TScCore::fatalError(text);
             }
-            ok = placeCars(race, trackData, setup, level);
+            ok = placeCars(race, trackData, level);
         }
         if (ok) {
             m_trackData = trackData;
@@ -144,12 +142,8 @@ void LevelLoader::prepareLevel(TSeGraphGroup* root) {
         physics->rebuild();
 }
 
-bool LevelLoader::loadCars(TSeGraph* graph, RaceRules* race, const CarSetup& setup) {
+bool LevelLoader::loadCars(TSeGraph* graph, RaceRules* race) {
     const int32_t racers = race ? static_cast<int32_t>(race->getRacerCount()) : 0;
-    if (racers > 0 && !setup.isComplete()) {
-        setErrorText("No car class to set up the racers' cars with!");
-        return false;
-    }
     GameData* data = gameDataOf(graph);
     bool all = true;
     // A racer that fails leaves its text; the others still load.
@@ -176,7 +170,7 @@ bool LevelLoader::loadCars(TSeGraph* graph, RaceRules* race, const CarSetup& set
         const int32_t index = loadMore(model);
         Car* car = index == -1 ? nullptr : asCar(graph->getObject(index));
         if (car) {
-            setup.setRacerIndex(car, race->getCarRacerIndex(i));
+            car->setRacerIndex(race->getCarRacerIndex(i));
             if (graph->attach(graph->getRootIndex(), index))
                 continue;
         }
@@ -195,12 +189,12 @@ bool LevelLoader::loadCars(TSeGraph* graph, RaceRules* race, const CarSetup& set
     return all;
 }
 
-bool LevelLoader::placeCars(RaceRules* race, TrackData* trackData, const CarSetup& setup, const char* path) {
+bool LevelLoader::placeCars(RaceRules* race, TrackData* trackData, const char* path) {
     for (int32_t j = 0; j < trackData->getCarCount(); ++j) {
         Car* car = trackData->getCar(j);
         if (!car)
             continue;
-        setup.setTrackData(car, trackData);
+        car->setTrackData(trackData);
         const int32_t spawn = race ? race->getCarSpawnIndex(j) : j;
         TSeGraphNode* point = trackData->getSpawnPoint(spawn);
         TSeGraphNode* target = trackData->getSpawnTarget(spawn);
@@ -211,7 +205,7 @@ bool LevelLoader::placeCars(RaceRules* race, TrackData* trackData, const CarSetu
             setErrorText(text);
             return false;
         }
-        setup.respawn(car, TrackData::getNodePosition(point), TrackData::getNodePosition(target));
+        car->respawn(TrackData::getNodePosition(point), TrackData::getNodePosition(target));
     }
     return true;
 }

@@ -17,7 +17,6 @@
 
 #include "engine/scene/resources/TSeGraphResourceManager.h"
 
-struct CarSetup;
 class LevelLoadListener;
 class LevelRecordReader;
 class RaceRules;
@@ -84,8 +83,8 @@ private:
     // loadLevel's steps after the level file has loaded, each false (with the text set) when the
     // load fails.
     void prepareLevel(TSeGraphGroup* root);
-    bool loadCars(TSeGraph* graph, RaceRules* race, const CarSetup& setup);
-    bool placeCars(RaceRules* race, TrackData* trackData, const CarSetup& setup, const char* path);
+    bool loadCars(TSeGraph* graph, RaceRules* race);
+    bool placeCars(RaceRules* race, TrackData* trackData, const char* path);
     // Decorative animation groups (no colliders in their subtree) move per rendered frame and leave
     // the collision pass.
     void animatePerFrame(TSeGraph* graph);

@@ -309,13 +309,9 @@ const FailedLoad kFailedLoads[] = {
      "Car model cars/box.car has no car at its root!"},
     {"a car without a model", [](LevelLoaderTest& t) { t.drivers[1].car = 5; },
      "No car.6.model in pack 2 for racer 1!"},
-    {"cars without their class's set-up",
-     [](LevelLoaderTest& t) {
-         GameNodeFactories bare = GameNodeFactories::standard();
-         bare.install(GAME_NODE_CAR, PlainCar::create);
-         t.useFactories(bare);
-     },
-     "No car class to set up the racers' cars with!"},
+    {"a reader without a car maker",
+     [](LevelLoaderTest& t) { t.useFactories(GameNodeFactories::standard()); },
+     "No node class for game node type 2001 (record 1) in file cars/two.car!"},
     {"the level is missing", [](LevelLoaderTest& t) { std::remove(t.path(kLevel).c_str()); },
      "File levels/harbour.lvl not found!"},
     {"a level record without its file",

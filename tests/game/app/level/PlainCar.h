@@ -1,7 +1,7 @@
 #pragma once
 // A car node that keeps what the level loader sets up (its racer, the track data, where it was
 // put) and does nothing else: the car of the level loader's tests, benchmark and fuzz target while
-// the car class itself is not built. install() puts it in a factory table with its set-up.
+// the car class itself is not built. install() puts its maker in a factory table.
 
 #include <cstdint>
 #include <utility>
@@ -19,13 +19,11 @@ public:
     static TSeGraphGroup* create(TSeGraph* graph, int32_t index) {
         return tseCreateRegistered<PlainCar>(graph, index, GAME_NODE_CAR);
     }
-    static void install(GameNodeFactories& factories) {
-        factories.installCar(create, CarSetup::of<PlainCar>());
-    }
+    static void install(GameNodeFactories& factories) { factories.install(GAME_NODE_CAR, create); }
 
-    void setRacerIndex(int32_t index) { racer = index; }
-    void setTrackData(TrackData* data) { trackData = data; }
-    void respawn(const TScVector3& position, const TScVector3& target) {
+    void setRacerIndex(int32_t index) override { racer = index; }
+    void setTrackData(TrackData* data) override { trackData = data; }
+    void respawn(const TScVector3& position, const TScVector3& target) override {
         respawns.push_back({position, target});
     }
 
