@@ -2,8 +2,10 @@
 // A 2D image manager that makes recording images: each keeps its surface and flags and appends
 // every setter and draw call to a shared log, so fonts, printers and the resource database can be
 // checked without a graphics device; every draw is also recorded with the image that drew and the
-// position, blend mode and opacity it drew with. Installed as the current manager for its life.
+// position, blend mode and opacity it drew with, and every fill with its rectangle and colour.
+// Installed as the current manager for its life.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,12 +96,18 @@ public:
         created.push_back(image);
         return image;
     }
-    void fillRect(int32_t, int32_t, int32_t, int32_t, uint32_t) override {}
+    void fillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) override {
+        char text[64];
+        std::snprintf(text, sizeof text, "%d,%d %dx%d %08X", x, y, width, height, colour);
+        fills.push_back(text);
+    }
     void drawLineAntialiased(TScFixed, TScFixed, TScFixed, TScFixed, uint32_t) override {}
     void drawLine(TScFixed, TScFixed, TScFixed, TScFixed, uint32_t) override {}
 
     FakeImageLog log;
     std::vector<FakeImage*> created;  // not owned: whoever asked for the image deletes it
+    // "x,y WxH AARRGGBB" of every fill.
+    std::vector<std::string> fills;
     bool failCreate = false;
 };
 
