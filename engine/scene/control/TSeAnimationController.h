@@ -31,6 +31,17 @@ public:
     virtual void getPosition(TScVector3& out) = 0;
     virtual void localToWorld(TScVector3& out, const TScVector3& point) = 0;
     virtual void applyForce(const TScVector3& force, const TScVector3& worldPoint) = 0;
+    // Second entries of the four above, kept as their own slots so that a body may tell its
+    // springs' calls apart; by default they are the same operations.
+    virtual void copyPosition(TScVector3& out) { getPosition(out); }
+    virtual void copyLocalToWorld(TScVector3& out, const TScVector3& point) { localToWorld(out, point); }
+    virtual void copyPointVelocity(TScVector3& out, const TScVector3& worldPoint) {
+        getPointVelocity(out, worldPoint);
+    }
+    // The springs push through this one.
+    virtual void addForceAtPoint(const TScVector3& force, const TScVector3& worldPoint) {
+        applyForce(force, worldPoint);
+    }
 
     // A disabled body skips forces and integration; it stays linked.
     virtual void disable() { m_flags |= FLAG_DISABLED; }

@@ -14,6 +14,7 @@
 #include "engine/scene/nodes/TSeGraphBoundedNode.h"
 #include "engine/scene/nodes/TSeGraphCamera.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
+#include "engine/scene/resources/TSeGraphResourceManager.h"
 #include "game/app/GameData.h"
 #include "game/app/GameTrace.h"
 #include "game/app/data/ContentList.h"
@@ -22,7 +23,6 @@
 #include "game/app/data/GameResourceDatabase.h"
 #include "game/app/data/OpponentRoster.h"
 #include "game/app/data/ResourceStack.h"
-#include "game/app/flow/LevelLoading.h"
 #include "game/menus/common/MenuPicker.h"
 #include "game/menus/common/MenuWidgets.h"
 #include "game/menus/common/RaceSetup.h"
@@ -43,9 +43,8 @@ CarSelectScreenImpl* CarSelectScreenImpl::create(TScGraphicsDevice* device, TSeG
         delete screen;
         return nullptr;
     }
-    // The game's level loader sits in the graph's resource slot.
     if (screen && graph)
-        screen->m_loader = static_cast<LevelLoader*>(graph->getResourceManager());
+        screen->m_loader = graph->getResourceManager();
     return screen;
 }
 
@@ -159,7 +158,7 @@ bool CarSelectScreenImpl::loadModel(uint16_t packId, uint8_t car) {
         gameTrace("Cannot load car - error: %s", "the game graph has no scene loader");
         return false;
     }
-    m_loader->unloadAll();
+    getGraph()->unloadAll();
     m_loader->reset();
     m_loader->clearListeners();
     const char* scene = getLayout() ? getLayout()->getString("camera.model") : nullptr;
@@ -173,7 +172,7 @@ bool CarSelectScreenImpl::loadModel(uint16_t packId, uint8_t car) {
     }
     loaded = loaded && m_carRoot >= 0 && getGraph()->getGroup(m_carRoot);
     if (!loaded) {
-        const char* error = m_loader->getLastError();
+        const char* error = m_loader->getErrorText();
         gameTrace("Cannot load car - error: %s", error && *error ? error : "no model of that car");
         m_carRoot = -1;
     }

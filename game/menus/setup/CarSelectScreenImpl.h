@@ -9,9 +9,9 @@
 // The model scene is the game graph itself: on entry the screen keeps the graph's physics
 // manager, collision manager and ticker and installs a plain ticker of its own (no physics), and
 // each car shown empties the graph and loads the scene named by "camera.model" with the car's
-// model through the graph's resource manager (the game's level loader). Leaving unloads the scene
-// and puts the race's managers back. The content list, the render context and the loader are not
-// owned; the screen's ticker is.
+// model through the graph's resource manager (in the game, the level loader). Leaving unloads the
+// scene and puts the race's managers back. The content list, the render context and the resource
+// manager are not owned; the screen's ticker is.
 
 #include <cstdint>
 
@@ -20,8 +20,8 @@
 #include "game/menus/common/SelectionDisplay.h"
 
 class ContentList;
-class LevelLoader;
 class TSeCollisionManager;
+class TSeGraphResourceManager;
 class TSeGraphTicker;
 class TSePhysicsManager;
 class TSeRenderContext;
@@ -70,7 +70,7 @@ private:
 
     TSeRenderContext* m_renderContext;
     ContentList* m_list;
-    LevelLoader* m_loader = nullptr;
+    TSeGraphResourceManager* m_loader = nullptr;
     bool m_entered = false;
     TSePhysicsManager* m_savedPhysics = nullptr;
     TSeCollisionManager* m_savedCollision = nullptr;

@@ -2,8 +2,8 @@
 // The menu screens over the game's real data hub: test layouts for every screen, the menu's click
 // sounds, a content pack of cars and tracks with real track pictures, the stub resource builder
 // of the menu tests (images of the size their file name says, printers of 6 x 10 cells), the game
-// graph with the hub as its state manager, a race mode that records what the menus set up, and a
-// level loader that builds small model scenes in the graph.
+// graph with the hub as its state manager, a race mode that records what the menus set up, and
+// small model scenes for the car screen.
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/nodes/TSeGraphCamera.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
+#include "engine/scene/resources/TSeGraphResourceManager.h"
 #include "game/app/GameData.h"
 #include "game/app/data/DriverSettings.h"
 #include "game/app/data/OpponentRoster.h"
-#include "game/app/flow/LevelLoading.h"
 #include "game/app/flow/RaceRules.h"
 #include "game/app/screens/MenuScreen.h"
 #include "game/app/screens/WidgetRecord.h"
@@ -37,6 +37,7 @@
 #include "tests/game/app/screens/MenuTestSupport.h"
 #include "tools/lib/Picture.h"
 #include "tools/lib/TgaWriter.h"
+#include "tools/lib/scene/GraphFileWriter.h"
 
 namespace menus_test {
 
@@ -116,66 +117,43 @@ inline RecordingRace*& madeRace() {
     return race;
 }
 
-// Builds the scenes the car screen asks for: "show.scene" is a root group holding the camera
-// "Camera"; "car<N>.scene" is a car group holding a group "Carshadow"; anything else fails.
-class SceneLoader : public LevelLoader {
+// The model scenes of the car screen, written by the project's graph-file writer: "show.scene" is
+// a root group holding the camera "Camera"; "car<N>.scene" a car group whose body holds a group
+// "Carshadow".
+inline game_test::Files showroomScenes(int32_t cars) {
+    using tsc_tools::GraphFileWriter;
+    game_test::Files files;
+    auto add = [&](const std::string& name, const GraphFileWriter& w) {
+        GraphFileWriter::Bytes bytes;
+        EXPECT_TRUE(w.finish(&bytes)) << name << ": " << w.error();
+        files.push_back({name, std::string(bytes.begin(), bytes.end())});
+    };
+    GraphFileWriter show;
+    show.group(1, GraphFileWriter::kNone, "showroom");
+    GraphFileWriter::Camera camera;
+    camera.parent = 1;
+    camera.name = "Camera";
+    camera.position = {0.0f, 1.0f, -4.0f};
+    show.camera(2, camera);
+    add("show.scene", show);
+    for (int32_t c = 1; c <= cars; ++c) {
+        GraphFileWriter car;
+        car.group(1, GraphFileWriter::kNone, "car" + std::to_string(c));
+        car.group(2, 1, "body");
+        car.group(3, 2, "Carshadow");
+        add("car" + std::to_string(c) + ".scene", car);
+    }
+    return files;
+}
+
+// The graph's resource manager, counting its whole-scene loads.
+class CountingResourceManager : public TSeGraphResourceManager {
 public:
-    void addLoadListener(LevelLoadListener*) override {}
-    void removeLoadListener(LevelLoadListener*) override {}
-    bool loadRaceTrack() override { return false; }
     bool load(const char* path) override {
-        calls.push_back(std::string("load ") + path);
-        unloadAll();
-        if (std::string(path) != "show.scene")
-            return fail(path);
-        TSeGraph* graph = getGraph();
-        TSeGraphGroup* root = TSeGraphGroup::create(graph, next++);
-        TSeGraphCamera* camera = TSeGraphCamera::create(graph, next++);
-        camera->setName("Camera");
-        graph->setRootIndex(root->getIndex());
-        graph->attach(root->getIndex(), camera->getIndex());
-        return true;
+        ++loads;
+        return TSeGraphResourceManager::load(path);
     }
-    int32_t loadMore(const char* path) override {
-        calls.push_back(std::string("more ") + path);
-        if (std::string(path).rfind("car", 0) != 0) {
-            fail(path);
-            return -1;
-        }
-        TSeGraph* graph = getGraph();
-        TSeGraphGroup* car = TSeGraphGroup::create(graph, next++);
-        car->setName(path);
-        TSeGraphGroup* body = TSeGraphGroup::create(graph, next++);
-        TSeGraphGroup* shadow = TSeGraphGroup::create(graph, next++);
-        shadow->setName("Carshadow");
-        graph->attach(car->getIndex(), body->getIndex());
-        graph->attach(body->getIndex(), shadow->getIndex());
-        car->setTicking(true);
-        return car->getIndex();
-    }
-    void clearListeners() override { calls.push_back("clear listeners"); }
-    void unloadAll() override {
-        getGraph()->clear();
-        getGraph()->setRootIndex(-1);
-        next = 0;
-    }
-    void reset() override {
-        calls.push_back("reset");
-        unloadAll();
-        error.clear();
-    }
-    const char* getLastError() const override { return error.c_str(); }
-    void setRecordReader(LevelRecordReader*) override {}
-
-    std::vector<std::string> calls;
-    std::string error;
-    int32_t next = 0;
-
-private:
-    bool fail(const char* path) {
-        error = std::string("cannot open ") + path;
-        return false;
-    }
+    int32_t loads = 0;
 };
 
 inline std::string tga(int32_t width, int32_t height, uint32_t argb) {

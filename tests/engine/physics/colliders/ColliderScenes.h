@@ -25,6 +25,7 @@
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/graph/TSeGraphFactory.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"
+#include "engine/scene/managers/TSeGraphTicker.h"
 #include "engine/scene/nodes/TSeGraphDrawable.h"
 #include "engine/scene/nodes/TSeGraphGeometry.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
@@ -153,6 +154,13 @@ public:
     int32_t refuses = -1;
     // When set, every wantsContactsWith question as (asked, about).
     std::vector<std::pair<int32_t, int32_t>>* asked = nullptr;
+};
+
+// A ticker on a clock the test sets: each 40 ms added runs one fixed step at the next tick.
+class SteppedTicker : public TSeGraphTicker {
+public:
+    int32_t now() const override { return clock; }
+    int32_t clock = 0;
 };
 
 // One builder for every scene: a graph whose new volumes are of one kind, a root group at index

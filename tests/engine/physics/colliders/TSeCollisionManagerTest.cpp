@@ -409,17 +409,6 @@ TEST(TSeCollisionManager, AStepAllocatesNothing) {
 
 // --- The graph's fixed steps ---------------------------------------------------------------------
 
-namespace {
-
-// A ticker on a clock the test sets.
-class SteppedTicker : public TSeGraphTicker {
-public:
-    int32_t now() const override { return clock; }
-    int32_t clock = 0;
-};
-
-}  // namespace
-
 // A height field follows a ramp mesh (y = x / 4 over 8 x 8), a static box stands on it, and three
 // ticking groups: one resting on the ramp wanting contacts, one touching the box without, one
 // alone. Each fixed step of the graph's ticker leaves exactly their records in their lists.

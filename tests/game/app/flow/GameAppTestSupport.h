@@ -102,18 +102,6 @@ public:
         note("loader load");
         return true;
     }
-    bool load(const char* path) override {
-        note(std::string("loader scene ") + path);
-        return false;
-    }
-    int32_t loadMore(const char* path) override {
-        note(std::string("loader more ") + path);
-        return -1;
-    }
-    void clearListeners() override {
-        listener = nullptr;
-        note("loader clear listeners");
-    }
     void unloadAll() override { note("loader unload"); }
     const char* getLastError() const override { return "Level file track9.bin is broken"; }
     void setRecordReader(LevelRecordReader* r) override {
@@ -125,6 +113,7 @@ public:
 };
 class RecordingSession : public MultiplayerSession {
 public:
+    RecordingSession() : MultiplayerSession(KIND_IP) {}
     ~RecordingSession() override { note("delete session"); }
     bool init() override {
         note("session init");

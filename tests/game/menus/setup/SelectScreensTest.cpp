@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/loader/TSeDefaultGraphLoader.h"
 #include "engine/scene/managers/TSeGraphTicker.h"
 #include "game/app/data/ContentList.h"
 #include "game/app/flow/GameState.h"
@@ -55,16 +56,29 @@ protected:
     void SetUp() override {
         MenusTest::SetUp();
         ticker.reset(TSeGraphTicker::create());
+        gameFiles = showroomScenes(3);
     }
     void TearDown() override {
+        // The scene's objects go with the resource manager, before the graph.
+        delete screen;
+        screen = nullptr;
+        if (graph)
+            graph->setResourceManager(nullptr);
+        manager.reset();
+        graphLoader.reset();
         MenusTest::TearDown();
         ticker.reset();
     }
-    // The race's managers in the graph and the loader in its resource slot.
+    // The race's managers in the graph and a resource manager with the engine's graph loader.
     void startWorld(const std::string& packKeys = carsAndTracks(),
                     const std::map<std::string, std::string>& layouts = {}) {
         start("", packKeys, layouts);
-        graph->setResourceManager(&loader);
+        manager.reset(new CountingResourceManager());
+        ASSERT_TRUE(manager->init());
+        graphLoader.reset(TSeDefaultGraphLoader::create(graph));
+        ASSERT_TRUE(graphLoader);
+        manager->setLoader(graphLoader.get());
+        graph->setResourceManager(manager.get());
         graph->setPhysicsManager(&physics);
         graph->setCollisionManager(&collision);
         graph->setTicker(ticker.get());
@@ -77,13 +91,14 @@ protected:
         return enter(cars);
     }
     TrackSelectScreen* enterTracks() { return enter(TrackSelectScreen::create(&device, graph, list)); }
-    int32_t loads() const {
-        return static_cast<int32_t>(
-            std::count_if(loader.calls.begin(), loader.calls.end(),
-                          [](const std::string& c) { return c.rfind("load ", 0) == 0; }));
+    // The name of the car shown, from its model's root.
+    std::string carShown(const CarSelectScreenImpl* cars) const {
+        const TSeGraphGroup* car = cars->getCarRoot() >= 0 ? graph->getGroup(cars->getCarRoot()) : nullptr;
+        return car && car->getName() ? car->getName() : "-";
     }
 
-    SceneLoader loader;
+    std::unique_ptr<CountingResourceManager> manager;
+    std::unique_ptr<TSeDefaultGraphLoader> graphLoader;
     app_test::RecordingPhysics physics;
     app_test::RecordingCollision collision;
     std::unique_ptr<TSeGraphTicker> ticker;
@@ -100,8 +115,8 @@ TEST_F(SelectScreenTest, TheCarsModelSceneReplacesTheWorldUntilTheScreenIsLeft) 
     EXPECT_EQ(graph->getCollisionManager(), nullptr);
     ASSERT_NE(graph->getTicker(), nullptr);
     EXPECT_NE(graph->getTicker(), ticker.get()) << "a plain ticker of the screen's own";
-    EXPECT_EQ(loader.calls,
-              (std::vector<std::string>{"reset", "clear listeners", "load show.scene", "more car1.scene"}));
+    EXPECT_EQ(manager->loads, 1);
+    EXPECT_EQ(carShown(cars), "car1");
     EXPECT_EQ(race->loadingRacer, 0);
 
     // The car hangs under the scene's root, without collisions or ticks; its shadow right under it,
@@ -130,8 +145,8 @@ TEST_F(SelectScreenTest, TheCarsModelSceneReplacesTheWorldUntilTheScreenIsLeft) 
     EXPECT_EQ(graph->getPhysicsManager(), &physics);
     EXPECT_EQ(graph->getCollisionManager(), &collision);
     EXPECT_EQ(graph->getTicker(), ticker.get());
-    EXPECT_EQ(loader.calls.back(), "reset");
     EXPECT_EQ(graph->getObjectCount(), 0u) << "the model scene is unloaded";
+    EXPECT_EQ(graph->getRootIndex(), -1);
 }
 
 TEST_F(SelectScreenTest, PagingShowsEachCarAsThePlayersCar) {
@@ -148,10 +163,8 @@ TEST_F(SelectScreenTest, PagingShowsEachCarAsThePlayersCar) {
         int32_t position;
         const char* model;
     };
-    const Case cases[] = {{"next", 0, "car1.scene"},
-                          {"previous", 2, "car3.scene"},
-                          {"right", 0, "car1.scene"},
-                          {"left", 2, "car3.scene"}};
+    const Case cases[] = {
+        {"next", 0, "car1"}, {"previous", 2, "car3"}, {"right", 0, "car1"}, {"left", 2, "car3"}};
     for (const Case& c : cases) {
         const std::string how = c.how;
         if (how == "right" || how == "left")
@@ -159,7 +172,7 @@ TEST_F(SelectScreenTest, PagingShowsEachCarAsThePlayersCar) {
         else
             activate(c.how);
         EXPECT_EQ(cars->getPosition(), c.position) << c.how;
-        EXPECT_EQ(loader.calls.back(), std::string("more ") + c.model) << c.how;
+        EXPECT_EQ(carShown(cars), c.model) << c.how;
         EXPECT_EQ(player->car, c.position) << c.how;
         EXPECT_EQ(race->getRacerDriver(0), player);
     }
@@ -173,10 +186,11 @@ TEST_F(SelectScreenTest, PagingShowsEachCarAsThePlayersCar) {
 TEST_F(SelectScreenTest, PagingToTheSameCarDoesNotLoadItAgain) {
     startWorld(carsAndTracks(1, 1));
     enterCars();
-    const int32_t before = loads();
+    EXPECT_EQ(manager->loads, 1);
     activate("next");
     activate("previous");
-    EXPECT_EQ(loads(), before) << "the same car is not loaded again";
+    press(kRight);
+    EXPECT_EQ(manager->loads, 1) << "the same car is not loaded again";
 }
 
 TEST_F(SelectScreenTest, AnUnlockedCarIsShownAloneUnderItsTitle) {
@@ -201,7 +215,7 @@ TEST_F(SelectScreenTest, ACarModelThatDoesNotLoadLeavesAUsableScreenAndATrace) {
     startWorld("cars=2\ncar.1.name=car1\ncar.1.model=wheel.scene\ncar.2.name=car2\ncar.2.model=car2.scene\n");
     CarSelectScreenImpl* cars = enterCars();
     EXPECT_EQ(cars->getCarRoot(), -1);
-    EXPECT_NE(trace().find("Cannot load car - error: cannot open wheel.scene"), std::string::npos) << trace();
+    EXPECT_NE(trace().find("Cannot load car - error: File wheel.scene not found!"), std::string::npos) << trace();
     activate("next");
     EXPECT_EQ(cars->getPosition(), 1);
     EXPECT_GE(cars->getCarRoot(), 0);
