@@ -152,18 +152,22 @@ TEST_F(OptionsScreenTest, LanguagesWrapAfterOneDarkenedFrame) {
         }
         EXPECT_EQ(options()->getLanguagePhase(), OptionsScreen::LANGUAGE_REQUESTED);
         EXPECT_EQ(save()->getLanguage(), c.from) << "nothing changes before the dark frame";
-        images.fills.clear();
+        images.log.fills.clear();
         screen->paint();
-        EXPECT_EQ(images.fills, std::vector<std::string>{"0,0 640x480 80000000"});
+        ASSERT_EQ(images.log.fills.size(), 1u);
+        const tsc_test::FakeFill dark = images.log.fills[0];
+        EXPECT_EQ(std::vector<uint32_t>({uint32_t(dark.x), uint32_t(dark.y), uint32_t(dark.width),
+                                         uint32_t(dark.height), dark.colour}),
+                  std::vector<uint32_t>({0, 0, 640, 480, 0x80000000u}));
         EXPECT_EQ(options()->getLanguagePhase(), OptionsScreen::LANGUAGE_DARKENED);
         screen->update();
         EXPECT_EQ(options()->getLanguagePhase(), OptionsScreen::LANGUAGE_IDLE);
         EXPECT_EQ(save()->getLanguage(), c.to);
         EXPECT_EQ(registry->getLanguage(), c.to);
         EXPECT_STREQ(labelText("langname"), c.name);
-        images.fills.clear();
+        images.log.fills.clear();
         screen->paint();
-        EXPECT_TRUE(images.fills.empty()) << "one dark frame only";
+        EXPECT_TRUE(images.log.fills.empty()) << "one dark frame only";
     }
 }
 
