@@ -67,6 +67,7 @@ public:
     using MenuScreen::onControlKeyDown;
     using MenuScreen::onControlKeyUp;
     using MenuScreen::onPointerDown;
+    using MenuScreen::onPointerMove;
     using MenuScreen::onPointerUp;
 
     // The particle picture: a soft disc, 32 x 32, grey levels 255 (1 - d)^3 over the distance d

@@ -209,8 +209,8 @@ TEST_F(OptionsScreenTest, DisabledWidgetsAreFadedWithTheBackground) {
         if (call.rfind("source", 0) == 0)
             sources.push_back(call);
     }
-    EXPECT_EQ(sources, (std::vector<std::string>{"source 0,180,40,20", "source 0,0,0,0", "source 0,30,40,20",
-                                                 "source 0,0,0,0"}));
+    EXPECT_EQ(sources, (std::vector<std::string>{"source 0,180,40,20", "source 0,0,640,480",
+                                                 "source 0,30,40,20", "source 0,0,640,480"}));
     EXPECT_EQ(background->getImage()->getOpacity(), 255);
     EXPECT_EQ(background->getImage()->getBlendMode(), BLEND_COPY);
 }
