@@ -20,6 +20,7 @@
 #include "game/app/sound/SoundManager.h"
 #include "game/menus/common/MenuPicker.h"
 #include "game/menus/common/MenuWidgets.h"
+#include "game/race/rules/RaceRules.h"
 
 namespace {
 
@@ -34,12 +35,6 @@ const char* const kTitleKeys[] = {"title.text.laptimes", "title.text.racetimes",
 
 bool timed(int32_t kind) {
     return kind == RECORD_BEST_LAP || kind == RECORD_RACE_TIME;
-}
-
-// Minutes (wrapping at 99), seconds and hundredths.
-void formatRaceTime(uint32_t ms, char* out, int32_t size) {
-    tscSnprintf(out, size, "%.2d:%.2d:%.2d", static_cast<int32_t>(ms / 60000 % 99),
-                static_cast<int32_t>(ms / 1000 % 60), static_cast<int32_t>(ms / 10 % 100));
 }
 
 void hide(TSeGuiComponent* widget) {

@@ -51,7 +51,11 @@ constexpr int32_t kStart = static_cast<int32_t>(TSC_KEY_START);
 // A race mode that keeps what the menus give it and notes the calls that draw drivers.
 class RecordingRace : public RaceRules {
 public:
-    explicit RecordingRace(RaceType type, int32_t racers) : type(type), racers(racers) {}
+    explicit RecordingRace(RaceType type, int32_t racers)
+        : RaceRules(type, nullptr), type(type), racers(racers) {}
+    bool isRaceOver() const override { return false; }
+    bool canPause() const override { return true; }
+    void start() override {}
     RaceType getRaceType() const override { return type; }
     bool isRacerFinished(int32_t) const override { return false; }
     bool isRacerWrecked(int32_t) const override { return false; }
