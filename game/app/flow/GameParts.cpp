@@ -17,6 +17,10 @@
 #include "game/app/flow/MultiplayerSession.h"
 #include "game/race/rules/SingleRace.h"
 #include "game/race/rules/TournamentRace.h"
+#include "game/race/sim/CollisionPairs.h"
+#include "game/race/sim/ContactRules.h"
+#include "game/race/sim/RaceSimulation.h"
+#include "game/race/sim/SegmentVisibility.h"
 
 namespace {
 
@@ -39,8 +43,20 @@ void connectReupload(TScGraphicsDevice* device) {
     static_cast<TScGLDevice*>(device)->setImageReupload(tscReuploadImages);
 }
 
-TSeVisibilityManager* createPlainVisibility() {
-    return new (std::nothrow) TSeVisibilityManager();
+TSeGraphTicker* createRaceSimulation() {
+    return RaceSimulation::create();
+}
+
+TSeVisibilityManager* createSegmentVisibility() {
+    return SegmentVisibility::create();
+}
+
+TSeCollisionManager* createCollisionPairs() {
+    return CollisionPairs::create();
+}
+
+TSePhysicsManager* createContactRules(ResourceStack* settings) {
+    return ContactRules::create(settings);
 }
 
 RaceRules* createSingleRace(RaceType type, int32_t racers, int32_t laps, TSeGraph* graph) {
@@ -55,11 +71,11 @@ void installGameParts(GameParts* parts) {
     parts->createGraph = TSeGraph::create;
     parts->createRenderContext = TSeRenderContext::create;
     parts->createSoundScape = TSeSoundScape::create;
-    // Until the race simulation and segment visibility exist, the graph has the engine's plain
-    // ticker and visibility manager.
-    parts->createTicker = TSeGraphTicker::create;
-    parts->createVisibilityManager = createPlainVisibility;
+    parts->createTicker = createRaceSimulation;
+    parts->createVisibilityManager = createSegmentVisibility;
     parts->createAudioManager = TSeGraphAudioManager::create;
+    parts->createCollisionManager = createCollisionPairs;
+    parts->createPhysicsManager = createContactRules;
     parts->raceModes.createSingle = createSingleRace;
     parts->raceModes.createTournament = TournamentRace::create;
     parts->startNetwork = tscNetStart;

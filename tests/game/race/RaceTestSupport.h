@@ -80,12 +80,29 @@ public:
     void switchToAutopilot() override { ++autopilots; }
     void repair(TScFixed amount) override { repairs.push_back(amount.raw()); }
     void addNitro(TScFixed amount) override { nitro.push_back(amount.raw()); }
+    int32_t getTrackSegment() const override { return segment; }
+    // The passes that reach the car ("car<racer>:traverse<mask>") and its ticks and frame updates
+    // ("car<racer>:tick@<scene time>", "car<racer>:frame<detail>"), when a log is set.
+    void traverse(TSeRenderContext* rc, uint32_t mask) override {
+        note("traverse" + std::to_string(mask));
+        Car::traverse(rc, mask);
+    }
+    void tick(int32_t) override { note("tick@" + std::to_string(getGraph()->getTime())); }
+    void frameUpdate(int32_t detail) override { note("frame" + std::to_string(detail)); }
 
     int32_t racer = -1;
+    int32_t segment = -1;
+    std::vector<std::string>* log = nullptr;
     int32_t starts = 0;
     int32_t autopilots = 0;
     std::vector<int32_t> repairs;
     std::vector<int32_t> nitro;
+
+private:
+    void note(const std::string& what) {
+        if (log)
+            log->push_back("car" + std::to_string(racer) + ":" + what);
+    }
 };
 
 // The race screen's camera as the start light sees it.
