@@ -17,6 +17,7 @@
 #include "game/app/flow/MultiplayerSession.h"
 #include "game/race/rules/SingleRace.h"
 #include "game/race/rules/TournamentRace.h"
+#include "game/race/screen/RaceScreens.h"
 #include "game/race/sim/CollisionPairs.h"
 #include "game/race/sim/ContactRules.h"
 #include "game/race/sim/RaceSimulation.h"
@@ -76,6 +77,7 @@ void installGameParts(GameParts* parts) {
     parts->createAudioManager = TSeGraphAudioManager::create;
     parts->createCollisionManager = createCollisionPairs;
     parts->createPhysicsManager = createContactRules;
+    installRaceScreens(&parts->screens);
     parts->raceModes.createSingle = createSingleRace;
     parts->raceModes.createTournament = TournamentRace::create;
     parts->startNetwork = tscNetStart;

@@ -145,7 +145,7 @@ TEST_F(RaceSimulationTest, AStepRunsHostAttachTimeCarPassesManagersAndTickWalkIn
     EXPECT_EQ(sim->getRemainingTime(), 0);
 }
 
-TEST(installGameParts, TheRaceManagersFillTheGraphSlots) {
+TEST(installGameParts, TheRaceManagersFillTheGraphSlotsAndItsScreensTheFactory) {
     GameParts parts;
     installGameParts(&parts);
     ASSERT_TRUE(parts.createTicker && parts.createVisibilityManager && parts.createCollisionManager &&
@@ -158,4 +158,5 @@ TEST(installGameParts, TheRaceManagersFillTheGraphSlots) {
     EXPECT_NE(dynamic_cast<SegmentVisibility*>(visibility.get()), nullptr);
     EXPECT_NE(dynamic_cast<CollisionPairs*>(collision.get()), nullptr);
     EXPECT_NE(dynamic_cast<ContactRules*>(physics.get()), nullptr);
+    EXPECT_TRUE(parts.screens.isInstalled(SCREEN_LOADING));
 }
