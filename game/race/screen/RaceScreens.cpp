@@ -2,6 +2,7 @@
 
 #include "game/app/screens/ScreenFactory.h"
 #include "game/race/screen/LoadingScreenImpl.h"
+#include "game/race/screen/RaceScreenImpl.h"
 
 namespace {
 
@@ -9,8 +10,13 @@ MenuScreen* makeLoading(const ScreenArgs& args) {
     return LoadingScreenImpl::create(args.device, args.graph);
 }
 
+MenuScreen* makeRace(const ScreenArgs& args) {
+    return RaceScreenImpl::create(args.device, args.graph, args.renderContext, args.soundScape);
+}
+
 }  // namespace
 
 void installRaceScreens(ScreenFactory* factory) {
     factory->install(SCREEN_LOADING, makeLoading);
+    factory->install(SCREEN_RACE, makeRace);
 }

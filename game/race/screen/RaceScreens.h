@@ -1,6 +1,5 @@
 #pragma once
-// The race's screens in the state table's screen factory: the loading screen now, the race screen
-// once it exists.
+// The race's screens in the state table's screen factory: the loading screen and the race screen.
 
 class ScreenFactory;
 

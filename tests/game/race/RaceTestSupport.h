@@ -81,6 +81,12 @@ public:
     void repair(TScFixed amount) override { repairs.push_back(amount.raw()); }
     void addNitro(TScFixed amount) override { nitro.push_back(amount.raw()); }
     int32_t getTrackSegment() const override { return segment; }
+    void resetForRace() override { ++raceResets; }
+    TScFixed getProgress() const override { return progress; }
+    int32_t getRunningTime() const override { return runningTime; }
+    void setOrbitCamera(bool on) override { orbit = on; }
+    int32_t getChaseCamera() const override { return chaseCamera; }
+    int32_t getCockpitCamera() const override { return cockpitCamera; }
     // The passes that reach the car ("car<racer>:traverse<mask>") and its ticks and frame updates
     // ("car<racer>:tick@<scene time>", "car<racer>:frame<detail>"), when a log is set.
     void traverse(TSeRenderContext* rc, uint32_t mask) override {
@@ -92,6 +98,12 @@ public:
 
     int32_t racer = -1;
     int32_t segment = -1;
+    int32_t raceResets = 0;
+    TScFixed progress = TScFixed::fromRaw(0);
+    int32_t runningTime = 1 << 30;
+    bool orbit = false;
+    int32_t chaseCamera = -1;
+    int32_t cockpitCamera = -1;
     std::vector<std::string>* log = nullptr;
     int32_t starts = 0;
     int32_t autopilots = 0;

@@ -159,4 +159,5 @@ TEST(installGameParts, TheRaceManagersFillTheGraphSlotsAndItsScreensTheFactory) 
     EXPECT_NE(dynamic_cast<CollisionPairs*>(collision.get()), nullptr);
     EXPECT_NE(dynamic_cast<ContactRules*>(physics.get()), nullptr);
     EXPECT_TRUE(parts.screens.isInstalled(SCREEN_LOADING));
+    EXPECT_TRUE(parts.screens.isInstalled(SCREEN_RACE));
 }

@@ -1,0 +1,287 @@
+#include "game/race/screen/RaceHud.h"
+
+#include <new>
+
+#include "engine/core/shell/TScCore.h"
+#include "engine/core/text/TScPrintf.h"
+#include "engine/graphics/layer2d/TSc2DImage.h"
+#include "engine/graphics/layer2d/TScPrinter.h"
+#include "game/app/GameData.h"
+#include "game/app/data/ContentRegistry.h"
+#include "game/app/data/ResourceStack.h"
+#include "game/race/car/Car.h"
+#include "game/race/rules/RaceAccess.h"
+#include "game/race/rules/RaceRules.h"
+#include "game/race/track/TrackData.h"
+
+namespace {
+
+// Position, blend mode, opacity and pivot.
+constexpr uint32_t kImageFlags = 0x1C0A;
+
+TScFixed clampUnit(TScFixed v) {
+    const int32_t raw = v.raw();
+    return TScFixed::fromRaw(raw < 0 ? 0 : (raw > TSC_FIXED_ONE ? TSC_FIXED_ONE : raw));
+}
+
+int32_t scaled(TScFixed p, int32_t length) {
+    return static_cast<int32_t>((static_cast<int64_t>(p.raw()) * length) >> 16);
+}
+
+}  // namespace
+
+RaceHud* RaceHud::create(TSeGraph* graph, TSeRenderContext* renderContext, TScGraphicsDevice* device) {
+    RaceHud* hud = new (std::nothrow) RaceHud(graph, renderContext, device);
+    if (hud && !hud->layout()) {
+        delete hud;
+        return nullptr;
+    }
+    return hud;
+}
+
+const char* RaceHud::text(const char* key) const {
+    const char* name = m_data->getResourceStack()->getString(key);
+    ContentRegistry* registry = m_data->getContentRegistry();
+    return name && registry ? registry->getText(name) : nullptr;
+}
+
+void RaceHud::rectangle(const char* key, TScRectangle& out) const {
+    if (!m_data->getResourceStack()->getRectangle(out, key))
+        out.clear();
+}
+
+TSc2DImage* RaceHud::image(const char* key) const {
+    return m_data->getResourceStack()->getImage(key, kImageFlags);
+}
+
+int32_t RaceHud::textWidth(const char* text) const {
+    int32_t width = 0, height = 0;
+    if (text)
+        m_printer->measure(text, width, height);
+    return width;
+}
+
+void RaceHud::placeRight(const char* label, TScRectangle& area, TScRectangle* textPos) const {
+    const int32_t width = textWidth(label);
+    area.x = TScCore::getScreenWidth() - width;
+    area.width = width;
+    if (textPos)
+        textPos->x = area.x;
+}
+
+bool RaceHud::layout() {
+    m_data = gameDataOf(m_graph);
+    ResourceStack* settings = m_data ? m_data->getResourceStack() : nullptr;
+    m_printer = settings ? settings->getPrinter("game.onscreen.printer") : nullptr;
+    if (!m_printer)
+        return false;
+    m_race = m_data->getRaceMode();
+    m_canPause = !m_race || m_race->canPause();
+    m_printer->setLineSpacing(0);
+    m_printer->setSpaceWidth(textWidth("I"));
+    m_lineSpacing = settings->getInt("game.onscreen.printer.line.spacing");
+
+    m_pauseLabel = text("game.onscreen.pause");
+    m_viewLabel = text("game.onscreen.view");
+    m_demoText = text("game.onscreen.demomode");
+    m_pauseTitle = text("game.pause.title");
+    m_pauseContinue = text("game.pause.continue");
+    m_pauseExit = text("game.pause.exit");
+    m_endTitle = text("game.endrace.title");
+    m_endContinue = text("game.endrace.continue");
+    m_endExit = text("game.endrace.exit");
+
+    rectangle("game.onscreen.view.bounds", m_viewBounds);
+    rectangle("game.onscreen.pause.bounds", m_pauseBounds);
+    rectangle("game.pause.title.pos", m_pauseTitlePos);
+    rectangle("game.pause.continue.pos", m_pauseContinuePos);
+    rectangle("game.pause.exit.pos", m_pauseExitPos);
+    rectangle("game.pause.continue.area", m_pauseContinueArea);
+    rectangle("game.pause.exit.area", m_pauseExitArea);
+    rectangle("game.onscreen.endrace.bounds", m_endBounds);
+    rectangle("game.endrace.title.pos", m_endTitlePos);
+    rectangle("game.endrace.continue.pos", m_endContinuePos);
+    rectangle("game.endrace.exit.pos", m_endExitPos);
+    rectangle("game.endrace.continue.area", m_endContinueArea);
+    rectangle("game.endrace.exit.area", m_endExitArea);
+    rectangle("game.onscreen.incar.viewport", m_inCarViewport);
+    rectangle("game.onscreen.outside.viewport", m_outsideViewport);
+    rectangle("game.onscreen.buttons.pos", m_buttonsPos);
+    rectangle("game.onscreen.outside.nitro.position", m_outsideNitroPos);
+    rectangle("game.onscreen.positions", m_positionBar);
+    rectangle("game.onscreen.position.offset", m_placeOffset);
+    rectangle("game.onscreen.demomode.pos", m_demoPos);
+
+    // A prefix is printed where its label was, the label right after it.
+    struct PrefixKey {
+        const char* key;
+        TScRectangle* label;
+    };
+    const PrefixKey prefixes[PREFIX_COUNT] = {
+        {"game.onscreen.pause.prefix", &m_pauseBounds},
+        {"game.onscreen.view.prefix", &m_viewBounds},
+        {"game.pause.continue.prefix", &m_pauseContinuePos},
+        {"game.pause.exit.prefix", &m_pauseExitPos},
+        {"game.onscreen.endrace.prefix", &m_endBounds},
+        {"game.endrace.continue.prefix", &m_endContinuePos},
+        {"game.endrace.exit.prefix", &m_endExitPos},
+    };
+    for (int32_t i = 0; i < PREFIX_COUNT; ++i) {
+        const char* prefix = settings->getString(prefixes[i].key);
+        m_prefixes[i] = prefix && prefix[0] ? prefix : nullptr;
+        if (!m_prefixes[i])
+            continue;
+        m_prefixRects[i] = *prefixes[i].label;
+        prefixes[i].label->x += textWidth(m_prefixes[i]);
+    }
+    if (settings->getInt("game.onscreen.view.softright"))
+        placeRight(m_viewLabel, m_viewBounds, nullptr);
+    if (settings->getInt("game.pause.exit.softright"))
+        placeRight(m_pauseExit, m_pauseExitArea, &m_pauseExitPos);
+    if (settings->getInt("game.endrace.exit.softright"))
+        placeRight(m_endExit, m_endExitArea, &m_endExitPos);
+
+    m_buttonsPicture = image("game.onscreen.buttons");
+    m_nitroOn = image("game.onscreen.outside.nitro.on");
+    m_nitroOff = image("game.onscreen.outside.nitro.off");
+    m_barPicture = image("game.onscreen.position.background");
+    m_playerDot = image("game.onscreen.player.dot");
+    m_otherDot = image("game.onscreen.ai.dot");
+    for (int32_t i = 0; i < kPlacePictures; ++i) {
+        char key[48];
+        tscSnprintf(key, sizeof key, "game.onscreen.position.%d", i + 1);
+        m_places[i] = image(key);
+    }
+    return true;
+}
+
+int32_t RaceHud::getPlaceIndex() const {
+    const TrackData* track = m_race ? m_race->getTrackData() : nullptr;
+    const Car* player = track ? track->getCar(0) : nullptr;
+    if (!player)
+        return 0;
+    int32_t index = 0;
+    if (m_race->isRacerFinished(0)) {
+        index = static_cast<int32_t>(m_race->getRacer(0).position) - 1;
+    } else {
+        const TScFixed mine = player->getProgress();
+        for (int32_t racer = 1; racer < TrackData::kMaxCars; ++racer) {
+            const Car* other = track->getCar(racer);
+            index += other && other->getProgress().raw() > mine.raw() ? 1 : 0;
+        }
+    }
+    // A race of four would pick a fourth of three pictures.
+    return index < 0 ? 0 : (index >= kPlacePictures ? kPlacePictures - 1 : index);
+}
+
+void RaceHud::print(const char* text, int32_t x, int32_t y) const {
+    if (text)
+        m_printer->print(nullptr, x, y, text, BLEND_COPY, 127, nullptr);
+}
+
+void RaceHud::printCentred(const char* text, int32_t centreX, int32_t y) const {
+    print(text, centreX - textWidth(text) / 2, y);
+}
+
+void RaceHud::paint() {
+    TSc2DImageManager* images = tscGetImageManager();
+    if (!images)
+        return;
+    images->begin2D();
+    if (buttons && m_buttonsPicture)
+        m_buttonsPicture->drawAt(TScFixed::fromInt(m_buttonsPos.x), TScFixed::fromInt(m_buttonsPos.y));
+    if (outsideNitro) {
+        const TrackData* track = m_race ? m_race->getTrackData() : nullptr;
+        const Car* player = track ? track->getCar(0) : nullptr;
+        TSc2DImage* lamp = player && player->getNitroIndicator() ? m_nitroOn : m_nitroOff;
+        if (lamp)
+            lamp->drawAt(TScFixed::fromInt(m_outsideNitroPos.x), TScFixed::fromInt(m_outsideNitroPos.y));
+    }
+    if (buttons && !pausePanel)
+        paintButtons();
+    if (positions)
+        paintPositions();
+    if (demoText)
+        printCentred(m_demoText, m_demoPos.x, m_demoPos.y);
+    if (pausePanel)
+        paintPanel();
+    else if (messages)
+        paintMessages();
+    images->end2D();
+}
+
+void RaceHud::paintButtons() const {
+    if (m_canPause) {
+        if (hasPrefix(PREFIX_PAUSE))
+            print(m_prefixes[PREFIX_PAUSE], m_prefixRects[PREFIX_PAUSE].x, m_prefixRects[PREFIX_PAUSE].y);
+        print(m_pauseLabel, m_pauseBounds.x, m_pauseBounds.y);
+    }
+    if (hasPrefix(PREFIX_VIEW))
+        print(m_prefixes[PREFIX_VIEW], m_prefixRects[PREFIX_VIEW].x, m_prefixRects[PREFIX_VIEW].y);
+    print(m_viewLabel, m_viewBounds.x, m_viewBounds.y);
+}
+
+void RaceHud::paintPositions() const {
+    const TrackData* track = m_race ? m_race->getTrackData() : nullptr;
+    if (!track || !m_barPicture || !m_playerDot || !m_otherDot)
+        return;
+    const int32_t x = m_positionBar.x, y = m_positionBar.y, d = m_positionBar.height;
+    // A negative length makes the bar vertical, the leader at the top.
+    const bool vertical = m_positionBar.width < 0;
+    const int32_t length = vertical ? -m_positionBar.width : m_positionBar.width;
+    m_barPicture->drawAt(TScFixed::fromInt(x), TScFixed::fromInt(y));
+    auto dotAt = [&](const Car* car, TSc2DImage* dot, int32_t ox, int32_t oy, TSc2DImage* picture) {
+        const TScFixed p = clampUnit(car->getProgress());
+        int32_t px, py;
+        if (vertical) {
+            px = x + ox;
+            py = y + scaled(TScFixed::fromRaw(TSC_FIXED_ONE - p.raw()), length - dot->getHeight()) + oy;
+        } else {
+            px = x + scaled(p, length - dot->getWidth()) + ox;
+            py = y + oy;
+        }
+        picture->drawAt(TScFixed::fromInt(px), TScFixed::fromInt(py));
+    };
+    for (int32_t racer = TrackData::kMaxCars - 1; racer >= 0; --racer) {
+        const Car* car = track->getCar(racer);
+        if (!car)
+            continue;
+        TSc2DImage* dot = racer == 0 ? m_playerDot : m_otherDot;
+        dotAt(car, dot, vertical ? d : 0, vertical ? 0 : d, dot);
+    }
+    const Car* player = track->getCar(0);
+    TSc2DImage* place = m_places[getPlaceIndex()];
+    if (player && place)
+        dotAt(player, m_playerDot, m_placeOffset.x, m_placeOffset.y, place);
+}
+
+void RaceHud::paintMessages() const {
+    if (!m_race)
+        return;
+    int32_t y = TScCore::getScreenHeight() / 2 - 2 * m_lineSpacing;
+    const int32_t centre = m_inCarViewport.x + m_inCarViewport.width / 2;
+    for (int32_t slot = 0; slot < kMessageSlots; ++slot) {
+        const char* message = m_race->getMessage(slot);
+        if (!message)
+            break;
+        printCentred(message, centre, y);
+        y += m_lineSpacing;
+    }
+}
+
+void RaceHud::paintPanel() const {
+    // A race that cannot pause shows the end-race panel in its place.
+    const bool pause = m_canPause;
+    const TScRectangle& titlePos = pause ? m_pauseTitlePos : m_endTitlePos;
+    printCentred(pause ? m_pauseTitle : m_endTitle, titlePos.x, titlePos.y);
+    const Prefix exitPrefix = pause ? PREFIX_PAUSE_EXIT : PREFIX_ENDRACE_EXIT;
+    const Prefix continuePrefix = pause ? PREFIX_PAUSE_CONTINUE : PREFIX_ENDRACE_CONTINUE;
+    if (hasPrefix(exitPrefix))
+        print(m_prefixes[exitPrefix], m_prefixRects[exitPrefix].x, m_prefixRects[exitPrefix].y);
+    const TScRectangle& exitPos = pause ? m_pauseExitPos : m_endExitPos;
+    print(pause ? m_pauseExit : m_endExit, exitPos.x, exitPos.y);
+    if (hasPrefix(continuePrefix))
+        print(m_prefixes[continuePrefix], m_prefixRects[continuePrefix].x, m_prefixRects[continuePrefix].y);
+    const TScRectangle& continuePos = pause ? m_pauseContinuePos : m_endContinuePos;
+    print(pause ? m_pauseContinue : m_endContinue, continuePos.x, continuePos.y);
+}

@@ -1,0 +1,468 @@
+// The race screen over a small level built in code, with a race mode whose end and pause the test
+// decides and a player car whose controls record what the screen asks: the key and stylus
+// tables, the states' effects, pause and resume with the audio, the cameras and the respawn fade.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/TScAudio.h"
+#include "engine/audio/xm/TScXmPlayer.h"
+#include "engine/core/shell/TScKeys.h"
+#include "engine/core/shell/TScWinceShell.h"
+#include "engine/scene/nodes/TSeGraphCamera.h"
+#include "game/app/sound/SoundManager.h"
+#include "game/race/car/CarControl.h"
+#include "game/race/screen/RaceHud.h"
+#include "game/race/screen/RaceScreenImpl.h"
+#include "game/race/track/TrackData.h"
+#include "tests/game/app/screens/MenuTestSupport.h"
+#include "tests/game/race/RaceTestSupport.h"
+
+using race_test::FakeCar;
+using race_test::fx;
+using race_test::TrackBuilder;
+using race_test::v3;
+
+namespace {
+
+// The pedals and steering as the screen leaves them.
+class RecordingControl : public CarControl {
+public:
+    void preTick(TSeGraphGroup*, int32_t) override {}
+    void postTick(TSeGraphGroup*, int32_t) override {}
+    Car* getCar() const override { return nullptr; }
+    void resetSteering() override { ++steeringResets; }
+    bool isLeft() const override { return left; }
+    bool isRight() const override { return right; }
+    bool isBraking() const override { return braking; }
+    bool isAccelerating() const override { return accelerating; }
+    bool isNitro() const override { return nitro; }
+    void setLeft(bool on) override { left = on; }
+    void setRight(bool on) override { right = on; }
+    void setBraking(bool on) override { braking = on; }
+    void setAccelerating(bool on) override { accelerating = on; }
+    void setNitro(bool on) override { nitro = on; }
+    void setAnalogSteering(TScFixed value) override { analog = value.raw(); }
+    void addAnalogSteering(TScFixed) override {}
+    // "a" accelerate, "b" brake, "n" nitro, "l" and "r" steering; "-" for none.
+    std::string pedals() const {
+        std::string s = std::string(accelerating ? "a" : "") + (braking ? "b" : "") + (nitro ? "n" : "") +
+                        (left ? "l" : "") + (right ? "r" : "");
+        return s.empty() ? "-" : s;
+    }
+    bool left = false, right = false, braking = false, accelerating = false, nitro = false;
+    int32_t analog = 0;
+    int32_t steeringResets = 0;
+};
+
+// A race mode whose end and pause the test decides.
+class TestRace : public RaceRules {
+public:
+    TestRace(RaceType type, TSeGraph* graph, bool pausable) : RaceRules(type, graph), pausable(pausable) {}
+    bool isRaceOver() const override { return over; }
+    bool canPause() const override { return pausable; }
+    void start() override { ++starts; }
+    bool end() override {
+        ++ends;
+        return RaceRules::end();
+    }
+    bool over = false;
+    bool pausable;
+    int32_t starts = 0;
+    int32_t ends = 0;
+};
+
+// The layout of the screen's pedals and the HUD's buttons, panel areas and viewports.
+const char* const kHudSettings =
+    "printer:game.onscreen.printer = font.tga,1,0\n"
+    "game.onscreen.printer.line.spacing = 12\n"
+    "game.onscreen.use.screen.buttons = 1\n"
+    "game.onscreen.accelerate = 540,380,100,100\n"
+    "game.onscreen.nitro = 540,280,100,100\n"
+    "game.onscreen.brake = 0,380,100,100\n"
+    "game.onscreen.view = hud.view\n"
+    "game.onscreen.pause = hud.pause\n"
+    "game.onscreen.view.bounds = 10,10,60,20\n"
+    "game.onscreen.pause.bounds = 570,10,60,20\n"
+    "game.pause.continue.area = 200,200,240,30\n"
+    "game.pause.exit.area = 200,260,240,30\n"
+    "game.onscreen.incar.viewport = 0,40,640,360\n"
+    "game.onscreen.outside.viewport = 0,0,640,400\n"
+    "game.win.pattern = 4\n"
+    "game.lose.pattern = 7\n";
+
+constexpr int32_t kNextState = 77;
+
+class RaceScreenTest : public race_test::RaceTest {
+protected:
+    void SetUp() override {
+        RaceTest::SetUp();
+        TScResourceDatabase::setDefaultBuilder(&builder);
+    }
+    void TearDown() override {
+        if (screen)
+            screen->leave();
+        delete screen;
+        screen = nullptr;
+        TScCore::getContext()->imageManager = nullptr;
+        RaceTest::TearDown();
+        track.reset();
+    }
+    // The level with the player's car and one opponent, the race, and the screen entered.
+    void build(RaceType type = RACE_QUICK, bool pausable = true, bool audio = false,
+               const std::string& settings = "") {
+        startGame(audio, std::string(kHudSettings) + settings);
+        tscWinceState().screenWidth = 640;
+        tscWinceState().screenHeight = 480;
+        TScCore::getContext()->imageManager = &images;
+        level = std::make_unique<TrackBuilder>(graph.get());
+        level->minimalLevel();
+        player = level->car(0, v3(2, 0, 2));
+        opponent = level->car(1, v3(4, 0, 2));
+        player->setController(&control);
+        for (FakeCar* car : {player, opponent}) {
+            TSeGraphCamera* chase = TSeGraphCamera::create(graph.get(), level->takeIndex());
+            graph->attach(level->root->getIndex(), chase->getIndex());
+            TSeGraphCamera* cockpit = TSeGraphCamera::create(graph.get(), level->takeIndex());
+            graph->attach(car->getIndex(), cockpit->getIndex());
+            car->chaseCamera = chase->getIndex();
+            car->cockpitCamera = cockpit->getIndex();
+        }
+        level->settle();
+        track.reset(TrackData::create(graph.get(), "levels/harbour.lvl"));
+        ASSERT_NE(track, nullptr);
+        race = own(new TestRace(type, graph.get(), pausable));
+        ASSERT_TRUE(race->setupRacers(2, 3));
+        race->setTrack(2, 0);
+        race->setTrackData(track.get());
+        screen = RaceScreenImpl::create(&device, graph.get(), nullptr, nullptr);
+        ASSERT_NE(screen, nullptr);
+        screen->setNextState(kNextState);
+        screen->setDemoEndDelay(3000);
+        screen->enter();
+    }
+    // The simulation time over a pause and a resume.
+    void checkPause(bool pausable) {
+        screen->update();
+        const int32_t before = graph->getTime();
+        screen->pause();
+        EXPECT_TRUE(screen->getHud()->pausePanel);
+        EXPECT_EQ(ticker->isPaused(), pausable);
+        advanceClock(400);
+        screen->update();
+        EXPECT_EQ(graph->getTime() - before, pausable ? 0 : 400);
+        screen->resume();
+        EXPECT_FALSE(ticker->isPaused());
+        EXPECT_EQ(screen->getState(), RACE_SCREEN_RACING);
+        EXPECT_FALSE(screen->getHud()->pausePanel);
+        screen->update();
+        EXPECT_EQ(graph->getTime() - before, pausable ? 0 : 400) << "the paused time is never run";
+        advanceClock(80);
+        screen->update();
+        EXPECT_EQ(graph->getTime() - before, pausable ? 80 : 480);
+    }
+    // A player set to an order reports the one before until the audio thread renders its first row.
+    bool isAtOrder(int32_t order) const {
+        const int32_t at = gameData->getSoundManager()->getMusicOrder();
+        return at == order || at == order - 1;
+    }
+    void keyDown(int32_t key) { screen->onControlKeyDown(key); }
+    void keyUp(int32_t key) { screen->onControlKeyUp(key); }
+    // The active camera and where it draws.
+    std::string camera() const {
+        const TSeGraphCamera* c = graph->getActiveCamera();
+        if (!c)
+            return "none";
+        const TScRectangle& v = c->getViewport();
+        const std::string which = c->getIndex() == player->chaseCamera     ? "chase"
+                                  : c->getIndex() == player->cockpitCamera ? "cockpit"
+                                                                           : "other";
+        return which + " " + std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.width) +
+               "," + std::to_string(v.height);
+    }
+
+    menu_test::StubBuilder builder;
+    tsc_test::FakeImageManager images;
+    tsc_test::Fake2DDevice device;
+    std::unique_ptr<TrackBuilder> level;
+    std::unique_ptr<TrackData> track;
+    RecordingControl control;
+    FakeCar* player = nullptr;
+    FakeCar* opponent = nullptr;
+    TestRace* race = nullptr;
+    RaceScreenImpl* screen = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RaceScreenTest, EnteringStartsTheRaceAndResetsEveryCar) {
+    build();
+    EXPECT_EQ(race->starts, 1);
+    EXPECT_EQ(player->raceResets, 1);
+    EXPECT_EQ(opponent->raceResets, 1);
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_RACING);
+    EXPECT_EQ(control.steeringResets, 1);
+    EXPECT_EQ(race->getCameraControl(), screen);
+    // The chase camera circles the car until the start light switches.
+    EXPECT_EQ(camera(), "chase 0,0,640,400");
+    EXPECT_TRUE(player->orbit);
+}
+
+TEST_F(RaceScreenTest, EngineKeysInEachState) {
+    struct Case {
+        int32_t state;  // 1 racing, 2 finished, 3 paused
+        std::vector<std::pair<int32_t, bool>> keys;
+        const char* pedals;
+        int32_t stateAfter;
+    };
+    const int32_t L = TSC_KEY_LEFT, R = TSC_KEY_RIGHT, A = TSC_KEY_A, B = TSC_KEY_B, C = TSC_KEY_C,
+                  X = TSC_KEY_EXTRA1;
+    const Case cases[] = {
+        {1, {{L, true}}, "l", 1},
+        {1, {{L, true}, {L, false}, {R, true}}, "r", 1},
+        {1, {{A, true}}, "a", 1},
+        {1, {{A, true}, {A, false}}, "-", 1},
+        {1, {{B, true}}, "b", 1},
+        {1, {{B, true}, {B, false}}, "-", 1},
+        {1, {{C, true}}, "an", 1},
+        // Nitro holds the accelerator; the accelerate key holds it after the nitro.
+        {1, {{C, true}, {A, true}, {A, false}}, "an", 1},
+        {1, {{C, true}, {A, true}, {A, false}, {C, false}}, "-", 1},
+        {1, {{A, true}, {C, true}, {C, false}}, "a", 1},
+        {1, {{X, true}, {X, false}}, "-", 3},
+        {1, {{TSC_KEY_START, true}, {TSC_KEY_UP, true}, {TSC_KEY_START, false}}, "-", 1},
+        {2, {{B, true}, {B, false}}, "b", 2},
+        {2, {{C, false}}, "-", 4},
+        {2, {{X, false}}, "-", 4},
+        {3, {{B, false}}, "-", 4},
+        {3, {{C, false}}, "-", 1},
+        {3, {{X, false}}, "-", 1},
+        {3, {{L, true}, {L, false}}, "-", 3},
+    };
+    build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case of state " + std::to_string(c.state) + ", " + std::to_string(c.keys.size()) +
+                     " keys");
+        control.left = control.right = control.braking = control.accelerating = control.nitro = false;
+        if (screen->getState() != RACE_SCREEN_RACING) {
+            screen->leave();
+            screen->enter();
+        }
+        ASSERT_EQ(screen->getState(), RACE_SCREEN_RACING);
+        if (c.state == 2)
+            screen->setState(RACE_SCREEN_FINISHED);
+        else if (c.state == 3)
+            screen->pause();
+        ASSERT_EQ(screen->getState(), c.state);
+        for (const auto& key : c.keys) {
+            if (key.second)
+                keyDown(key.first);
+            else
+                keyUp(key.first);
+        }
+        EXPECT_EQ(control.pedals(), std::string(c.pedals));
+        EXPECT_EQ(screen->getState(), c.stateAfter);
+        if (c.stateAfter == 4) {
+            EXPECT_EQ(gameData->getRequestedState(), kNextState);
+        }
+        if (screen->getState() == RACE_SCREEN_PAUSED)
+            screen->resume();
+    }
+}
+
+TEST_F(RaceScreenTest, StylusPedalsButtonsAndPanels) {
+    build();
+    struct Case {
+        int32_t x, y;
+        const char* held;  // while the stylus is down
+    };
+    for (const Case& c : {Case{590, 430, "a"}, Case{590, 330, "an"}, Case{50, 430, "b"}, Case{320, 240, "-"},
+                          Case{639, 479, "a"}, Case{640, 430, "-"}}) {
+        screen->onPointerDown(c.x, c.y);
+        EXPECT_EQ(control.pedals(), std::string(c.held)) << c.x << "," << c.y;
+        screen->onPointerUp(c.x, c.y);
+        EXPECT_EQ(control.pedals(), "-") << "released at " << c.x << "," << c.y;
+    }
+    // Sliding from the brake onto the accelerator.
+    screen->onPointerDown(50, 430);
+    screen->onPointerMove(590, 430);
+    EXPECT_EQ(control.pedals(), "a");
+    screen->onPointerUp(590, 430);
+
+    // The view button toggles the camera; the pause button opens the panel.
+    screen->onPointerUp(10, 10);
+    EXPECT_EQ(screen->getCameraMode(), RaceScreenImpl::kCameraInCar);
+    screen->onPointerUp(69, 29);
+    EXPECT_EQ(screen->getCameraMode(), RaceScreenImpl::kCameraOutside);
+    screen->onPointerUp(70, 10);
+    EXPECT_EQ(screen->getCameraMode(), RaceScreenImpl::kCameraOutside) << "right of the button";
+    screen->onPointerUp(600, 20);
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_PAUSED);
+    EXPECT_TRUE(screen->getHud()->pausePanel);
+    screen->onPointerUp(10, 10);
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_PAUSED) << "outside both panel areas";
+    screen->onPointerUp(200, 200);
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_RACING);
+    EXPECT_FALSE(screen->getHud()->pausePanel);
+    screen->pause();
+    screen->onPointerUp(439, 289);
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_LEAVING) << "the exit area";
+
+    // Finished: a press and a release leave; a release alone needs a second tap.
+    screen->leave();
+    screen->enter();
+    screen->setState(RACE_SCREEN_FINISHED);
+    screen->onPointerUp(320, 240);
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_FINISHED);
+    screen->onPointerUp(320, 240);
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_LEAVING);
+    screen->leave();
+    screen->enter();
+    screen->setState(RACE_SCREEN_FINISHED);
+    screen->onPointerDown(320, 240);
+    screen->onPointerUp(320, 240);
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_LEAVING);
+}
+
+TEST_F(RaceScreenTest, WithoutScreenButtonsTheStylusNeverDrives) {
+    build(RACE_QUICK, true, false, "game.onscreen.use.screen.buttons = 0\n");
+    screen->onPointerDown(590, 430);
+    EXPECT_EQ(control.pedals(), "-");
+    keyDown(TSC_KEY_A);
+    screen->onPointerUp(320, 240);
+    EXPECT_EQ(control.pedals(), "a") << "a release leaves the keys' pedals alone";
+}
+
+TEST_F(RaceScreenTest, TheFinishShowsResultsPlaysThePatternAndLeavingEndsTheRace) {
+    build(RACE_QUICK, true, true);
+    SoundManager* sound = gameData->getSoundManager();
+    sound->loadMusic("music.all", false);
+    screen->update();
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_RACING);
+    race->over = true;
+    screen->setCameraMode(RaceScreenImpl::kCameraInCar, 0);
+    screen->update();
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_FINISHED);
+    RaceHud* hud = screen->getHud();
+    EXPECT_TRUE(hud->results);
+    EXPECT_FALSE(hud->messages || hud->times || hud->buttons || hud->positions || hud->outsideNitro);
+    EXPECT_EQ(camera(), "chase 0,0,640,480") << "the whole screen, circling the car";
+    EXPECT_TRUE(player->orbit);
+    EXPECT_EQ(race->getRacer(0).position, 1u);
+    EXPECT_TRUE(sound->isMusicPlaying());
+    EXPECT_TRUE(isAtOrder(4)) << "the win pattern";
+
+    screen->quit();
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_LEAVING);
+    EXPECT_EQ(race->ends, 1);
+    EXPECT_EQ(player->autopilots, 1);
+    EXPECT_EQ(opponent->autopilots, 1);
+    EXPECT_FALSE(sound->isMusicPlaying());
+    EXPECT_EQ(gameData->getRequestedState(), kNextState);
+}
+
+TEST_F(RaceScreenTest, ADemoEndsOnAKeyATapOrAfterItsDelay) {
+    build(RACE_DEMO);
+    EXPECT_TRUE(screen->getHud()->demoText);
+    EXPECT_FALSE(screen->getHud()->buttons);
+    EXPECT_EQ(camera(), "chase 0,0,640,480");
+    keyDown(TSC_KEY_UP);
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_LEAVING);
+
+    screen->leave();
+    screen->enter();
+    screen->onPointerUp(5, 5);
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_LEAVING);
+
+    screen->leave();
+    screen->enter();
+    race->over = true;
+    screen->update();
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_FINISHED);
+    EXPECT_FALSE(screen->getHud()->results) << "a demo shows no results";
+    advanceClock(2999);
+    screen->update();
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_FINISHED);
+    advanceClock(1);
+    screen->update();
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_LEAVING);
+}
+
+TEST_F(RaceScreenTest, PauseStopsTheSimulationOfARaceThatCanPause) {
+    build();
+    checkPause(true);
+}
+
+TEST_F(RaceScreenTest, AMultiplayerPauseOpensThePanelAndTheRaceRunsOn) {
+    build(RACE_MULTIPLAYER, false);
+    checkPause(false);
+}
+
+TEST_F(RaceScreenTest, ResumeBringsBackMusicWhoseChannelWasTaken) {
+    build(RACE_QUICK, true, true);
+    SoundManager* sound = gameData->getSoundManager();
+    sound->loadMusic("music.all", false);
+    sound->playMusic(3, 1, -1, -1);
+    ASSERT_TRUE(TScAudio::isPlaying(sound->getMusicChannel()));
+    const uint32_t channel = sound->getMusicChannel();
+
+    screen->pause();
+    screen->resume();
+    EXPECT_EQ(sound->getMusicChannel(), channel) << "a pause without plays keeps the channel";
+    EXPECT_TRUE(TScAudio::isPlaying(channel));
+
+    screen->pause();
+    // Effects started during the pause take the paused channels, the music's too: its handle
+    // then plays an effect (told apart by its rate).
+    const float musicRate = TScAudio::getBufferFrequency(sound->getMusicPlayer());
+    for (int i = 0; i < 16 && TScAudio::getFrequency(channel) == musicRate; ++i) {
+        for (int32_t effect : {SFX_START_LIGHT_SHORT, SFX_START_LIGHT_LONG, SFX_CROWD_OOH, SFX_CROWD_GENERAL})
+            sound->playEffect(effect, 0.0f, TScFixed::fromInt(1));
+    }
+    ASSERT_NE(TScAudio::getFrequency(channel), musicRate) << "the music's channel went to an effect";
+    screen->resume();
+    EXPECT_TRUE(TScAudio::isPlaying(sound->getMusicChannel()));
+    EXPECT_EQ(TScAudio::getFrequency(sound->getMusicChannel()), musicRate) << "the music plays again";
+    EXPECT_TRUE(isAtOrder(3)) << "from the order it had";
+}
+
+TEST_F(RaceScreenTest, CamerasAndTheRespawnFade) {
+    build();
+    screen->setCameraMode(RaceScreenImpl::kCameraInCar, 1);
+    EXPECT_EQ(camera(), "cockpit 0,40,640,360");
+    EXPECT_FALSE(player->isEnabled()) << "the car's body is not drawn in the car";
+    EXPECT_FALSE(player->orbit);
+    EXPECT_TRUE(screen->getHud()->cockpit);
+    EXPECT_FALSE(screen->getHud()->outsideNitro);
+    screen->setCameraMode(RaceScreenImpl::kCameraOutside, 0);
+    EXPECT_EQ(camera(), "chase 0,0,640,400");
+    EXPECT_TRUE(player->isEnabled());
+    EXPECT_FALSE(player->orbit);
+    EXPECT_FALSE(screen->getHud()->cockpit);
+    EXPECT_TRUE(screen->getHud()->outsideNitro);
+    screen->setCameraMode(2, 1);
+    EXPECT_EQ(screen->getCameraMode(), RaceScreenImpl::kCameraOutside) << "only two modes";
+
+    struct Fade {
+        int32_t since;
+        int32_t opacity;
+    };
+    for (const Fade& f : {Fade{0, 255}, Fade{100, 205}, Fade{511, 0}, Fade{512, 0}, Fade{10000, 0}}) {
+        player->runningTime = f.since;
+        EXPECT_EQ(screen->getFadeOpacity(), f.opacity) << f.since;
+    }
+}
+
+TEST(RaceScreenImpl, AnalogueSteeringHasADeadZoneAndAFullLock) {
+    struct Case {
+        int32_t stick;
+        double steering;
+    };
+    for (const Case& c :
+         {Case{0, 0}, Case{2000, 0}, Case{-2000, 0}, Case{2001, 1.0 / 28000}, Case{16000, 0.5},
+          Case{-16000, -0.5}, Case{30000, 1}, Case{32767, 1}, Case{-32768, -1}}) {
+        EXPECT_NEAR(RaceScreenImpl::analogSteering(c.stick).raw(), fx(c.steering).raw(), 1) << c.stick;
+    }
+}
