@@ -197,15 +197,18 @@ protected:
     // The hub on the race content (`extraSettings` and `extraPackKeys` appended, later keys win),
     // profile 0 selected in pack 2 with its drivers in the roster, and the graph. With `audio`
     // the mixer exists first, so effects and music load and play.
+    // `extraTexts` joins the English text table.
     void startGame(bool audio = true, const std::string& extraSettings = "",
-                   const std::string& extraPackKeys = "") {
+                   const std::string& extraPackKeys = "", const std::string& extraTexts = "") {
         if (audio) {
             TScAudio::createDevice();
             TScAudio::setOutputFormat(nullptr, 8, 0);
             // The output thread makes forked death tests unsafe: they run the test again.
             GTEST_FLAG_SET(death_test_style, "threadsafe");
         }
-        writeGame(raceSettings() + extraSettings, raceGameFiles());
+        Files files = raceGameFiles();
+        files[0].second += extraTexts;
+        writeGame(raceSettings() + extraSettings, files);
         writeLibrary("BRD_pack_1.cfl", game_test::defaultPack());
         Files champ = game_test::championshipPack();
         champ[1].second += racePackKeys() + extraPackKeys;

@@ -3,6 +3,7 @@
 // tables, the states' effects, pause and resume with the audio, the cameras and the respawn fade.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,8 +13,10 @@
 #include "engine/core/shell/TScKeys.h"
 #include "engine/core/shell/TScWinceShell.h"
 #include "engine/scene/nodes/TSeGraphCamera.h"
+#include "game/app/data/ResourceStack.h"
 #include "game/app/sound/SoundManager.h"
 #include "game/race/car/CarControl.h"
+#include "game/race/rules/RaceMessages.h"
 #include "game/race/screen/RaceHud.h"
 #include "game/race/screen/RaceScreenImpl.h"
 #include "game/race/track/TrackData.h"
@@ -93,6 +96,10 @@ const char* const kHudSettings =
     "game.win.pattern = 4\n"
     "game.lose.pattern = 7\n";
 
+const char* const kHudTexts =
+    "hud.view=View\nhud.pause=Pause\nhud.exit=Exit\nhud.continue=Go on\nhud.title=Paused\n"
+    "hud.endtitle=Race over\nhud.endexit=Leave\nhud.endcontinue=Watch\n";
+
 constexpr int32_t kNextState = 77;
 
 class RaceScreenTest : public race_test::RaceTest {
@@ -112,8 +119,8 @@ protected:
     }
     // The level with the player's car and one opponent, the race, and the screen entered.
     void build(RaceType type = RACE_QUICK, bool pausable = true, bool audio = false,
-               const std::string& settings = "") {
-        startGame(audio, std::string(kHudSettings) + settings);
+               const std::string& settings = "", int32_t racers = 2) {
+        startGame(audio, std::string(kHudSettings) + settings, "", kHudTexts);
         tscWinceState().screenWidth = 640;
         tscWinceState().screenHeight = 480;
         TScCore::getContext()->imageManager = &images;
@@ -121,6 +128,7 @@ protected:
         level->minimalLevel();
         player = level->car(0, v3(2, 0, 2));
         opponent = level->car(1, v3(4, 0, 2));
+        for (int32_t racer = 2; racer < racers; ++racer) level->car(racer, v3(4, 0, 2 + racer));
         player->setController(&control);
         for (FakeCar* car : {player, opponent}) {
             TSeGraphCamera* chase = TSeGraphCamera::create(graph.get(), level->takeIndex());
@@ -134,7 +142,7 @@ protected:
         track.reset(TrackData::create(graph.get(), "levels/harbour.lvl"));
         ASSERT_NE(track, nullptr);
         race = own(new TestRace(type, graph.get(), pausable));
-        ASSERT_TRUE(race->setupRacers(2, 3));
+        ASSERT_TRUE(race->setupRacers(racers, 3));
         race->setTrack(2, 0);
         race->setTrackData(track.get());
         screen = RaceScreenImpl::create(&device, graph.get(), nullptr, nullptr);
@@ -465,4 +473,111 @@ TEST(RaceScreenImpl, AnalogueSteeringHasADeadZoneAndAFullLock) {
           Case{-16000, -0.5}, Case{30000, 1}, Case{32767, 1}, Case{-32768, -1}}) {
         EXPECT_NEAR(RaceScreenImpl::analogSteering(c.stick).raw(), fx(c.steering).raw(), 1) << c.stick;
     }
+}
+
+// The HUD of the race screen's fixture, measured with a printer of 6-pixel cells.
+class RaceHudTest : public RaceScreenTest {
+protected:
+    menu_test::CellPrinter* printer() const {
+        return static_cast<menu_test::CellPrinter*>(
+            gameData->getResourceStack()->getPrinter("game.onscreen.printer"));
+    }
+    std::vector<std::string> paintedTexts() {
+        printer()->prints.clear();
+        screen->getHud()->paint();
+        return printer()->prints;
+    }
+};
+
+TEST_F(RaceHudTest, PrefixesMoveTheirLabelsAndSoftRightLabelsMeetTheEdge) {
+    build(RACE_QUICK, true, false,
+          "game.onscreen.view.prefix = [7]\ngame.pause.exit.prefix = >\ngame.pause.exit = hud.exit\n"
+          "game.pause.exit.pos = 300,260,0,0\ngame.pause.exit.softright = 1\n"
+          "game.onscreen.pause.prefix =\n");
+    const RaceHud* hud = screen->getHud();
+    // "[7]" is 18 pixels: the view label moves right by it, the prefix takes its place.
+    EXPECT_TRUE(hud->hasPrefix(RaceHud::PREFIX_VIEW));
+    EXPECT_EQ(hud->getPrefixRect(RaceHud::PREFIX_VIEW).x, 10);
+    EXPECT_EQ(hud->getViewBounds().x, 28);
+    EXPECT_FALSE(hud->hasPrefix(RaceHud::PREFIX_PAUSE)) << "an empty prefix is none";
+    EXPECT_EQ(hud->getPauseBounds().x, 570);
+    // "Exit" is 24 pixels wide at the right edge; its prefix stays where the text was.
+    EXPECT_EQ(hud->getPauseExitArea().x, 616);
+    EXPECT_EQ(hud->getPauseExitArea().width, 24);
+    EXPECT_EQ(hud->getPauseExitPos().x, 616);
+    EXPECT_EQ(hud->getPrefixRect(RaceHud::PREFIX_PAUSE_EXIT).x, 300);
+    EXPECT_EQ(paintedTexts(), (std::vector<std::string>{"570,10 Pause", "10,10 [7]", "28,10 View"}));
+
+    screen->pause();
+    EXPECT_EQ(paintedTexts(), (std::vector<std::string>{"300,260 >", "616,260 Exit"}))
+        << "the pause panel hides the buttons; its texts without a key are not printed";
+}
+
+TEST_F(RaceHudTest, TheViewButtonSoftRightAndHitTestEdges) {
+    build(RACE_QUICK, true, false, "game.onscreen.view.softright = 1\n");
+    const RaceHud* hud = screen->getHud();
+    EXPECT_EQ(hud->getViewBounds().x, 616);
+    EXPECT_EQ(hud->getViewBounds().width, 24);
+    struct Case {
+        int32_t x, y;
+        bool inPause;
+    };
+    // Pause button 570,10 60 x 20.
+    for (const Case& c : {Case{570, 10, true}, Case{629, 29, true}, Case{630, 10, false},
+                          Case{570, 30, false}, Case{569, 10, false}, Case{570, 9, false}})
+        EXPECT_EQ(hud->isInPauseButton(c.x, c.y), c.inPause) << c.x << "," << c.y;
+    EXPECT_TRUE(hud->isInContinueArea(439, 229));
+    EXPECT_FALSE(hud->isInContinueArea(440, 229));
+    EXPECT_TRUE(hud->isInExitArea(200, 260));
+    EXPECT_FALSE(hud->isInExitArea(200, 290));
+}
+
+TEST_F(RaceHudTest, ThePlaceIndexCountsCarsAheadAndStaysWithinThreePictures) {
+    build(RACE_QUICK, true, false, "", 4);
+    struct Case {
+        std::vector<double> progress;  // racers 0..3
+        int32_t index;
+    };
+    for (const Case& c :
+         {Case{{0.5, 0.1, 0.2, 0.3}, 0}, Case{{0.5, 0.6, 0.2, 0.3}, 1}, Case{{0.5, 0.5, 0.5, 0.5}, 0},
+          Case{{0.5, 0.6, 0.7, 0.3}, 2}, Case{{0.1, 0.6, 0.7, 0.8}, 2}}) {
+        for (int32_t racer = 0; racer < 4; ++racer)
+            static_cast<FakeCar*>(track->getCar(racer))->progress =
+                fx(c.progress[static_cast<size_t>(racer)]);
+        EXPECT_EQ(screen->getHud()->getPlaceIndex(), c.index) << ::testing::PrintToString(c.progress);
+    }
+}
+
+TEST_F(RaceHudTest, MessagesAreCentredRowsThatStopAtTheFirstEmptySlot) {
+    build();
+    screen->getHud()->buttons = false;
+    race->showMessage(RACE_MESSAGE_GENERAL, 1000, "Lap 2/3");
+    race->showMessage(RACE_MESSAGE_WRONG_WAY, 3000, "Wrong way");
+    std::vector<std::string> expected;
+    // Rows from 480 / 2 - 2 x 12, centred on the in-car viewport's middle (320).
+    int32_t y = 216;
+    for (int32_t slot = 0; slot < RaceHud::kMessageSlots; ++slot) {
+        const char* text = race->getMessage(slot);
+        if (!text)
+            break;
+        expected.push_back(std::to_string(320 - static_cast<int32_t>(std::strlen(text)) * 3) + "," +
+                           std::to_string(y) + " " + text);
+        y += 12;
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(paintedTexts(), expected);
+    screen->getHud()->messages = false;
+    EXPECT_TRUE(paintedTexts().empty());
+}
+
+TEST_F(RaceHudTest, ARaceThatCannotPauseShowsTheEndRacePanel) {
+    build(RACE_MULTIPLAYER, false, false,
+          "game.endrace.title = hud.endtitle\ngame.endrace.title.pos = 320,100,0,0\n"
+          "game.endrace.exit = hud.endexit\ngame.endrace.exit.pos = 200,260,0,0\n"
+          "game.endrace.continue = hud.endcontinue\ngame.endrace.continue.pos = 200,200,0,0\n");
+    EXPECT_EQ(paintedTexts(), (std::vector<std::string>{"10,10 View"})) << "no pause button";
+    screen->onPointerUp(600, 20);
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_PAUSED);
+    EXPECT_EQ(paintedTexts(),
+              (std::vector<std::string>{"293,100 Race over", "200,260 Leave", "200,200 Watch"}));
 }
