@@ -1,5 +1,6 @@
 #include "game/race/screen/RaceScreenImpl.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -25,6 +26,7 @@
 #include "game/race/nodes/SkyNode.h"
 #include "game/race/rules/RaceRules.h"
 #include "game/race/screen/RaceHud.h"
+#include "game/race/screen/RaceResultLine.h"
 #include "game/race/screen/RaceView.h"
 #include "game/race/track/TrackData.h"
 
@@ -37,6 +39,18 @@ constexpr int32_t kTravel = 28000;
 constexpr int32_t kPatternState = 1;
 // Profiles of this name run the demo as a soak test, without the vibration motor.
 constexpr const char* kStressProfile = "STRESS!";
+
+}  // namespace
+
+namespace {
+
+// Beside boltrun's start and heap lines: the per-thread logs lie in the per-user folder.
+void writeResultLine(const RaceRules& race) {
+    char line[512];
+    formatRaceResultLine(race, line, sizeof line);
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -153,6 +167,7 @@ void RaceScreenImpl::enter() {
     setState(RACE_SCREEN_START);
     m_audioResumePending = false;
     m_raceOverHandled = false;
+    m_resultWritten = false;
     setPowerMode(kPowerSaving);
     m_finishTick = 0;
 }
@@ -195,8 +210,13 @@ void RaceScreenImpl::setState(int32_t state) {
             break;
         case RACE_SCREEN_LEAVING:
         case RACE_SCREEN_LEAVING_TOO: {
-            if (m_race)
+            if (m_race) {
                 m_race->end();
+                if (!m_resultWritten) {
+                    m_resultWritten = true;
+                    writeResultLine(*m_race);
+                }
+            }
             for (int32_t racer = 0; m_track && racer < TrackData::kMaxCars; ++racer) {
                 if (Car* car = m_track->getCar(racer))
                     car->switchToAutopilot();

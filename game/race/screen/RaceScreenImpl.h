@@ -114,6 +114,8 @@ private:
     int32_t m_state = RACE_SCREEN_START;
     int32_t m_stateBeforePause = RACE_SCREEN_RACING;
     bool m_raceOverHandled = false;
+    // The race's result line is written once, as the screen ends the race.
+    bool m_resultWritten = false;
     bool m_audioResumePending = false;
     bool m_useButtons = false;
     TScRectangle m_nitroArea, m_accelerateArea, m_brakeArea;

@@ -18,6 +18,7 @@
 #include "game/race/car/CarControl.h"
 #include "game/race/rules/RaceMessages.h"
 #include "game/race/screen/RaceHud.h"
+#include "game/race/screen/RaceResultLine.h"
 #include "game/race/screen/RaceScreenImpl.h"
 #include "game/race/track/TrackData.h"
 #include "tests/game/app/screens/MenuTestSupport.h"
@@ -580,4 +581,35 @@ TEST_F(RaceHudTest, ARaceThatCannotPauseShowsTheEndRacePanel) {
     EXPECT_EQ(screen->getState(), RACE_SCREEN_PAUSED);
     EXPECT_EQ(paintedTexts(),
               (std::vector<std::string>{"293,100 Race over", "200,260 Leave", "200,200 Watch"}));
+}
+
+// The race's result line over the screen fixture's race.
+class RaceResultLineTest : public RaceScreenTest {};
+
+TEST_F(RaceResultLineTest, TypeTrackAndEachRacersOutcome) {
+    build();
+    race->startClock(1000);
+    for (int32_t t : {31000, 61000, 92000}) race->lapCompleted(t, 1);
+    race->addPoints(0, 250);
+    race->wreckCar(0);
+    char line[256];
+    const std::string positions[2] = {std::to_string(race->getRacer(0).position),
+                                      std::to_string(race->getRacer(1).position)};
+    const std::string expected = "race type=0 track=harbour racers=2 r0=" + positions[0] +
+                                 ",0,0,250,1 r1=" + positions[1] + ",91000,30000," +
+                                 std::to_string(race->getRacer(1).totalPoints) + ",0\n";
+    EXPECT_EQ(formatRaceResultLine(*race, line, sizeof line), static_cast<int32_t>(expected.size()));
+    EXPECT_EQ(std::string(line), expected);
+
+    // A short buffer keeps what fits and tells the whole length.
+    char shortLine[20];
+    EXPECT_EQ(formatRaceResultLine(*race, shortLine, sizeof shortLine),
+              static_cast<int32_t>(expected.size()));
+    EXPECT_EQ(std::string(shortLine), expected.substr(0, 19));
+
+    // Leaving the race writes it once to the standard output.
+    ::testing::internal::CaptureStdout();
+    screen->quit();
+    screen->setState(RACE_SCREEN_LEAVING_TOO);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected);
 }
