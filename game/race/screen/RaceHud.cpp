@@ -7,8 +7,8 @@
 #include "engine/graphics/layer2d/TSc2DImage.h"
 #include "engine/graphics/layer2d/TScPrinter.h"
 #include "game/app/GameData.h"
-#include "game/app/data/ContentRegistry.h"
 #include "game/app/data/ResourceStack.h"
+#include "game/app/data/ScoreTable.h"
 #include "game/race/car/Car.h"
 #include "game/race/rules/RaceAccess.h"
 #include "game/race/rules/RaceRules.h"
@@ -40,9 +40,7 @@ RaceHud* RaceHud::create(TSeGraph* graph, TSeRenderContext* renderContext, TScGr
 }
 
 const char* RaceHud::text(const char* key) const {
-    const char* name = m_data->getResourceStack()->getString(key);
-    ContentRegistry* registry = m_data->getContentRegistry();
-    return name && registry ? registry->getText(name) : nullptr;
+    return m_data->getResourceStack()->getText(key, nullptr);
 }
 
 void RaceHud::rectangle(const char* key, TScRectangle& out) const {
@@ -90,6 +88,21 @@ bool RaceHud::layout() {
     m_endTitle = text("game.endrace.title");
     m_endContinue = text("game.endrace.continue");
     m_endExit = text("game.endrace.exit");
+    m_pointsLabel = text("game.onscreen.points");
+    m_resultsTotal = text("game.results.total");
+    m_resultsContinue = text("game.results.continue");
+    m_lapRecord = text("game.results.new.lap.record");
+    m_raceTimeRecord = text("game.results.new.totaltime.record");
+    m_jumpRecord = text("game.results.new.stuntjump.record");
+    // Formats from data: used only when they read exactly these arguments.
+    m_resultsLap = settings->getCheckedText("game.results.lap", "d,s", nullptr);
+    m_resultsJump = settings->getCheckedText("game.results.beststuntjump", "d", nullptr);
+    for (int32_t i = 0; i < kRaceOverTexts; ++i) {
+        char key[32];
+        tscSnprintf(key, sizeof key, "game.raceover.%d", i + 1);
+        m_raceOver[i] = text(key);
+    }
+    rectangle("game.onscreen.results.pos", m_resultsPos);
 
     rectangle("game.onscreen.view.bounds", m_viewBounds);
     rectangle("game.onscreen.pause.bounds", m_pauseBounds);
@@ -203,10 +216,14 @@ void RaceHud::paint() {
         paintPositions();
     if (demoText)
         printCentred(m_demoText, m_demoPos.x, m_demoPos.y);
-    if (pausePanel)
+    if (pausePanel) {
         paintPanel();
-    else if (messages)
-        paintMessages();
+    } else {
+        if (messages)
+            paintMessages();
+        if (results)
+            paintResults();
+    }
     images->end2D();
 }
 
@@ -284,4 +301,57 @@ void RaceHud::paintPanel() const {
         print(m_prefixes[continuePrefix], m_prefixRects[continuePrefix].x, m_prefixRects[continuePrefix].y);
     const TScRectangle& continuePos = pause ? m_pauseContinuePos : m_endContinuePos;
     print(pause ? m_pauseContinue : m_endContinue, continuePos.x, continuePos.y);
+}
+
+void RaceHud::paintResults() const {
+    if (!m_race)
+        return;
+    const int32_t x = m_resultsPos.x, step = m_resultsPos.width;
+    int32_t y = m_resultsPos.y;
+    const int32_t centre = TScCore::getScreenWidth() / 2;
+    const RacerRecord& player = m_race->getRacer(0);
+    const int32_t position = static_cast<int32_t>(player.position);
+    if (position >= 1 && position <= kRaceOverTexts)
+        printCentred(m_raceOver[position - 1], centre, y);
+    y += 2 * step;
+    char line[kLineBytes];
+    char time[16];
+    for (int32_t lap = 1; lap <= m_race->getLapCount(); ++lap) {
+        const uint32_t lapTime = m_race->getLapTime(0, lap);
+        if (lapTime == 0)
+            continue;
+        formatRaceTime(lapTime, time, sizeof time);
+        if (m_resultsLap) {
+            tscSnprintf(line, sizeof line, m_resultsLap, lap, time);
+            print(line, x, y);
+        }
+        y += step;
+    }
+    if (const uint32_t raceTime = m_race->getFinishTime(0)) {
+        formatRaceTime(raceTime, time, sizeof time);
+        tscSnprintf(line, sizeof line, "%s %s", m_resultsTotal ? m_resultsTotal : "", time);
+        print(line, x, y);
+        y += step;
+    }
+    tscSnprintf(line, sizeof line, "%s %d", m_pointsLabel ? m_pointsLabel : "", player.totalPoints);
+    print(line, x, y);
+    if (m_resultsJump) {
+        tscSnprintf(line, sizeof line, m_resultsJump, static_cast<int32_t>(m_race->getBestJump(0)));
+        print(line, x, y + step);
+    }
+    y += 2 * step;
+    // Only a first place in a score table is a record.
+    const struct {
+        RecordKind kind;
+        const char* text;
+    } records[] = {{RECORD_BEST_LAP, m_lapRecord},
+                   {RECORD_RACE_TIME, m_raceTimeRecord},
+                   {RECORD_STUNT_POINTS, m_jumpRecord}};
+    for (const auto& record : records) {
+        if (m_race->getRecordPlace(record.kind) != 0)
+            continue;
+        print(record.text, x, y);
+        y += step;
+    }
+    printCentred(m_resultsContinue, centre, y + step);
 }

@@ -1,12 +1,12 @@
 #pragma once
 // What lies over the 3D view during a race: the on-screen buttons with their labels, the outside
-// nitro lamp, the position bar with the player's place, the timed race messages, the demo text and
-// the pause or end-race panel. Its layout comes from the game settings, so that one build serves
-// different screen sizes: labels with a prefix move right by the prefix's width, and a "softright"
-// label sits against the right screen edge. The race screen switches its parts on and off, asks it
-// where the buttons and panel areas lie and which viewports the cameras use, and paints it once a
-// frame after the view. The HUD owns its pictures through the settings' resource database; the
-// graph, render context and device are the application's.
+// nitro lamp, the position bar with the player's place, the timed race messages, the demo text,
+// the pause or end-race panel and the results panel. Its layout comes from the game settings, so that one
+// build serves different screen sizes: labels with a prefix move right by the prefix's width, and a
+// "softright" label sits against the right screen edge. The race screen switches its parts on and off, asks
+// it where the buttons and panel areas lie and which viewports the cameras use, and paints it once a frame
+// after the view. The HUD owns its pictures through the settings' resource database; the graph, render
+// context and device are the application's.
 
 #include <cstdint>
 
@@ -24,6 +24,8 @@ class RaceHud {
 public:
     static constexpr int32_t kMessageSlots = 5;
     static constexpr int32_t kPlacePictures = 3;
+    static constexpr int32_t kRaceOverTexts = 4;
+    static constexpr int32_t kLineBytes = 128;
 
     // The label whose prefix moves it; each prefix keeps the label's first place.
     enum Prefix : int32_t {
@@ -102,6 +104,7 @@ private:
     void paintPositions() const;
     void paintMessages() const;
     void paintPanel() const;
+    void paintResults() const;
 
     TScGraphicsDevice* m_device;
     TSeGraph* m_graph;
@@ -121,6 +124,16 @@ private:
     const char* m_endTitle = nullptr;
     const char* m_endContinue = nullptr;
     const char* m_endExit = nullptr;
+    const char* m_pointsLabel = nullptr;
+    const char* m_resultsLap = nullptr;
+    const char* m_resultsJump = nullptr;
+    const char* m_resultsTotal = nullptr;
+    const char* m_resultsContinue = nullptr;
+    const char* m_lapRecord = nullptr;
+    const char* m_raceTimeRecord = nullptr;
+    const char* m_jumpRecord = nullptr;
+    const char* m_raceOver[kRaceOverTexts] = {};
+    TScRectangle m_resultsPos;
     const char* m_prefixes[PREFIX_COUNT] = {};
     TScRectangle m_prefixRects[PREFIX_COUNT];
 

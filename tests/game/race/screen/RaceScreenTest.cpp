@@ -66,6 +66,8 @@ class TestRace : public RaceRules {
 public:
     TestRace(RaceType type, TSeGraph* graph, bool pausable) : RaceRules(type, graph), pausable(pausable) {}
     bool isRaceOver() const override { return over; }
+    int32_t getRecordPlace(RecordKind kind) const override { return recordPlaces[kind]; }
+    int32_t recordPlaces[3] = {-1, -1, -1};
     bool canPause() const override { return pausable; }
     void start() override { ++starts; }
     bool end() override {
@@ -86,8 +88,8 @@ const char* const kHudSettings =
     "game.onscreen.accelerate = 540,380,100,100\n"
     "game.onscreen.nitro = 540,280,100,100\n"
     "game.onscreen.brake = 0,380,100,100\n"
-    "game.onscreen.view = hud.view\n"
-    "game.onscreen.pause = hud.pause\n"
+    "t:game.onscreen.view = ,hud.view\n"
+    "t:game.onscreen.pause = ,hud.pause\n"
     "game.onscreen.view.bounds = 10,10,60,20\n"
     "game.onscreen.pause.bounds = 570,10,60,20\n"
     "game.pause.continue.area = 200,200,240,30\n"
@@ -99,7 +101,10 @@ const char* const kHudSettings =
 
 const char* const kHudTexts =
     "hud.view=View\nhud.pause=Pause\nhud.exit=Exit\nhud.continue=Go on\nhud.title=Paused\n"
-    "hud.endtitle=Race over\nhud.endexit=Leave\nhud.endcontinue=Watch\n";
+    "hud.endtitle=Race over\nhud.endexit=Leave\nhud.endcontinue=Watch\n"
+    "res.first=First\nres.second=Second\nres.lap=Lap %d: %s\nres.badlap=Lap %s: %d\nres.jump=Best jump %d\n"
+    "res.total=Total\nres.points=Points\nres.laprecord=New lap record\nres.timerecord=New race record\n"
+    "res.jumprecord=New jump record\nres.continue=Tap to go on\n";
 
 constexpr int32_t kNextState = 77;
 
@@ -483,6 +488,7 @@ protected:
         return static_cast<menu_test::CellPrinter*>(
             gameData->getResourceStack()->getPrinter("game.onscreen.printer"));
     }
+    void checkResults(const char* lapFormat);
     std::vector<std::string> paintedTexts() {
         printer()->prints.clear();
         screen->getHud()->paint();
@@ -492,7 +498,7 @@ protected:
 
 TEST_F(RaceHudTest, PrefixesMoveTheirLabelsAndSoftRightLabelsMeetTheEdge) {
     build(RACE_QUICK, true, false,
-          "game.onscreen.view.prefix = [7]\ngame.pause.exit.prefix = >\ngame.pause.exit = hud.exit\n"
+          "game.onscreen.view.prefix = [7]\ngame.pause.exit.prefix = >\nt:game.pause.exit = ,hud.exit\n"
           "game.pause.exit.pos = 300,260,0,0\ngame.pause.exit.softright = 1\n"
           "game.onscreen.pause.prefix =\n");
     const RaceHud* hud = screen->getHud();
@@ -573,9 +579,9 @@ TEST_F(RaceHudTest, MessagesAreCentredRowsThatStopAtTheFirstEmptySlot) {
 
 TEST_F(RaceHudTest, ARaceThatCannotPauseShowsTheEndRacePanel) {
     build(RACE_MULTIPLAYER, false, false,
-          "game.endrace.title = hud.endtitle\ngame.endrace.title.pos = 320,100,0,0\n"
-          "game.endrace.exit = hud.endexit\ngame.endrace.exit.pos = 200,260,0,0\n"
-          "game.endrace.continue = hud.endcontinue\ngame.endrace.continue.pos = 200,200,0,0\n");
+          "t:game.endrace.title = ,hud.endtitle\ngame.endrace.title.pos = 320,100,0,0\n"
+          "t:game.endrace.exit = ,hud.endexit\ngame.endrace.exit.pos = 200,260,0,0\n"
+          "t:game.endrace.continue = ,hud.endcontinue\ngame.endrace.continue.pos = 200,200,0,0\n");
     EXPECT_EQ(paintedTexts(), (std::vector<std::string>{"10,10 View"})) << "no pause button";
     screen->onPointerUp(600, 20);
     EXPECT_EQ(screen->getState(), RACE_SCREEN_PAUSED);
@@ -612,4 +618,50 @@ TEST_F(RaceResultLineTest, TypeTrackAndEachRacersOutcome) {
     screen->quit();
     screen->setState(RACE_SCREEN_LEAVING_TOO);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), expected);
+}
+
+// The results of a three-lap race the player won, with the lap format of that text key.
+void RaceHudTest::checkResults(const char* lapFormat) {
+    const std::string results =
+        "game.onscreen.results.pos = 100,60,20,0\nt:game.raceover.1 = ,res.first\nt:game.raceover.2 = "
+        ",res.second\n"
+        "t:game.results.beststuntjump = ,res.jump\nt:game.results.total = ,res.total\n"
+        "t:game.onscreen.points = ,res.points\nt:game.results.new.lap.record = ,res.laprecord\n"
+        "t:game.results.new.totaltime.record = ,res.timerecord\n"
+        "t:game.results.new.stuntjump.record = ,res.jumprecord\nt:game.results.continue = ,res.continue\n";
+    {
+        build(RACE_QUICK, true, false, results + "t:game.results.lap = ," + lapFormat + "\n");
+        race->startClock(1000);
+        for (int32_t t : {31000, 61000, 92000}) race->lapCompleted(t, 0);
+        // The best lap would take the second place of its table, the race time the first.
+        race->recordPlaces[RECORD_BEST_LAP] = 1;
+        race->recordPlaces[RECORD_RACE_TIME] = 0;
+        ASSERT_EQ(race->getRacer(0).position, 1u);
+        RaceHud* hud = screen->getHud();
+        hud->buttons = hud->messages = false;
+        hud->results = true;
+        // A format reading other arguments than a number and a text prints as its bare key.
+        const bool good = std::string(lapFormat) == "res.lap";
+        const std::string lap = good ? "Lap " : "res.badlap";
+        const std::vector<std::string> expected = {
+            "305,60 First",
+            "100,100 " + (good ? lap + "1: 00:30:00" : lap),
+            "100,120 " + (good ? lap + "2: 00:30:00" : lap),
+            "100,140 " + (good ? lap + "3: 00:31:00" : lap),
+            "100,160 Total 01:31:00",
+            "100,180 Points " + std::to_string(race->getRacer(0).totalPoints),
+            "100,200 Best jump 0",
+            "100,220 New race record",
+            "284,260 Tap to go on",
+        };
+        EXPECT_EQ(paintedTexts(), expected);
+    }
+}
+
+TEST_F(RaceHudTest, TheResultsPanelListsLapsTotalPointsJumpAndFirstPlaceRecords) {
+    checkResults("res.lap");
+}
+
+TEST_F(RaceHudTest, AResultsLapFormatOfOtherConversionsIsNotUsed) {
+    checkResults("res.badlap");
 }
