@@ -1,5 +1,6 @@
 #include "game/race/screen/RaceHud.h"
 
+#include <cmath>
 #include <new>
 
 #include "engine/core/shell/TScCore.h"
@@ -18,6 +19,9 @@ namespace {
 
 // Position, blend mode, opacity and pivot.
 constexpr uint32_t kImageFlags = 0x1C0A;
+constexpr float kRadiansPerDegree = 0.0174533f;
+// The speed needle's turn per unit of rear-wheel spin.
+constexpr float kSpeedScale = 0.045f;
 
 TScFixed clampUnit(TScFixed v) {
     const int32_t raw = v.raw();
@@ -103,6 +107,27 @@ bool RaceHud::layout() {
         m_raceOver[i] = text(key);
     }
     rectangle("game.onscreen.results.pos", m_resultsPos);
+    rectangle("game.onscreen.cockpit.top.pos", m_cockpitTopPos);
+    rectangle("game.onscreen.cockpit.bottom.pos", m_cockpitBottomPos);
+    rectangle("game.onscreen.nitro.light", m_cockpitLampPos);
+    rectangle("game.onscreen.damage.bg.pos", m_damagePos);
+    rectangle("game.onscreen.wheel.area", m_wheelArea);
+    rectangle("game.onscreen.nitro.line", m_nitroLine);
+    rectangle("game.onscreen.velocity.line", m_speedLine);
+    m_nitroColour = 0xFF000000u | static_cast<uint32_t>(settings->getInt("game.onscreen.nitro.line.color"));
+    m_speedColour =
+        0xFF000000u | static_cast<uint32_t>(settings->getInt("game.onscreen.velocity.line.color"));
+    // Start angles count clockwise in the data; the needles turn counter-clockwise from them.
+    m_nitroStart = -settings->getFloat("game.onscreen.nitro.meter.start") * kRadiansPerDegree;
+    m_nitroRange = settings->getFloat("game.onscreen.nitro.meter.range") * kRadiansPerDegree;
+    m_speedStart = -settings->getFloat("game.onscreen.velocity.meter.start") * kRadiansPerDegree;
+    m_speedRange = settings->getFloat("game.onscreen.velocity.meter.range") * kRadiansPerDegree;
+    for (int32_t i = 0; i < 4; ++i) {
+        char key[40];
+        tscSnprintf(key, sizeof key, "game.onscreen.wheel.limit.%d", i + 1);
+        m_wheelLimits[i] = TScFixed(settings->getFloat(key));
+    }
+    m_indicatorMultiplier = settings->getFloat("game.onscreen.wheel.indicator.multiplier");
 
     rectangle("game.onscreen.view.bounds", m_viewBounds);
     rectangle("game.onscreen.pause.bounds", m_pauseBounds);
@@ -165,6 +190,16 @@ bool RaceHud::layout() {
         tscSnprintf(key, sizeof key, "game.onscreen.position.%d", i + 1);
         m_places[i] = image(key);
     }
+    m_cockpitTop = image("game.onscreen.cockpit.top");
+    m_cockpitBottom = image("game.onscreen.cockpit.bottom");
+    m_cockpitLamp = image("game.onscreen.cockpit.light");
+    m_damageBackground = image("game.onscreen.damage.bg");
+    static const char* const kWheelKeys[kWheelPictures] = {
+        "game.onscreen.wheel.left.4",  "game.onscreen.wheel.left.3",  "game.onscreen.wheel.left.2",
+        "game.onscreen.wheel.left.1",  "game.onscreen.wheel.middle",  "game.onscreen.wheel.right.1",
+        "game.onscreen.wheel.right.2", "game.onscreen.wheel.right.3", "game.onscreen.wheel.right.4"};
+    for (int32_t i = 0; i < kWheelPictures; ++i) m_wheels[i] = image(kWheelKeys[i]);
+    m_wheelIndicator = image("game.onscreen.wheel.indicator");
     return true;
 }
 
@@ -201,17 +236,24 @@ void RaceHud::paint() {
     if (!images)
         return;
     images->begin2D();
+    const Car* player = playerCar();
+    if (player && player->getCondition().raw() != m_condition.raw()) {
+        damage = true;
+        m_condition = player->getCondition();
+    }
     if (buttons && m_buttonsPicture)
         m_buttonsPicture->drawAt(TScFixed::fromInt(m_buttonsPos.x), TScFixed::fromInt(m_buttonsPos.y));
     if (outsideNitro) {
-        const TrackData* track = m_race ? m_race->getTrackData() : nullptr;
-        const Car* player = track ? track->getCar(0) : nullptr;
         TSc2DImage* lamp = player && player->getNitroIndicator() ? m_nitroOn : m_nitroOff;
         if (lamp)
             lamp->drawAt(TScFixed::fromInt(m_outsideNitroPos.x), TScFixed::fromInt(m_outsideNitroPos.y));
     }
+    if (cockpit && player)
+        paintCockpit(player);
     if (buttons && !pausePanel)
         paintButtons();
+    if (damage && player && !player->isDamageDisabled() && m_damageBackground)
+        m_damageBackground->drawAt(TScFixed::fromInt(m_damagePos.x), TScFixed::fromInt(m_damagePos.y));
     if (positions)
         paintPositions();
     if (demoText)
@@ -354,4 +396,71 @@ void RaceHud::paintResults() const {
         y += step;
     }
     printCentred(m_resultsContinue, centre, y + step);
+}
+
+const Car* RaceHud::playerCar() const {
+    const TrackData* track = m_race ? m_race->getTrackData() : nullptr;
+    return track ? track->getCar(0) : nullptr;
+}
+
+int32_t RaceHud::wheelPictureIndex(TScFixed steering, const TScFixed limits[4]) {
+    const int32_t v = steering.raw();
+    for (int32_t i = 0; i < 4; ++i) {
+        if (v < -limits[3 - i].raw())
+            return i;
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+        if (v < limits[i].raw())
+            return 4 + i;
+    }
+    return 8;
+}
+
+void RaceHud::needleEnd(int32_t px, int32_t py, int32_t length, float angle, float& x, float& y) {
+    x = static_cast<float>(px) + static_cast<float>(length) * std::cos(angle);
+    y = static_cast<float>(py) - static_cast<float>(length) * std::sin(angle);
+}
+
+void RaceHud::paintNeedle(const TScRectangle& line, float angle, uint32_t colour) const {
+    TSc2DImageManager* images = tscGetImageManager();
+    float x = 0, y = 0;
+    needleEnd(line.x, line.y, line.width, angle, x, y);
+    images->drawLineAntialiased(TScFixed::fromInt(line.x), TScFixed::fromInt(line.y), TScFixed(x),
+                                TScFixed(y), colour);
+}
+
+void RaceHud::paintCockpit(const Car* player) {
+    if (m_cockpitTop)
+        m_cockpitTop->drawAt(TScFixed::fromInt(m_cockpitTopPos.x), TScFixed::fromInt(m_cockpitTopPos.y));
+    if (m_cockpitBottom)
+        m_cockpitBottom->drawAt(TScFixed::fromInt(m_cockpitBottomPos.x),
+                                TScFixed::fromInt(m_cockpitBottomPos.y));
+    if (m_cockpitLamp && player->getNitroIndicator())
+        m_cockpitLamp->drawAt(TScFixed::fromInt(m_cockpitLampPos.x), TScFixed::fromInt(m_cockpitLampPos.y));
+    const float level = player->getNitroAmount().toFloat() * player->getNitroCharge().toFloat();
+    m_nitroAngle = m_nitroStart - m_nitroRange * level;
+    float speed =
+        kSpeedScale * (player->getWheelSpinSpeed(2).toFloat() + player->getWheelSpinSpeed(3).toFloat());
+    speed = speed < 0 ? 0 : (speed > m_speedRange ? m_speedRange : speed);
+    m_smoothedSpeed = 0.2f * speed + 0.8f * m_smoothedSpeed;
+    m_speedAngle = m_speedStart - m_smoothedSpeed;
+    paintNeedle(m_nitroLine, m_nitroAngle, m_nitroColour);
+    paintNeedle(m_speedLine, m_speedAngle, m_speedColour);
+    paintWheel(player);
+}
+
+void RaceHud::paintWheel(const Car* player) {
+    m_smoothedSteering = 0.4f * player->getSteering().toFloat() + 0.6f * m_smoothedSteering;
+    TSc2DImage* wheel = m_wheels[wheelPictureIndex(TScFixed(m_smoothedSteering), m_wheelLimits)];
+    if (wheel)
+        wheel->drawAt(TScFixed::fromInt(m_wheelArea.x), TScFixed::fromInt(m_wheelArea.y));
+    if (!m_wheelIndicator)
+        return;
+    const float r = static_cast<float>(m_wheelArea.width / 2 - m_wheelIndicator->getWidth() / 2);
+    // (0, -r) turned by the indicator's angle.
+    const float turn = m_indicatorMultiplier * m_smoothedSteering;
+    const float x = r * std::sin(turn);
+    const float y = -r * std::cos(turn);
+    m_wheelIndicator->drawAt(TScFixed::fromInt(static_cast<int32_t>(std::floor(m_wheelArea.x + r + x))),
+                             TScFixed::fromInt(static_cast<int32_t>(std::floor(m_wheelArea.y + r + y))));
 }

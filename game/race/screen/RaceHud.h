@@ -10,8 +10,10 @@
 
 #include <cstdint>
 
+#include "engine/core/math/TScFixed.h"
 #include "engine/core/math/TScRectangle.h"
 
+class Car;
 class GameData;
 class RaceRules;
 class TSc2DImage;
@@ -26,6 +28,7 @@ public:
     static constexpr int32_t kPlacePictures = 3;
     static constexpr int32_t kRaceOverTexts = 4;
     static constexpr int32_t kLineBytes = 128;
+    static constexpr int32_t kWheelPictures = 9;
 
     // The label whose prefix moves it; each prefix keeps the label's first place.
     enum Prefix : int32_t {
@@ -67,6 +70,16 @@ public:
     const TScRectangle& getPrefixRect(Prefix p) const { return m_prefixRects[p]; }
     bool hasPrefix(Prefix p) const { return m_prefixes[p] != nullptr; }
 
+    // The steering wheel picture (0 full left .. 8 full right) for a smoothed steering value
+    // against the four thresholds.
+    static int32_t wheelPictureIndex(TScFixed steering, const TScFixed limits[4]);
+    // Where a needle of that length from the pivot ends at the angle (radians, counter-clockwise
+    // from the right; screen y grows down).
+    static void needleEnd(int32_t px, int32_t py, int32_t length, float angle, float& x, float& y);
+    // The needles' angles of the last paint (radians).
+    float getNitroAngle() const { return m_nitroAngle; }
+    float getSpeedAngle() const { return m_speedAngle; }
+
     // The place picture of the player: its position - 1 once finished, else the number of other
     // cars further round the race; held to the three pictures.
     int32_t getPlaceIndex() const;
@@ -105,6 +118,10 @@ private:
     void paintMessages() const;
     void paintPanel() const;
     void paintResults() const;
+    void paintCockpit(const Car* player);
+    void paintWheel(const Car* player);
+    void paintNeedle(const TScRectangle& line, float angle, uint32_t colour) const;
+    const Car* playerCar() const;
 
     TScGraphicsDevice* m_device;
     TSeGraph* m_graph;
@@ -151,4 +168,22 @@ private:
     TSc2DImage* m_playerDot = nullptr;
     TSc2DImage* m_otherDot = nullptr;
     TSc2DImage* m_places[kPlacePictures] = {};
+
+    // Cockpit, damage and steering wheel.
+    TSc2DImage* m_cockpitTop = nullptr;
+    TSc2DImage* m_cockpitBottom = nullptr;
+    TSc2DImage* m_cockpitLamp = nullptr;
+    TSc2DImage* m_damageBackground = nullptr;
+    TSc2DImage* m_wheels[kWheelPictures] = {};
+    TSc2DImage* m_wheelIndicator = nullptr;
+    TScRectangle m_cockpitTopPos, m_cockpitBottomPos, m_cockpitLampPos, m_damagePos, m_wheelArea;
+    TScFixed m_wheelLimits[4] = {};
+    float m_indicatorMultiplier = 0;
+    // Needles: pivot x, y and length in the rectangle's first three values.
+    TScRectangle m_nitroLine, m_speedLine;
+    uint32_t m_nitroColour = 0, m_speedColour = 0;
+    float m_nitroStart = 0, m_nitroRange = 0, m_speedStart = 0, m_speedRange = 0;
+    float m_nitroAngle = 0, m_speedAngle = 0;
+    float m_smoothedSpeed = 0, m_smoothedSteering = 0;
+    TScFixed m_condition = TScFixed::fromInt(1);
 };

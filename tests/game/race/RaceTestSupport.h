@@ -87,6 +87,12 @@ public:
     void setOrbitCamera(bool on) override { orbit = on; }
     int32_t getChaseCamera() const override { return chaseCamera; }
     int32_t getCockpitCamera() const override { return cockpitCamera; }
+    TScFixed getNitroAmount() const override { return nitroAmount; }
+    TScFixed getNitroCharge() const override { return nitroCharge; }
+    TScFixed getWheelSpinSpeed(int32_t wheel) const override {
+        return wheel >= 2 ? rearSpin : TScFixed::fromRaw(0);
+    }
+    TScFixed getSteering() const override { return steering; }
     // The passes that reach the car ("car<racer>:traverse<mask>") and its ticks and frame updates
     // ("car<racer>:tick@<scene time>", "car<racer>:frame<detail>"), when a log is set.
     void traverse(TSeRenderContext* rc, uint32_t mask) override {
@@ -104,6 +110,10 @@ public:
     bool orbit = false;
     int32_t chaseCamera = -1;
     int32_t cockpitCamera = -1;
+    TScFixed nitroAmount = TScFixed::fromRaw(0);
+    TScFixed nitroCharge = TScFixed::fromRaw(0);
+    TScFixed rearSpin = TScFixed::fromRaw(0);
+    TScFixed steering = TScFixed::fromRaw(0);
     std::vector<std::string>* log = nullptr;
     int32_t starts = 0;
     int32_t autopilots = 0;

@@ -629,33 +629,31 @@ void RaceHudTest::checkResults(const char* lapFormat) {
         "t:game.onscreen.points = ,res.points\nt:game.results.new.lap.record = ,res.laprecord\n"
         "t:game.results.new.totaltime.record = ,res.timerecord\n"
         "t:game.results.new.stuntjump.record = ,res.jumprecord\nt:game.results.continue = ,res.continue\n";
-    {
-        build(RACE_QUICK, true, false, results + "t:game.results.lap = ," + lapFormat + "\n");
-        race->startClock(1000);
-        for (int32_t t : {31000, 61000, 92000}) race->lapCompleted(t, 0);
-        // The best lap would take the second place of its table, the race time the first.
-        race->recordPlaces[RECORD_BEST_LAP] = 1;
-        race->recordPlaces[RECORD_RACE_TIME] = 0;
-        ASSERT_EQ(race->getRacer(0).position, 1u);
-        RaceHud* hud = screen->getHud();
-        hud->buttons = hud->messages = false;
-        hud->results = true;
-        // A format reading other arguments than a number and a text prints as its bare key.
-        const bool good = std::string(lapFormat) == "res.lap";
-        const std::string lap = good ? "Lap " : "res.badlap";
-        const std::vector<std::string> expected = {
-            "305,60 First",
-            "100,100 " + (good ? lap + "1: 00:30:00" : lap),
-            "100,120 " + (good ? lap + "2: 00:30:00" : lap),
-            "100,140 " + (good ? lap + "3: 00:31:00" : lap),
-            "100,160 Total 01:31:00",
-            "100,180 Points " + std::to_string(race->getRacer(0).totalPoints),
-            "100,200 Best jump 0",
-            "100,220 New race record",
-            "284,260 Tap to go on",
-        };
-        EXPECT_EQ(paintedTexts(), expected);
-    }
+    build(RACE_QUICK, true, false, results + "t:game.results.lap = ," + lapFormat + "\n");
+    race->startClock(1000);
+    for (int32_t t : {31000, 61000, 92000}) race->lapCompleted(t, 0);
+    // The best lap would take the second place of its table, the race time the first.
+    race->recordPlaces[RECORD_BEST_LAP] = 1;
+    race->recordPlaces[RECORD_RACE_TIME] = 0;
+    ASSERT_EQ(race->getRacer(0).position, 1u);
+    RaceHud* hud = screen->getHud();
+    hud->buttons = hud->messages = false;
+    hud->results = true;
+    // A format reading other arguments than a number and a text prints as its bare key.
+    const bool good = std::string(lapFormat) == "res.lap";
+    const std::string lap = good ? "Lap " : "res.badlap";
+    const std::vector<std::string> expected = {
+        "305,60 First",
+        "100,100 " + (good ? lap + "1: 00:30:00" : lap),
+        "100,120 " + (good ? lap + "2: 00:30:00" : lap),
+        "100,140 " + (good ? lap + "3: 00:31:00" : lap),
+        "100,160 Total 01:31:00",
+        "100,180 Points " + std::to_string(race->getRacer(0).totalPoints),
+        "100,200 Best jump 0",
+        "100,220 New race record",
+        "284,260 Tap to go on",
+    };
+    EXPECT_EQ(paintedTexts(), expected);
 }
 
 TEST_F(RaceHudTest, TheResultsPanelListsLapsTotalPointsJumpAndFirstPlaceRecords) {
@@ -664,4 +662,55 @@ TEST_F(RaceHudTest, TheResultsPanelListsLapsTotalPointsJumpAndFirstPlaceRecords)
 
 TEST_F(RaceHudTest, AResultsLapFormatOfOtherConversionsIsNotUsed) {
     checkResults("res.badlap");
+}
+
+TEST(RaceHud, WheelPictureThresholdsAndNeedleEnds) {
+    const TScFixed limits[4] = {fx(0.1), fx(0.2), fx(0.3), fx(0.4)};
+    struct Case {
+        double steering;
+        int32_t picture;
+    };
+    for (const Case& c :
+         {Case{-0.5, 0}, Case{-0.4, 1}, Case{-0.35, 1}, Case{-0.25, 2}, Case{-0.15, 3}, Case{-0.1, 4},
+          Case{0, 4}, Case{0.1, 5}, Case{0.25, 6}, Case{0.3, 7}, Case{0.4, 8}, Case{1, 8}}) {
+        EXPECT_EQ(RaceHud::wheelPictureIndex(fx(c.steering), limits), c.picture) << c.steering;
+    }
+    float x = 0, y = 0;
+    RaceHud::needleEnd(100, 50, 20, 0.0f, x, y);
+    EXPECT_NEAR(x, 120, 1e-4);
+    EXPECT_NEAR(y, 50, 1e-4);
+    RaceHud::needleEnd(100, 50, 20, 1.5707963f, x, y);
+    EXPECT_NEAR(x, 100, 1e-4);
+    EXPECT_NEAR(y, 30, 1e-4) << "up the screen";
+}
+
+TEST_F(RaceHudTest, TheCockpitDrawsItsFrameLampNeedlesAndWheel) {
+    build(RACE_QUICK, true, false,
+          "image:game.onscreen.cockpit.bottom = 640x100.tga\ngame.onscreen.cockpit.bottom.pos = 0,380,0,0\n"
+          "image:game.onscreen.cockpit.light = 12x12.tga\ngame.onscreen.nitro.light = 300,400,0,0\n"
+          "image:game.onscreen.wheel.middle = 64x64.tga\nimage:game.onscreen.wheel.right.1 = 65x64.tga\n"
+          "game.onscreen.wheel.area = 288,400,64,64\ngame.onscreen.wheel.limit.1 = 0.1\n"
+          "game.onscreen.wheel.limit.2 = 0.2\ngame.onscreen.wheel.limit.3 = 0.3\n"
+          "game.onscreen.wheel.limit.4 = 0.4\n"
+          "game.onscreen.nitro.meter.start = -90\ngame.onscreen.nitro.meter.range = 180\n"
+          "game.onscreen.velocity.meter.start = 0\ngame.onscreen.velocity.meter.range = 90\n");
+    screen->setCameraMode(RaceScreenImpl::kCameraInCar, 0);
+    RaceHud* hud = screen->getHud();
+    hud->buttons = false;
+    player->nitroAmount = fx(0.5);
+    player->nitroCharge = fx(1);
+    // 0.045 x (10 + 10) = 0.9 rad, within the 90 degree range; smoothed to a fifth in the first frame.
+    player->rearSpin = fx(10);
+    player->steering = fx(0.3);
+    builder.log.draws.clear();
+    hud->paint();
+    // Nitro: 90 degrees less half of 180; speed: 0 less 0.2 x 0.9.
+    EXPECT_NEAR(hud->getNitroAngle(), 0.0f, 1e-3);
+    EXPECT_NEAR(hud->getSpeedAngle(), -0.18f, 1e-3);
+    // The smoothed steering 0.12 picks the first right picture (65 wide); no lamp without nitro.
+    std::vector<std::string> drawn;
+    for (const tsc_test::FakeImageDraw& d : builder.log.draws)
+        drawn.push_back(std::to_string(d.image->getWidth()) + "@" + std::to_string(d.x) + "," +
+                        std::to_string(d.y));
+    EXPECT_EQ(drawn, (std::vector<std::string>{"640@0,380", "65@288,400"}));
 }
