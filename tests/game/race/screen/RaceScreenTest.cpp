@@ -3,6 +3,7 @@
 // tables, the states' effects, pause and resume with the audio, the cameras and the respawn fade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,13 +14,18 @@
 #include "engine/core/shell/TScKeys.h"
 #include "engine/core/shell/TScWinceShell.h"
 #include "engine/scene/nodes/TSeGraphCamera.h"
+#include "engine/scene/nodes/TSeGraphGeometry.h"
+#include "engine/scene/render/TSeGraphMesh.h"
+#include "engine/scene/render/TSeRenderContext.h"
 #include "game/app/data/ResourceStack.h"
 #include "game/app/sound/SoundManager.h"
 #include "game/race/car/CarControl.h"
+#include "game/race/nodes/SkyNode.h"
 #include "game/race/rules/RaceMessages.h"
 #include "game/race/screen/RaceHud.h"
 #include "game/race/screen/RaceResultLine.h"
 #include "game/race/screen/RaceScreenImpl.h"
+#include "game/race/screen/RaceView.h"
 #include "game/race/track/TrackData.h"
 #include "tests/game/app/screens/MenuTestSupport.h"
 #include "tests/game/race/RaceTestSupport.h"
@@ -122,6 +128,7 @@ protected:
         TScCore::getContext()->imageManager = nullptr;
         RaceTest::TearDown();
         track.reset();
+        context.reset();
     }
     // The level with the player's car and one opponent, the race, and the screen entered.
     void build(RaceType type = RACE_QUICK, bool pausable = true, bool audio = false,
@@ -136,6 +143,13 @@ protected:
         opponent = level->car(1, v3(4, 0, 2));
         for (int32_t racer = 2; racer < racers; ++racer) level->car(racer, v3(4, 0, 2 + racer));
         player->setController(&control);
+        if (withSky) {
+            sky = level->place(SkyNode::create(graph.get(), level->takeIndex()), "SKY",
+                               level->root->getIndex(), v3(0, 0, 0));
+            TSeGraphGeometry* dome = TSeGraphGeometry::create(graph.get(), level->takeIndex());
+            dome->addDrawable(TSeGraphMesh::create(graph.get(), level->takeIndex())->getIndex());
+            graph->attach(sky->getIndex(), dome->getIndex());
+        }
         for (FakeCar* car : {player, opponent}) {
             TSeGraphCamera* chase = TSeGraphCamera::create(graph.get(), level->takeIndex());
             graph->attach(level->root->getIndex(), chase->getIndex());
@@ -151,7 +165,9 @@ protected:
         ASSERT_TRUE(race->setupRacers(racers, 3));
         race->setTrack(2, 0);
         race->setTrackData(track.get());
-        screen = RaceScreenImpl::create(&device, graph.get(), nullptr, nullptr);
+        context.reset(TSeRenderContext::create(graph.get(), &device));
+        ASSERT_NE(context, nullptr);
+        screen = RaceScreenImpl::create(&device, graph.get(), context.get(), nullptr);
         ASSERT_NE(screen, nullptr);
         screen->setNextState(kNextState);
         screen->setDemoEndDelay(3000);
@@ -200,6 +216,7 @@ protected:
     menu_test::StubBuilder builder;
     tsc_test::FakeImageManager images;
     tsc_test::Fake2DDevice device;
+    std::unique_ptr<TSeRenderContext> context;
     std::unique_ptr<TrackBuilder> level;
     std::unique_ptr<TrackData> track;
     RecordingControl control;
@@ -207,6 +224,14 @@ protected:
     FakeCar* opponent = nullptr;
     TestRace* race = nullptr;
     RaceScreenImpl* screen = nullptr;
+    // The sky dome's own render states (depth write off, depth test on, clamped wrap) in a row.
+    bool drewSky() const {
+        const std::vector<std::string> run = {"state 15=0", "state 13=1", "state 33=2", "state 34=2"};
+        return std::search(device.log.begin(), device.log.end(), run.begin(), run.end()) != device.log.end();
+    }
+    // A sky dome in the level built next.
+    bool withSky = false;
+    SkyNode* sky = nullptr;
 };
 
 }  // namespace
@@ -713,4 +738,25 @@ TEST_F(RaceHudTest, TheCockpitDrawsItsFrameLampNeedlesAndWheel) {
         drawn.push_back(std::to_string(d.image->getWidth()) + "@" + std::to_string(d.x) + "," +
                         std::to_string(d.y));
     EXPECT_EQ(drawn, (std::vector<std::string>{"640@0,380", "65@288,400"}));
+}
+
+TEST_F(RaceScreenTest, TheViewTakesTheLevelsSkyOutOfTheTreeAndDrawsIt) {
+    withSky = true;
+    build();
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(screen->getView()->getSkyNode(), sky);
+    EXPECT_EQ(sky->getParentGroup(), nullptr) << "only the view draws it";
+    EXPECT_EQ(screen->getView()->getBackdrop(), nullptr);
+    device.log.clear();
+    screen->paint();
+    EXPECT_TRUE(drewSky());
+}
+
+TEST_F(RaceScreenTest, WithoutSkyOrBackdropOnlyTheGraphIsDrawn) {
+    build();
+    EXPECT_EQ(screen->getView()->getSkyNode(), nullptr);
+    EXPECT_EQ(screen->getView()->getBackdrop(), nullptr) << "the track names no backdrop";
+    device.log.clear();
+    screen->paint();
+    EXPECT_FALSE(drewSky());
 }
