@@ -17,7 +17,7 @@
 
 namespace {
 
-// Position, blend mode, opacity and pivot.
+// Source rectangle, position, blend mode, opacity and pivot.
 constexpr uint32_t kImageFlags = 0x1C0A;
 constexpr float kRadiansPerDegree = 0.0174533f;
 // The speed needle's turn per unit of rear-wheel spin.
@@ -194,6 +194,8 @@ bool RaceHud::layout() {
     m_cockpitBottom = image("game.onscreen.cockpit.bottom");
     m_cockpitLamp = image("game.onscreen.cockpit.light");
     m_damageBackground = image("game.onscreen.damage.bg");
+    m_damageMeter = image("game.onscreen.damage.meter");
+    rectangle("game.onscreen.damage.meter.pos", m_damageMeterPos);
     static const char* const kWheelKeys[kWheelPictures] = {
         "game.onscreen.wheel.left.4",  "game.onscreen.wheel.left.3",  "game.onscreen.wheel.left.2",
         "game.onscreen.wheel.left.1",  "game.onscreen.wheel.middle",  "game.onscreen.wheel.right.1",
@@ -252,8 +254,11 @@ void RaceHud::paint() {
         paintCockpit(player);
     if (buttons && !pausePanel)
         paintButtons();
-    if (damage && player && !player->isDamageDisabled() && m_damageBackground)
-        m_damageBackground->drawAt(TScFixed::fromInt(m_damagePos.x), TScFixed::fromInt(m_damagePos.y));
+    if (damage && player && !player->isDamageDisabled()) {
+        if (m_damageBackground)
+            m_damageBackground->drawAt(TScFixed::fromInt(m_damagePos.x), TScFixed::fromInt(m_damagePos.y));
+        paintDamageMeter(player);
+    }
     if (positions)
         paintPositions();
     if (demoText)
@@ -463,4 +468,28 @@ void RaceHud::paintWheel(const Car* player) {
     const float y = -r * std::cos(turn);
     m_wheelIndicator->drawAt(TScFixed::fromInt(static_cast<int32_t>(std::floor(m_wheelArea.x + r + x))),
                              TScFixed::fromInt(static_cast<int32_t>(std::floor(m_wheelArea.y + r + y))));
+}
+
+TScRectangle RaceHud::damageMeterSource(int32_t width, int32_t height, TScFixed condition) {
+    const int32_t raw =
+        condition.raw() < 0 ? 0 : (condition.raw() > TSC_FIXED_ONE ? TSC_FIXED_ONE : condition.raw());
+    const int32_t shown = static_cast<int32_t>((static_cast<int64_t>(height) * (TSC_FIXED_ONE - raw)) >> 16);
+    TScRectangle source;
+    source.set(0, height - shown, width, shown);
+    return source;
+}
+
+void RaceHud::paintDamageMeter(const Car* player) const {
+    if (!m_damageMeter)
+        return;
+    const TScRectangle source =
+        damageMeterSource(m_damageMeter->getWidth(), m_damageMeter->getHeight(), player->getCondition());
+    if (source.height <= 0)
+        return;
+    // Drawn where its rows lie in the whole picture, so that the meter fills from the bottom.
+    const TScRectangle whole = m_damageMeter->getSourceRect();
+    m_damageMeter->setSourceRect(source);
+    m_damageMeter->drawAt(TScFixed::fromInt(m_damageMeterPos.x),
+                          TScFixed::fromInt(m_damageMeterPos.y + source.y));
+    m_damageMeter->setSourceRect(whole);
 }

@@ -80,6 +80,10 @@ public:
     float getNitroAngle() const { return m_nitroAngle; }
     float getSpeedAngle() const { return m_speedAngle; }
 
+    // The part of the damage meter's picture of that height shown for the condition (0 wrecked ..
+    // 1.0 intact): its lowest height x (1 - condition) rows, full width.
+    static TScRectangle damageMeterSource(int32_t width, int32_t height, TScFixed condition);
+
     // The place picture of the player: its position - 1 once finished, else the number of other
     // cars further round the race; held to the three pictures.
     int32_t getPlaceIndex() const;
@@ -120,6 +124,7 @@ private:
     void paintResults() const;
     void paintCockpit(const Car* player);
     void paintWheel(const Car* player);
+    void paintDamageMeter(const Car* player) const;
     void paintNeedle(const TScRectangle& line, float angle, uint32_t colour) const;
     const Car* playerCar() const;
 
@@ -174,6 +179,8 @@ private:
     TSc2DImage* m_cockpitBottom = nullptr;
     TSc2DImage* m_cockpitLamp = nullptr;
     TSc2DImage* m_damageBackground = nullptr;
+    TSc2DImage* m_damageMeter = nullptr;
+    TScRectangle m_damageMeterPos;
     TSc2DImage* m_wheels[kWheelPictures] = {};
     TSc2DImage* m_wheelIndicator = nullptr;
     TScRectangle m_cockpitTopPos, m_cockpitBottomPos, m_cockpitLampPos, m_damagePos, m_wheelArea;

@@ -93,6 +93,7 @@ public:
         return wheel >= 2 ? rearSpin : TScFixed::fromRaw(0);
     }
     TScFixed getSteering() const override { return steering; }
+    TScFixed getCondition() const override { return condition; }
     // The passes that reach the car ("car<racer>:traverse<mask>") and its ticks and frame updates
     // ("car<racer>:tick@<scene time>", "car<racer>:frame<detail>"), when a log is set.
     void traverse(TSeRenderContext* rc, uint32_t mask) override {
@@ -114,6 +115,7 @@ public:
     TScFixed nitroCharge = TScFixed::fromRaw(0);
     TScFixed rearSpin = TScFixed::fromRaw(0);
     TScFixed steering = TScFixed::fromRaw(0);
+    TScFixed condition = TScFixed::fromInt(1);
     std::vector<std::string>* log = nullptr;
     int32_t starts = 0;
     int32_t autopilots = 0;

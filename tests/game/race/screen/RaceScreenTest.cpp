@@ -760,3 +760,36 @@ TEST_F(RaceScreenTest, WithoutSkyOrBackdropOnlyTheGraphIsDrawn) {
     screen->paint();
     EXPECT_FALSE(drewSky());
 }
+
+TEST(RaceHud, TheDamageMeterShowsTheLowerRowsOfTheDamageDone) {
+    struct Case {
+        double condition;
+        int32_t y, height;
+    };
+    // A 10 x 40 meter: intact shows nothing, wrecked all of it.
+    for (const Case& c : {Case{1, 40, 0}, Case{0.75, 30, 10}, Case{0.5, 20, 20}, Case{0, 0, 40},
+                          Case{-0.5, 0, 40}, Case{1.5, 40, 0}}) {
+        const TScRectangle r = RaceHud::damageMeterSource(10, 40, fx(c.condition));
+        EXPECT_EQ(r.x, 0) << c.condition;
+        EXPECT_EQ(r.width, 10) << c.condition;
+        EXPECT_EQ(r.y, c.y) << c.condition;
+        EXPECT_EQ(r.height, c.height) << c.condition;
+    }
+}
+
+TEST_F(RaceHudTest, TheDamageMeterDrawsMovedDownByItsHiddenRows) {
+    build(RACE_QUICK, true, false,
+          "image:game.onscreen.damage.meter = 10x40.tga\ngame.onscreen.damage.meter.pos = 600,100,0,0\n");
+    RaceHud* hud = screen->getHud();
+    hud->buttons = false;
+    player->condition = fx(0.75);
+    builder.log.draws.clear();
+    hud->paint();
+    ASSERT_EQ(builder.log.draws.size(), 1u);
+    EXPECT_EQ(builder.log.draws[0].x, 600);
+    EXPECT_EQ(builder.log.draws[0].y, 130);
+    player->condition = fx(1);
+    builder.log.draws.clear();
+    hud->paint();
+    EXPECT_TRUE(builder.log.draws.empty()) << "an intact car shows no meter";
+}
