@@ -19,6 +19,7 @@
 #include "game/app/data/Profile.h"
 #include "game/app/data/ResourceStack.h"
 #include "game/app/flow/GameApp.h"
+#include "game/app/flow/GameState.h"
 #include "game/app/sound/SoundManager.h"
 #include "game/race/car/Car.h"
 #include "game/race/car/CarControl.h"
@@ -37,6 +38,8 @@ constexpr int32_t kDeadZone = 2000;
 constexpr int32_t kTravel = 28000;
 // The music's state for the win and lose patterns.
 constexpr int32_t kPatternState = 1;
+// The peer's leave that ends the race for good.
+constexpr int32_t kPeerAborted = 2;
 // Profiles of this name run the demo as a soak test, without the vibration motor.
 constexpr const char* kStressProfile = "STRESS!";
 
@@ -484,6 +487,14 @@ void RaceScreenImpl::quit() {
     if (ticker && ticker->isPaused())
         ticker->resume();
     setState(RACE_SCREEN_LEAVING);
+}
+
+void RaceScreenImpl::onPeerLeft(int32_t reason) {
+    if (reason == kPeerAborted) {
+        setNextState(STATE_MP_RACE_ABORTED);
+        setState(RACE_SCREEN_LEAVING);
+    }
+    setState(RACE_SCREEN_FINISHED);
 }
 
 void RaceScreenImpl::releaseControls() {

@@ -18,6 +18,7 @@
 #include "engine/scene/render/TSeGraphMesh.h"
 #include "engine/scene/render/TSeRenderContext.h"
 #include "game/app/data/ResourceStack.h"
+#include "game/app/flow/GameState.h"
 #include "game/app/sound/SoundManager.h"
 #include "game/race/car/CarControl.h"
 #include "game/race/nodes/SkyNode.h"
@@ -792,4 +793,17 @@ TEST_F(RaceHudTest, TheDamageMeterDrawsMovedDownByItsHiddenRows) {
     builder.log.draws.clear();
     hud->paint();
     EXPECT_TRUE(builder.log.draws.empty()) << "an intact car shows no meter";
+}
+
+TEST_F(RaceScreenTest, APeerLeavingFinishesTheRaceAndAnAbortLeavesForItsState) {
+    build(RACE_MULTIPLAYER, false);
+    screen->onPeerLeft(1);
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_FINISHED);
+    EXPECT_EQ(race->ends, 0);
+    screen->leave();
+    screen->enter();
+    screen->onPeerLeft(2);
+    EXPECT_EQ(race->ends, 1);
+    EXPECT_EQ(gameData->getRequestedState(), STATE_MP_RACE_ABORTED);
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_FINISHED);
 }
