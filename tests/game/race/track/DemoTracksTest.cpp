@@ -1,0 +1,374 @@
+// The demo pack's levels as the content build made them: the built libraries in a scratch data
+// root, the hub over them with the pack's data on its settings stack, and each level file loaded
+// by the engine's graph loader with the track node types registered as the game's record reader
+// registers them. Level images resolve beside the level file; the engine's loader takes names as
+// they are, so the test puts them where that resolution leads. Each level's TrackData is checked
+// against its description in data/BRD_pack_demo/levels/.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/io/TScBoundedReader.h"
+#include "engine/physics/collision/TSeBoundingVolume.h"
+#include "engine/scene/chunks/TSeChunkSupport.h"
+#include "engine/scene/chunks/nodes/TSeGroupChunkLoader.h"
+#include "engine/scene/graph/TSeGraph.h"
+#include "engine/scene/loader/TSeDefaultGraphLoader.h"
+#include "engine/scene/loader/TSeGraphIdTable.h"
+#include "engine/scene/resources/TSeGraphResourceManager.h"
+#include "game/app/GameData.h"
+#include "game/app/data/ContentPack.h"
+#include "game/app/data/ContentRegistry.h"
+#include "game/race/nodes/GameNodeType.h"
+#include "game/race/nodes/SkyNode.h"
+#include "game/race/nodes/StartLightNode.h"
+#include "game/race/nodes/TrackSegmentNode.h"
+#include "game/race/nodes/TriggerNode.h"
+#include "game/race/rules/SingleRace.h"
+#include "game/race/track/TrackData.h"
+#include "tests/engine/graphics/Fake2DDevice.h"
+#include "tests/engine/graphics/ImageFileSupport.h"
+#include "tests/game/app/data/GameDataTestSupport.h"
+
+namespace {
+
+const std::string kBin = TESSERA_BINARY_DIR "/bin";
+const char kLevelFolder[] = "p1/levels/";
+// Height fields sample the road on a grid of 1 unit.
+constexpr double kGroundTolerance = 0.1;
+
+// The game node records: made by their type's factory in pass 0, read as groups in pass 1.
+class TrackNodeChunkLoader : public TSeGraphChunkLoader {
+public:
+    bool load(TSeGraph* graph, int32_t pass, TScBoundedReader& stream, TSeGraphIdTable& idTable,
+              const TSeGraphChunkHeader& chunk, int32_t& rootIndex) override {
+        if (pass == 0) {
+            const GameNodeFactory make = findTrackNodeFactory(chunk.type);
+            const int32_t index = make ? tseChunkIndex(idTable, chunk, stream) : -1;
+            return index >= 0 && tseChunkCreated(make(graph, index), idTable, chunk, stream);
+        }
+        return TSeGroupChunkLoader::readPlacedNode(graph, stream, idTable, chunk, rootIndex, true);
+    }
+};
+
+inline double real(TScFixed f) {
+    return f.raw() / 65536.0;
+}
+
+// What a level's description says of the data the race gathers from it.
+struct Expected {
+    const char* file;
+    // 0-based in the pack.
+    uint8_t track;
+    int32_t spawns;
+    int32_t lamps;
+    // Per segment: forward links, backward links, extra-visible and hidden lists, depths.
+    struct Segment {
+        std::vector<int32_t> forward, backward, extra, hidden;
+        int32_t firstDepth, secondDepth;
+    };
+    std::vector<Segment> segments;
+    int32_t checkpointGroups;
+    // The path nodes' names in file order, each with its next, alternate next, bad node and speed
+    // (0: none).
+    struct Path {
+        std::string name, next, alternate, bad;
+        double speed;
+    };
+    std::vector<Path> path;
+    int32_t startActions;
+    bool sky;
+    // Each trigger with its number of collision actions.
+    std::vector<std::pair<std::string, int32_t>> triggers;
+};
+
+// A circuit of `count` points WP00.. whose bad nodes follow the segments' pieces.
+std::vector<Expected::Path> loopPath(int32_t count, const std::vector<int32_t>& badOf,
+                                     const std::vector<int32_t>& slow, double speed) {
+    std::vector<Expected::Path> out;
+    for (int32_t i = 0; i < count; ++i) {
+        char name[16], next[16];
+        std::snprintf(name, sizeof name, "WP%02d", i);
+        std::snprintf(next, sizeof next, "WP%02d", (i + 1) % count);
+        bool isSlow = false;
+        for (int32_t s : slow) isSlow = isSlow || s == i;
+        out.push_back({name, next, "", "BAD" + std::to_string(badOf[size_t(i)]), isSlow ? speed : 0.0});
+    }
+    return out;
+}
+
+Expected harbour() {
+    Expected e{};
+    e.file = "harbour.lvl";
+    e.track = 0;
+    e.spawns = 3;
+    e.lamps = 3;
+    // Eight segments in a loop; segment 5 has depths 3 and 5.
+    for (int32_t i = 0; i < 8; ++i)
+        e.segments.push_back({{(i + 1) % 8}, {(i + 7) % 8}, {}, {}, i == 5 ? 3 : 2, i == 5 ? 5 : 4});
+    e.checkpointGroups = 3;
+    e.path = loopPath(18, {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 6, 7, 7, 7},
+                      {4, 5, 6, 7, 8, 13, 14, 15, 16, 17}, 16.5);
+    e.startActions = 2;
+    e.sky = true;
+    e.triggers = {{"STUNTGATE", 2}, {"BOOSTSTRIP", 3}};
+    return e;
+}
+
+Expected canyon() {
+    Expected e{};
+    e.file = "canyon.lvl";
+    e.track = 1;
+    e.spawns = 3;
+    e.lamps = 3;
+    // The fork: segment 0 leads to 1 (the arch) and 7 (the shortcut), both reach 4 (from 3 and 7).
+    e.segments = {
+        {{1, 7}, {6}, {}, {}, 2, 4}, {{2}, {0}, {}, {7}, 2, 4},   {{3}, {1}, {}, {}, 2, 4},
+        {{4}, {2}, {7}, {}, 2, 4},   {{5}, {3, 7}, {}, {}, 2, 4}, {{6}, {4}, {}, {}, 2, 4},
+        {{0}, {5}, {}, {}, 3, 5},    {{4}, {0}, {1}, {}, 2, 3},
+    };
+    e.checkpointGroups = 3;
+    e.path = loopPath(14, {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6}, {4, 5, 6, 11, 12, 13}, 15.0);
+    e.path[2].alternate = "WP20";
+    e.path.push_back({"WP20", "WP21", "", "BAD7", 14.0});
+    e.path.push_back({"WP21", "WP08", "", "BAD7", 14.0});
+    e.startActions = 1;
+    e.sky = false;
+    e.triggers = {{"SHORTCUTBONUS", 2}};
+    return e;
+}
+
+Expected quarry() {
+    Expected e{};
+    e.file = "quarry.lvl";
+    e.track = 2;
+    e.spawns = 3;
+    e.lamps = 3;
+    for (int32_t i = 0; i < 7; ++i) e.segments.push_back({{(i + 1) % 7}, {(i + 6) % 7}, {}, {}, 2, 4});
+    e.checkpointGroups = 3;
+    e.path = loopPath(14, {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6}, {3, 4, 5, 6, 9, 10, 11, 12}, 17.0);
+    // No start list: a level may have none.
+    e.startActions = 0;
+    e.sky = true;
+    return e;
+}
+
+std::vector<int32_t> links(const TrackSegmentNode& s, bool forward) {
+    std::vector<int32_t> out;
+    for (int32_t n = 0; n < 2; ++n) {
+        const int32_t link = forward ? s.getForwardLink(n) : s.getBackwardLink(n);
+        if (link >= 0)
+            out.push_back(link);
+    }
+    return out;
+}
+
+std::vector<int32_t> list(int32_t count, int32_t (TrackSegmentNode::*get)(int32_t) const,
+                          const TrackSegmentNode& s) {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < count; ++i) out.push_back((s.*get)(i));
+    return out;
+}
+
+std::string nameOf(const TSeGraphNode* node) {
+    return node && node->getName() ? node->getName() : "";
+}
+
+// The groups holding a collider without a track segment above them.
+void collidersOutsideSegments(const TSeGraphGroup* group, bool belowSegment, std::vector<std::string>* out) {
+    const bool segment = belowSegment || group->getTypeId() == GAME_NODE_TRACK_SEGMENT;
+    if (group->getFirstCollider() && !segment)
+        out->push_back(nameOf(group));
+    for (const TSeGraphGroup* child = group->getFirstGroup(); child; child = child->getNextGroup())
+        collidersOutsideSegments(child, segment, out);
+}
+
+class DemoTracksTest : public game_test::GameDataTest, public testing::WithParamInterface<Expected> {
+protected:
+    void SetUp() override {
+        GameDataTest::SetUp();
+        for (const char* library : {"BRD-mira.cfl", "BRD_pack_demo.cfl"})
+            std::filesystem::copy_file(kBin + "/" + library, path(library));
+        tscSetImageLoaderList(&imageLoaders);
+        TScPcxLoader::create();
+        TScTgaLoader::create();
+        ASSERT_NE(createGameData(), nullptr);
+        // Textures are made on the context's device.
+        device = std::make_unique<tsc_test::Fake2DDevice>();
+        TScCore::getContext()->graphicsDevice = device.get();
+        pack = gameData->getContentRegistry()->getPack(1);
+        ASSERT_NE(pack, nullptr);
+        pack->ensureLoaded();
+        // The pack's data on top of the settings stack, as the race's track keys leave it.
+        ASSERT_NE(pack->getResource(), nullptr);
+        graph.reset(TSeGraph::create());
+        resources.reset(TSeGraphResourceManager::create());
+        loader.reset(TSeDefaultGraphLoader::create(graph.get()));
+        ASSERT_TRUE(graph && resources && loader);
+        for (int32_t type = GAME_NODE_TRACK_SEGMENT; type <= GAME_NODE_RESET_ZONE; ++type)
+            loader->registerChunkLoader(type, &trackNodes);
+        graph->setDefaultBoundsKind(TSeBoundingVolume::BOX);
+        graph->setDefaultGroupBoundsKind(TSeBoundingVolume::BOX);
+        graph->setResourceManager(resources.get());
+        graph->setStateManager(gameData);
+        resources->setLoader(loader.get());
+    }
+    void TearDown() override {
+        if (gameData)
+            gameData->releaseRace();
+        trackData.reset();
+        graph.reset();
+        loader.reset();
+        resources.reset();
+        TScCore::getContext()->graphicsDevice = nullptr;
+        device.reset();
+        tscDestroyImageLoaders();
+        tscSetImageLoaderList(nullptr);
+        GameDataTest::TearDown();
+    }
+
+    // The level loaded and settled as the level loader leaves it, then its TrackData.
+    void loadLevel(const Expected& e) {
+        // The race the level loader loads for: its track's keys, among them the detail limits.
+        SingleRace* race = SingleRace::create(RACE_QUICK, 1, 1, graph.get());
+        ASSERT_NE(race, nullptr);
+        gameData->setRaceMode(race);
+        race->setTrack(1, e.track);
+        ASSERT_STREQ(race->getTrackModel(), (std::string(kLevelFolder) + e.file).c_str());
+        const std::string level = race->getTrackModel();
+        ASSERT_TRUE(resources->load(level.c_str())) << level << ": " << resources->getErrorText();
+        graph->updateRenderPass(nullptr);
+        graph->updateCollisionPass();
+        trackData.reset(TrackData::create(graph.get(), level.c_str()));
+        ASSERT_NE(trackData, nullptr);
+    }
+    // The level's images where a name beside the level resolves for the engine's loader.
+    void placeImages() {
+        for (const char* image : {"road.tga", "kerb.tga", "grass.tga", "sand.tga", "lines.tga", "lamp.tga",
+                                  "ramp.tga", "crate.tga", "wall.tga"}) {
+            const std::string name = std::string(kLevelFolder) + image;
+            TScFile* in = TScFile::open(name.c_str(), "rb");
+            ASSERT_NE(in, nullptr) << name;
+            std::string bytes;
+            char block[4096];
+            for (int32_t n; (n = in->read(block, 1, sizeof block)) > 0;) bytes.append(block, size_t(n));
+            in->close();
+            ASSERT_FALSE(bytes.empty()) << name;
+            putFile(image, bytes);
+        }
+    }
+
+    TScImageLoader* imageLoaders = nullptr;
+    std::unique_ptr<tsc_test::Fake2DDevice> device;
+    ContentPack* pack = nullptr;
+    TrackNodeChunkLoader trackNodes;
+    std::unique_ptr<TSeGraph> graph;
+    std::unique_ptr<TSeGraphResourceManager> resources;
+    std::unique_ptr<TSeDefaultGraphLoader> loader;
+    std::unique_ptr<TrackData> trackData;
+};
+
+}  // namespace
+
+TEST_P(DemoTracksTest, LevelHoldsWhatItsDescriptionSays) {
+    const Expected& e = GetParam();
+    ASSERT_NO_FATAL_FAILURE(placeImages());
+    ASSERT_NO_FATAL_FAILURE(loadLevel(e));
+    const TrackData& t = *trackData;
+
+    EXPECT_EQ(t.getSpawnCount(), e.spawns);
+    for (int32_t i = 0; i < t.getSpawnCount(); ++i) {
+        // Each car starts a little above the road and faces along it.
+        const TScVector3 at = TrackData::getNodePosition(t.getSpawnPoint(i));
+        const int32_t segment = t.findSegment(at, -1);
+        TScVector3 normal;
+        EXPECT_NEAR(real(t.getSegment(segment)->probeGround(at, &normal)), 0.5, kGroundTolerance)
+            << "spawn " << i;
+    }
+
+    ASSERT_EQ(t.getSegmentCount(), static_cast<int32_t>(e.segments.size()));
+    for (int32_t i = 0; i < t.getSegmentCount(); ++i) {
+        const TrackSegmentNode& s = *t.getSegment(i);
+        const Expected::Segment& want = e.segments[size_t(i)];
+        EXPECT_EQ(links(s, true), want.forward) << "segment " << i;
+        EXPECT_EQ(links(s, false), want.backward) << "segment " << i;
+        EXPECT_EQ(list(s.getExtraVisibleCount(), &TrackSegmentNode::getExtraVisible, s), want.extra) << i;
+        EXPECT_EQ(list(s.getHiddenCount(), &TrackSegmentNode::getHidden, s), want.hidden) << i;
+        EXPECT_EQ(s.getFirstDepth(), want.firstDepth) << i;
+        EXPECT_EQ(s.getSecondDepth(), want.secondDepth) << i;
+        // The pack's detail limits reach every segment.
+        EXPECT_EQ(real(s.getPerspectiveLimit()), 150.0);
+        EXPECT_EQ(real(s.getTexturingLimit()), 80.0);
+    }
+
+    ASSERT_EQ(t.getCheckpointGroupCount(), e.checkpointGroups);
+    for (int32_t g = 0; g < t.getCheckpointGroupCount(); ++g) {
+        EXPECT_EQ(t.getCheckpointGroup(g).count, 1) << "group " << g;
+        EXPECT_EQ(t.getCheckpointGroup(g).checkpointIndex, g);
+    }
+
+    // Path nodes come in the graph's order; each is checked by its name.
+    ASSERT_EQ(t.getPathNodeCount(), static_cast<int32_t>(e.path.size()));
+    auto pathNode = [&t](const std::string& name) -> const PathNode* {
+        for (int32_t i = 0; i < t.getPathNodeCount(); ++i) {
+            if (nameOf(t.getPathNode(i).node) == name)
+                return &t.getPathNode(i);
+        }
+        return nullptr;
+    };
+    for (const Expected::Path& want : e.path) {
+        const PathNode* found = pathNode(want.name);
+        ASSERT_NE(found, nullptr) << want.name;
+        const PathNode& p = *found;
+        ASSERT_NE(p.next, nullptr) << want.name;
+        EXPECT_EQ(nameOf(p.next->node), want.next);
+        EXPECT_EQ(p.alternateNext ? nameOf(p.alternateNext->node) : "", want.alternate) << want.name;
+        EXPECT_EQ(nameOf(p.badNode), want.bad) << want.name;
+        EXPECT_NEAR(p.speed.raw(), want.speed > 0 ? want.speed * 65536 : TrackData::kNoSpeedLimit, 1)
+            << want.name;
+        EXPECT_NE(p.previous, nullptr) << want.name << " is on no path";
+        // Every path node lies half a unit above the road of the segment nearest to it.
+        const TScVector3 at = TrackData::getNodePosition(p.node);
+        TScVector3 normal;
+        EXPECT_NEAR(real(t.getSegment(t.findSegment(at, -1))->probeGround(at, &normal)), 0.5,
+                    kGroundTolerance)
+            << want.name;
+    }
+    // The main path from WP00 goes round the whole circuit back to it.
+    const PathNode* start = pathNode("WP00");
+    const PathNode* walk = start;
+    for (size_t step = 0; step < e.path.size() && walk; ++step) {
+        walk = walk->next;
+        if (walk == start)
+            break;
+    }
+    EXPECT_EQ(walk, start);
+
+    ASSERT_NE(t.getStartLight(), nullptr);
+    EXPECT_EQ(t.getStartLight()->getLampCount(), e.lamps);
+    EXPECT_EQ(t.getStartActions().size(), e.startActions);
+    for (const auto& [name, actions] : e.triggers) {
+        const auto* trigger = static_cast<TriggerNode*>(graph->findByName(name.c_str()));
+        ASSERT_NE(trigger, nullptr) << name;
+        ASSERT_EQ(trigger->getTypeId(), GAME_NODE_TRIGGER) << name;
+        EXPECT_EQ(trigger->getActions().size(), actions) << name;
+    }
+
+    bool sky = false;
+    for (const TSeGraphGroup* child = graph->getRoot()->getFirstGroup(); child; child = child->getNextGroup())
+        sky = sky || child->getTypeId() == GAME_NODE_SKY;
+    EXPECT_EQ(sky, e.sky);
+
+    std::vector<std::string> outside;
+    collidersOutsideSegments(graph->getRoot(), false, &outside);
+    EXPECT_TRUE(outside.empty()) << "colliders outside the segments, first below " << outside.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoPack, DemoTracksTest, testing::Values(harbour(), canyon(), quarry()),
+    [](const testing::TestParamInfo<Expected>& info) {
+        return std::string(info.param.file).substr(0, std::string(info.param.file).find('.'));
+    });
