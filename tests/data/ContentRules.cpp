@@ -46,8 +46,8 @@ const std::vector<ContentRule>& contentRules() {
         {GAME, "lang.%s", K::SETTINGS, nullptr, "lang.list"},
         {GAME, "language", K::TEXT},
 
-        // The menu music; the sound manager's effects are added under its own keys.
-        {GAME, "music.all", K::MUSIC, "0,1-12,21,32"},
+        // The menu music and the stunt jingle; the sound manager's effects are added under its own keys.
+        {GAME, "music.all", K::MUSIC, "0,1-12,21,32,41"},
 
         // The splash screens: a picture that does not load ends the game.
         {GAME, "splash.tessera", K::IMAGE_FILE},
