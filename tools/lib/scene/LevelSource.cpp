@@ -178,6 +178,7 @@ private:
     bool spawnNode(const Record& r);
     bool startLightNode(const Record& r);
     bool skyNode(const Record& r);
+    bool planeNode(const Record& r);
     // The segment a node names, as its parent.
     bool parentSegment(const Record& r, uint32_t* out) const;
     void attribute(uint32_t target, const std::string& text);
@@ -375,15 +376,15 @@ void LevelBuilder::groundParts(const Line& line, int32_t from, int32_t count, st
             *high = Vec{std::max(high->x, v.x), std::max(high->y, v.y), std::max(high->z, v.z)};
         }
         if (i > first) {
-            // Triangles wound counter-clockwise seen from above.
-            road.quad(previous[0], ring[0], ring[1], previous[1]);
-            kerbs.quad(previous[3], ring[3], ring[2], previous[2]);
-            kerbs.quad(previous[4], ring[4], ring[5], previous[5]);
-            verges.quad(previous[7], ring[7], ring[6], previous[6]);
-            verges.quad(previous[8], ring[8], ring[9], previous[9]);
+            // Front faces wind counter-clockwise as the camera sees them: here seen from above.
+            road.quad(previous[0], previous[1], ring[1], ring[0]);
+            kerbs.quad(previous[3], previous[2], ring[2], ring[3]);
+            kerbs.quad(previous[4], previous[5], ring[5], ring[4]);
+            verges.quad(previous[7], previous[6], ring[6], ring[7]);
+            verges.quad(previous[8], previous[9], ring[9], ring[8]);
             if (own && i > from)
-                marks->quad(static_cast<uint16_t>(markLeft - 2), markLeft, markRight,
-                            static_cast<uint16_t>(markRight - 2));
+                marks->quad(static_cast<uint16_t>(markLeft - 2), static_cast<uint16_t>(markRight - 2),
+                            markRight, markLeft);
         }
         previous = ring;
     }
@@ -449,7 +450,8 @@ std::vector<Part> boxParts(Vec size, const std::string& texture) {
     for (const auto& f : faces) {
         const uint16_t a = p.add(c[f[0]], 0, 0), b = p.add(c[f[1]], 1, 0), e = p.add(c[f[2]], 1, 1),
                        g = p.add(c[f[3]], 0, 1);
-        p.quad(a, b, e, g);
+        // The corners run clockwise seen from outside; front faces wind the other way.
+        p.quad(a, g, e, b);
     }
     return {p};
 }
@@ -652,6 +654,30 @@ bool LevelBuilder::skyNode(const Record& r) {
     return true;
 }
 
+bool LevelBuilder::planeNode(const Record& r) {
+    std::string name, texture;
+    Vec at;
+    std::vector<std::string> items;
+    double extent[2] = {0, 0}, repeat = 0;
+    if (!r.text("name", &name) || !r.vector("at", &at) || !d.getList(r.key("size"), 2, 2, &items, error) ||
+        !r.file("texture", &texture) || !r.real("repeat", 0.1, 1000.0, &repeat))
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        if (!parseSourceReal(items[size_t(i)], &extent[i]) || extent[i] <= 0 ||
+            extent[i] > 2 * kMaxCoordinate)
+            return r.fail("size", "expected two sizes above 0 and within 60000");
+    }
+    // One quad facing up, its texture repeated every `repeat` units.
+    Part p{{}, {}, texture};
+    const double x = extent[0] / 2, z = extent[1] / 2;
+    const uint16_t a = p.add(at + Vec{-x, 0, -z}, 0, 0), b = p.add(at + Vec{x, 0, -z}, extent[0] / repeat, 0),
+                   c = p.add(at + Vec{x, 0, z}, extent[0] / repeat, extent[1] / repeat),
+                   e = p.add(at + Vec{-x, 0, z}, 0, extent[1] / repeat);
+    p.quad(a, b, c, e);
+    meshGeometry(m_root, name, "plane", {p}, GraphPrs(), m_material);
+    return true;
+}
+
 bool LevelBuilder::buildNode(const Record& r, const std::string& type) {
     if (type == "checkpoint")
         return boxNode(r, kCheckpoint, false);
@@ -675,6 +701,8 @@ bool LevelBuilder::buildNode(const Record& r, const std::string& type) {
         return startLightNode(r);
     if (type == "sky")
         return skyNode(r);
+    if (type == "plane")
+        return planeNode(r);
     if (type == "helper") {
         std::string name;
         Vec at;
@@ -685,7 +713,7 @@ bool LevelBuilder::buildNode(const Record& r, const std::string& type) {
     }
     return r.fail("type", "unknown node type \"" + type +
                               "\" (checkpoint, trigger, resetzone, obstacle, solid, ramp, animated, path, "
-                              "spawn, startlight, sky, helper)");
+                              "spawn, startlight, sky, plane, helper)");
 }
 
 bool LevelBuilder::buildNodes() {

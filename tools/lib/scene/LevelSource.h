@@ -44,6 +44,9 @@
 //                                      sprite lamps "SL00".. side by side
 //                   sky              radius, top, horizon (0xRRGGBB): a dome coloured from the
 //                                      horizon up to the top
+//                   plane            name, at, size (x, z), texture, repeat: a flat ground around the
+//                                      track that shows and never collides, its texture repeated
+//                                      every `repeat` units
 //
 // `at` and `size` are x,y,z; a box stands on `at` (its base centre there), `size` its full extents.
 // Unknown keys, numbers out of range and segments or lines that do not exist fail the build.

@@ -3,21 +3,31 @@
 // by the engine's graph loader with the track node types registered as the game's record reader
 // registers them. Level images resolve beside the level file; the engine's loader takes names as
 // they are, so the test puts them where that resolution leads. Each level's TrackData is checked
-// against its description in data/BRD_pack_demo/levels/.
+// against its description in data/BRD_pack_demo/levels/, and the harbour is drawn on the real GL
+// device (Mesa llvmpipe) from behind the starting grid, the frame kept as the test artifact
+// build/test-artifacts/demo-track-harbour.tga: asphalt, grass and water where they belong, the sky
+// dome above.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/io/TScBoundedReader.h"
+#include "engine/core/shell/TScWinceShell.h"
+#include "engine/graphics/device/TScDeviceLink.h"
+#include "engine/graphics/device/TScGLDevice.h"
 #include "engine/physics/collision/TSeBoundingVolume.h"
 #include "engine/scene/chunks/TSeChunkSupport.h"
 #include "engine/scene/chunks/nodes/TSeGroupChunkLoader.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/loader/TSeDefaultGraphLoader.h"
 #include "engine/scene/loader/TSeGraphIdTable.h"
+#include "engine/scene/nodes/TSeGraphCamera.h"
+#include "engine/scene/render/TSeRenderContext.h"
 #include "engine/scene/resources/TSeGraphResourceManager.h"
 #include "game/app/GameData.h"
 #include "game/app/data/ContentPack.h"
@@ -31,6 +41,7 @@
 #include "game/race/track/TrackData.h"
 #include "tests/engine/graphics/Fake2DDevice.h"
 #include "tests/engine/graphics/ImageFileSupport.h"
+#include "tests/engine/graphics/TScMesaTestSupport.h"
 #include "tests/game/app/data/GameDataTestSupport.h"
 
 namespace {
@@ -186,7 +197,8 @@ void collidersOutsideSegments(const TSeGraphGroup* group, bool belowSegment, std
         collidersOutsideSegments(child, segment, out);
 }
 
-class DemoTracksTest : public game_test::GameDataTest, public testing::WithParamInterface<Expected> {
+// The hub on the built set with the pack's data on top, and a graph that loads levels.
+class DemoLevelTest : public game_test::GameDataTest {
 protected:
     void SetUp() override {
         GameDataTest::SetUp();
@@ -197,7 +209,7 @@ protected:
         TScTgaLoader::create();
         ASSERT_NE(createGameData(), nullptr);
         // Textures are made on the context's device.
-        device = std::make_unique<tsc_test::Fake2DDevice>();
+        ASSERT_NO_FATAL_FAILURE(openDevice());
         TScCore::getContext()->graphicsDevice = device.get();
         pack = gameData->getContentRegistry()->getPack(1);
         ASSERT_NE(pack, nullptr);
@@ -224,6 +236,7 @@ protected:
         loader.reset();
         resources.reset();
         TScCore::getContext()->graphicsDevice = nullptr;
+        tscSetGraphicsDevice(nullptr);
         device.reset();
         tscDestroyImageLoaders();
         tscSetImageLoaderList(nullptr);
@@ -248,7 +261,7 @@ protected:
     // The level's images where a name beside the level resolves for the engine's loader.
     void placeImages() {
         for (const char* image : {"road.tga", "kerb.tga", "grass.tga", "sand.tga", "lines.tga", "lamp.tga",
-                                  "ramp.tga", "crate.tga", "wall.tga"}) {
+                                  "ramp.tga", "crate.tga", "wall.tga", "water.tga", "rock.tga"}) {
             const std::string name = std::string(kLevelFolder) + image;
             TScFile* in = TScFile::open(name.c_str(), "rb");
             ASSERT_NE(in, nullptr) << name;
@@ -261,8 +274,10 @@ protected:
         }
     }
 
+    virtual void openDevice() { device = std::make_unique<tsc_test::Fake2DDevice>(); }
+
     TScImageLoader* imageLoaders = nullptr;
-    std::unique_ptr<tsc_test::Fake2DDevice> device;
+    std::unique_ptr<TScGraphicsDevice> device;
     ContentPack* pack = nullptr;
     TrackNodeChunkLoader trackNodes;
     std::unique_ptr<TSeGraph> graph;
@@ -270,6 +285,8 @@ protected:
     std::unique_ptr<TSeDefaultGraphLoader> loader;
     std::unique_ptr<TrackData> trackData;
 };
+
+class DemoTracksTest : public DemoLevelTest, public testing::WithParamInterface<Expected> {};
 
 }  // namespace
 
@@ -372,3 +389,116 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Expected>& info) {
         return std::string(info.param.file).substr(0, std::string(info.param.file).find('.'));
     });
+
+namespace {
+
+constexpr int32_t kFrameWidth = 160, kFrameHeight = 120;
+constexpr uint32_t kClear = 0xFF00FF;
+// The camera's vertical field of view in radians.
+constexpr double kFov = 1.0;
+
+TScFixed fixed(double v) {
+    return TScFixed::fromRaw(static_cast<int32_t>(std::lround(v * 65536.0)));
+}
+
+double dot(const double* a, const double* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+struct Pixel {
+    int32_t x, y;
+};
+
+// Where a point lands on the frame of a camera at `eye` looking at `target` with +y up, computed
+// here in double precision (the engine's frame: right = up x forward).
+Pixel project(const double* eye, const double* target, const double* p) {
+    double f[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+    const double n = std::sqrt(dot(f, f));
+    for (double& c : f) c /= n;
+    const double r = std::sqrt(f[2] * f[2] + f[0] * f[0]);
+    const double right[3] = {f[2] / r, 0, -f[0] / r};
+    const double up[3] = {f[1] * right[2] - f[2] * right[1], f[2] * right[0] - f[0] * right[2],
+                          f[0] * right[1] - f[1] * right[0]};
+    const double d[3] = {p[0] - eye[0], p[1] - eye[1], p[2] - eye[2]};
+    const double yScale = 1 / std::tan(kFov / 2), xScale = yScale * kFrameHeight / kFrameWidth;
+    const double z = dot(d, f);
+    return Pixel{int32_t(std::floor(kFrameWidth / 2.0 + kFrameWidth / 2.0 * xScale * dot(d, right) / z)),
+                 int32_t(std::floor(kFrameHeight / 2.0 - kFrameHeight / 2.0 * yScale * dot(d, up) / z))};
+}
+
+// The level on the real GL device (Mesa llvmpipe).
+class DemoTracksMesaTest : public DemoLevelTest {
+protected:
+    void openDevice() override {
+        // With an engine context the device's screen is the shell's: here the pbuffer's size.
+        tscWinceState().screenWidth = kFrameWidth;
+        tscWinceState().screenHeight = kFrameHeight;
+        auto gl = std::make_unique<TScGLDevice>();
+        ASSERT_TRUE(tscOpenMesaDevice(*gl, kFrameWidth, kFrameHeight));
+        device = std::move(gl);
+    }
+    // A camera of the level at `eye` looking at `target`, made the active one.
+    void lookFrom(const double* eyeAt, const double* targetAt) {
+        const auto v = [](const double* p) { return TScVector3(fixed(p[0]), fixed(p[1]), fixed(p[2])); };
+        const TScVector3 eye = v(eyeAt), target = v(targetAt);
+        const int32_t index = static_cast<int32_t>(graph->getHighestIndex()) + 1;
+        TSeGraphCamera* camera = TSeGraphCamera::create(graph.get(), index);
+        ASSERT_NE(camera, nullptr);
+        graph->attach(graph->getRoot()->getIndex(), index);
+        camera->setPlacement(eye, target - eye,
+                             TScVector3(TScFixed::fromRaw(0), TScFixed::fromInt(1), TScFixed::fromRaw(0)));
+        camera->setProjection(TScFixed::fromRaw(65536), 0, 0, kFrameWidth, kFrameHeight,
+                              TScFixed::fromRaw(32768), TScFixed::fromInt(400));
+        camera->refresh();
+        graph->setActiveCameraIndex(index);
+    }
+    std::vector<uint32_t> render(const char* artifact) {
+        std::unique_ptr<TSeRenderContext> context(TSeRenderContext::create(graph.get(), device.get()));
+        EXPECT_NE(context, nullptr);
+        if (!context)
+            return {};
+        device->clear(kClear, TScFixed::fromRaw(TSC_FIXED_ONE), 7);
+        graph->updateRenderPass(context.get());
+        static_cast<TSeGraphCamera*>(graph->getObject(graph->getActiveCameraIndex()))->apply(context.get());
+        graph->render(context.get());
+        return tscReadBackFrame(*static_cast<TScGLDevice*>(device.get()), artifact);
+    }
+};
+
+}  // namespace
+
+TEST_F(DemoTracksMesaTest, TheHarbourLooksLikeATrack) {
+    ASSERT_NO_FATAL_FAILURE(placeImages());
+    ASSERT_NO_FATAL_FAILURE(loadLevel(harbour()));
+    // Behind the starting grid, looking north along the start straight.
+    const double eye[3] = {40, 8, -50}, target[3] = {40, 0, -5};
+    ASSERT_NO_FATAL_FAILURE(lookFrom(eye, target));
+    const std::vector<uint32_t> frame = render("demo-track-harbour");
+    ASSERT_EQ(frame.size(), size_t(kFrameWidth) * kFrameHeight);
+    const auto pixel = [&](const double* p) {
+        const Pixel at = project(eye, target, p);
+        EXPECT_TRUE(at.x >= 0 && at.x < kFrameWidth && at.y >= 0 && at.y < kFrameHeight)
+            << at.x << ", " << at.y;
+        return frame[size_t(std::clamp(at.y, 0, kFrameHeight - 1)) * kFrameWidth +
+                     size_t(std::clamp(at.x, 0, kFrameWidth - 1))];
+    };
+    const auto channel = [](uint32_t rgb, int shift) { return int32_t((rgb >> shift) & 0xFF); };
+    // The asphalt ahead: a dark grey.
+    const double road[3] = {41, 0, -30};
+    const uint32_t asphalt = pixel(road);
+    EXPECT_LT(std::abs(channel(asphalt, 16) - channel(asphalt, 8)), 24) << std::hex << asphalt;
+    EXPECT_LT(channel(asphalt, 8), 0x90) << std::hex << asphalt;
+    // The grass beside it.
+    const double verge[3] = {51, -0.2, -30};
+    const uint32_t grass = pixel(verge);
+    EXPECT_GT(channel(grass, 8), channel(grass, 16) + 16) << std::hex << grass;
+    EXPECT_GT(channel(grass, 8), channel(grass, 0)) << std::hex << grass;
+    // The water beyond the verge.
+    const double water[3] = {60, -1, 0};
+    const uint32_t sea = pixel(water);
+    EXPECT_GT(channel(sea, 0), channel(sea, 16) + 32) << std::hex << sea;
+    EXPECT_FALSE(tscNear565(sea, kClear));
+    // The sky dome above: blue over red.
+    const uint32_t sky = frame[size_t(2) * kFrameWidth + kFrameWidth / 2];
+    EXPECT_GT(channel(sky, 0), channel(sky, 16) + 16) << std::hex << sky;
+}

@@ -132,6 +132,9 @@ TEST_F(LevelSourceTest, MistakesNameTheFileAndKey) {
         {segment + "node.0.type = startlight\nnode.0.at = 0,5,0\nnode.0.lamps = 11\n"
                    "node.0.lamp.texture = lamp.tga\nnode.0.lamp.size = 1\n",
          "node.0.lamps"},
+        {segment + "node.0.type = plane\nnode.0.name = P\nnode.0.at = 0,0,0\nnode.0.size = 10,0\n"
+                   "node.0.texture = p.tga\nnode.0.repeat = 4\n",
+         "node.0.size: expected two sizes above 0"},
         {segment + sevenSpawns, "node.6.at: a level has at most six spawn points"},
     };
     for (const auto& c : cases) {
