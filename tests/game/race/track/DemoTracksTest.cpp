@@ -42,6 +42,7 @@
 #include "tests/engine/graphics/Fake2DDevice.h"
 #include "tests/engine/graphics/ImageFileSupport.h"
 #include "tests/engine/graphics/TScMesaTestSupport.h"
+#include "tests/engine/scene/ViewProjection.h"
 #include "tests/game/app/data/GameDataTestSupport.h"
 
 namespace {
@@ -401,31 +402,6 @@ TScFixed fixed(double v) {
     return TScFixed::fromRaw(static_cast<int32_t>(std::lround(v * 65536.0)));
 }
 
-double dot(const double* a, const double* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-struct Pixel {
-    int32_t x, y;
-};
-
-// Where a point lands on the frame of a camera at `eye` looking at `target` with +y up, computed
-// here in double precision (the engine's frame: right = up x forward).
-Pixel project(const double* eye, const double* target, const double* p) {
-    double f[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
-    const double n = std::sqrt(dot(f, f));
-    for (double& c : f) c /= n;
-    const double r = std::sqrt(f[2] * f[2] + f[0] * f[0]);
-    const double right[3] = {f[2] / r, 0, -f[0] / r};
-    const double up[3] = {f[1] * right[2] - f[2] * right[1], f[2] * right[0] - f[0] * right[2],
-                          f[0] * right[1] - f[1] * right[0]};
-    const double d[3] = {p[0] - eye[0], p[1] - eye[1], p[2] - eye[2]};
-    const double yScale = 1 / std::tan(kFov / 2), xScale = yScale * kFrameHeight / kFrameWidth;
-    const double z = dot(d, f);
-    return Pixel{int32_t(std::floor(kFrameWidth / 2.0 + kFrameWidth / 2.0 * xScale * dot(d, right) / z)),
-                 int32_t(std::floor(kFrameHeight / 2.0 - kFrameHeight / 2.0 * yScale * dot(d, up) / z))};
-}
-
 // The level on the real GL device (Mesa llvmpipe).
 class DemoTracksMesaTest : public DemoLevelTest {
 protected:
@@ -468,6 +444,7 @@ protected:
 }  // namespace
 
 TEST_F(DemoTracksMesaTest, TheHarbourLooksLikeATrack) {
+    using namespace tse_scene_test;
     ASSERT_NO_FATAL_FAILURE(placeImages());
     ASSERT_NO_FATAL_FAILURE(loadLevel(harbour()));
     // Behind the starting grid, looking north along the start straight.
@@ -476,7 +453,7 @@ TEST_F(DemoTracksMesaTest, TheHarbourLooksLikeATrack) {
     const std::vector<uint32_t> frame = render("demo-track-harbour");
     ASSERT_EQ(frame.size(), size_t(kFrameWidth) * kFrameHeight);
     const auto pixel = [&](const double* p) {
-        const Pixel at = project(eye, target, p);
+        const Pixel at = project(lookingAt(eye, target), p, kFrameWidth, kFrameHeight, kFov);
         EXPECT_TRUE(at.x >= 0 && at.x < kFrameWidth && at.y >= 0 && at.y < kFrameHeight)
             << at.x << ", " << at.y;
         return frame[size_t(std::clamp(at.y, 0, kFrameHeight - 1)) * kFrameWidth +
