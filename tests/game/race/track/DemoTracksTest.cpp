@@ -21,9 +21,11 @@
 #include "engine/graphics/device/TScDeviceLink.h"
 #include "engine/graphics/device/TScGLDevice.h"
 #include "engine/physics/collision/TSeBoundingVolume.h"
+#include "engine/scene/animation/TSePrsAnimationGroup.h"
 #include "engine/scene/chunks/TSeChunkSupport.h"
 #include "engine/scene/chunks/nodes/TSeGroupChunkLoader.h"
 #include "engine/scene/graph/TSeGraph.h"
+#include "engine/scene/graph/TSeGraphObjectType.h"
 #include "engine/scene/loader/TSeDefaultGraphLoader.h"
 #include "engine/scene/loader/TSeGraphIdTable.h"
 #include "engine/scene/nodes/TSeGraphCamera.h"
@@ -37,7 +39,9 @@
 #include "game/race/nodes/StartLightNode.h"
 #include "game/race/nodes/TrackSegmentNode.h"
 #include "game/race/nodes/TriggerNode.h"
+#include "game/race/rules/RaceAccess.h"
 #include "game/race/rules/SingleRace.h"
+#include "game/race/track/LevelAction.h"
 #include "game/race/track/TrackData.h"
 #include "tests/engine/graphics/Fake2DDevice.h"
 #include "tests/engine/graphics/ImageFileSupport.h"
@@ -92,6 +96,8 @@ struct Expected {
     };
     std::vector<Path> path;
     int32_t startActions;
+    // What the start list does in a quick race: groups it switches off and animations it starts.
+    std::vector<std::string> offAtStart, playingAtStart;
     bool sky;
     // Each trigger with its number of collision actions.
     std::vector<std::pair<std::string, int32_t>> triggers;
@@ -125,6 +131,9 @@ Expected harbour() {
     e.path = loopPath(18, {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 6, 7, 7, 7},
                       {4, 5, 6, 7, 8, 13, 14, 15, 16, 17}, 16.5);
     e.startActions = 2;
+    // The bonus ramp stays only in a career with 100 points.
+    e.offAtStart = {"BONUSRAMP"};
+    e.playingAtStart = {"CRANE"};
     e.sky = true;
     e.triggers = {{"STUNTGATE", 2}, {"BOOSTSTRIP", 3}};
     return e;
@@ -148,6 +157,7 @@ Expected canyon() {
     e.path.push_back({"WP20", "WP21", "", "BAD7", 14.0});
     e.path.push_back({"WP21", "WP08", "", "BAD7", 14.0});
     e.startActions = 1;
+    e.playingAtStart = {"ROLLINGROCK"};
     e.sky = false;
     e.triggers = {{"SHORTCUTBONUS", 2}};
     return e;
@@ -368,11 +378,37 @@ TEST_P(DemoTracksTest, LevelHoldsWhatItsDescriptionSays) {
     ASSERT_NE(t.getStartLight(), nullptr);
     EXPECT_EQ(t.getStartLight()->getLampCount(), e.lamps);
     EXPECT_EQ(t.getStartActions().size(), e.startActions);
+    // The race takes the track data and runs the start list, which starts the animations (stopped
+    // here first, as a played-out one would be) and switches groups off.
+    for (const std::string& name : e.playingAtStart) {
+        auto* group = static_cast<TSePrsAnimationGroup*>(graph->findByName(name.c_str()));
+        ASSERT_NE(group, nullptr) << name;
+        ASSERT_EQ(group->getTypeId(), TSE_OBJECT_PRS_ANIMATION_GROUP) << name;
+        group->stop();
+    }
+    raceModeOf(graph.get())->setTrackData(trackData.get());
+    for (const std::string& name : e.offAtStart) {
+        const auto* group = static_cast<TSeGraphGroup*>(graph->findByName(name.c_str()));
+        ASSERT_NE(group, nullptr) << name;
+        EXPECT_FALSE(group->isEnabled()) << name;
+        EXPECT_FALSE(group->isCollisionEnabled()) << name;
+    }
+    for (const std::string& name : e.playingAtStart)
+        EXPECT_TRUE(static_cast<TSePrsAnimationGroup*>(graph->findByName(name.c_str()))->isPlaying()) << name;
     for (const auto& [name, actions] : e.triggers) {
         const auto* trigger = static_cast<TriggerNode*>(graph->findByName(name.c_str()));
         ASSERT_NE(trigger, nullptr) << name;
         ASSERT_EQ(trigger->getTypeId(), GAME_NODE_TRIGGER) << name;
         EXPECT_EQ(trigger->getActions().size(), actions) << name;
+        // A text a trigger shows is in the pack's texts: a missing one would show its key.
+        for (int32_t i = 0; i < trigger->getActions().size(); ++i) {
+            const LevelAction* action = trigger->getActions().get(i);
+            if (action->getType() == LEVEL_ACTION_TEXT) {
+                ASSERT_NE(action->getText(), nullptr) << name;
+                EXPECT_EQ(std::string(action->getText()).find("race."), std::string::npos)
+                    << action->getText();
+            }
+        }
     }
 
     bool sky = false;
