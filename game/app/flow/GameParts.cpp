@@ -15,6 +15,8 @@
 #include "engine/scene/render/TSeRenderContext.h"
 #include "engine/scene/sound/TSeSoundScape.h"
 #include "game/app/flow/MultiplayerSession.h"
+#include "game/app/level/LevelLoader.h"
+#include "game/app/level/LevelRecordReader.h"
 #include "game/menus/MenuScreens.h"
 #include "game/race/rules/SingleRace.h"
 #include "game/race/rules/TournamentRace.h"
@@ -44,6 +46,10 @@ TSeVisibilityManager* createPlainVisibility() {
     return new (std::nothrow) TSeVisibilityManager();
 }
 
+LevelRecordReader* createRecordReader(TSeGraph* graph, LevelLoader* loader) {
+    return LevelRecordReader::create(graph, loader);
+}
+
 RaceRules* createSingleRace(RaceType type, int32_t racers, int32_t laps, TSeGraph* graph) {
     return SingleRace::create(type, racers, laps, graph);
 }
@@ -61,6 +67,8 @@ void installGameParts(GameParts* parts) {
     parts->createTicker = TSeGraphTicker::create;
     parts->createVisibilityManager = createPlainVisibility;
     parts->createAudioManager = TSeGraphAudioManager::create;
+    parts->createLevelLoader = LevelLoader::create;
+    parts->createRecordReader = createRecordReader;
     parts->raceModes.createSingle = createSingleRace;
     parts->raceModes.createTournament = TournamentRace::create;
     parts->startNetwork = tscNetStart;

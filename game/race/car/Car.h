@@ -1,16 +1,26 @@
 #pragma once
 // The race car as the rules and the track reach it: a scene node of type 2001 (GAME_NODE_CAR) that
-// knows its racer. The rules start it, hand it to the autopilot when it finishes or is wrecked, and
-// pass on the repairs and nitro of level actions; the checkpoints and triggers read its racer. The
-// car's own issue builds the node on this class; the graph owns every car.
+// knows its racer. The level loader sets it up; the rules start it, hand it to the autopilot when it finishes
+// or is wrecked, and pass on the repairs and nitro of level actions; the checkpoints and triggers read its
+// racer. The car's own issue builds the node on this class; the graph owns every car.
 
 #include <cstdint>
 
 #include "engine/core/math/TScFixed.h"
+#include "engine/core/math/TScVector.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
+
+class TrackData;
 
 class Car : public TSeGraphGroup {
 public:
+    // --- Set up by the level loader --------------------------------------------------------------
+    virtual void setRacerIndex(int32_t racer) = 0;
+    // The level the car drives on (not owned by the car).
+    virtual void setTrackData(TrackData* trackData) = 0;
+    // Puts the car at the position, facing the target.
+    virtual void respawn(const TScVector3& position, const TScVector3& target) = 0;
+
     // 0-based racer index; -1 until the level loader gives it one.
     virtual int32_t getRacerIndex() const = 0;
     // The start light has run: the car may drive.

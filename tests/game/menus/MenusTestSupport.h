@@ -51,11 +51,12 @@ constexpr int32_t kStart = static_cast<int32_t>(TSC_KEY_START);
 // A race mode that keeps what the menus give it and notes the calls that draw drivers.
 class RecordingRace : public RaceRules {
 public:
-    explicit RecordingRace(RaceType type, int32_t racers) : RaceRules(type, nullptr), type(type), racers(racers) {}
-    RaceType getRaceType() const override { return type; }
+    explicit RecordingRace(RaceType type, int32_t racers)
+        : RaceRules(type, nullptr), type(type), racers(racers) {}
     bool isRaceOver() const override { return false; }
     bool canPause() const override { return true; }
     void start() override {}
+    RaceType getRaceType() const override { return type; }
     bool isRacerFinished(int32_t) const override { return false; }
     bool isRacerWrecked(int32_t) const override { return false; }
     uint32_t getBestLapTime(int32_t) const override { return 0; }

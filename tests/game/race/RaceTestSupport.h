@@ -75,6 +75,9 @@ public:
             car->racer = racer;
         return car;
     }
+    void setRacerIndex(int32_t index) override { racer = index; }
+    void setTrackData(TrackData*) override {}
+    void respawn(const TScVector3&, const TScVector3&) override {}
     int32_t getRacerIndex() const override { return racer; }
     void onRaceStart() override { ++starts; }
     void switchToAutopilot() override { ++autopilots; }
