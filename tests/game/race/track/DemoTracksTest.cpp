@@ -1,12 +1,10 @@
 // The demo pack's levels as the content build made them: the built libraries in a scratch data
-// root, the hub over them with the pack's data on its settings stack, and each level file loaded
-// by the engine's graph loader with the track node types registered as the game's record reader
-// registers them. Level images resolve beside the level file; the engine's loader takes names as
-// they are, so the test puts them where that resolution leads. Each level's TrackData is checked
-// against its description in data/BRD_pack_demo/levels/, and the harbour is drawn on the real GL
-// device (Mesa llvmpipe) from behind the starting grid, the frame kept as the test artifact
-// build/test-artifacts/demo-track-harbour.tga: asphalt, grass and water where they belong, the sky
-// dome above.
+// root, the hub over them with the pack's data on its settings stack, and each level file read by
+// the game's level loader and record reader (names inside it resolve beside it). Each level's
+// TrackData is checked against its description in data/BRD_pack_demo/levels/, its start list run
+// by the race; and the harbour is drawn on the real GL device (Mesa llvmpipe) from behind the
+// starting grid, the frame kept as the test artifact build/test-artifacts/demo-track-harbour.tga:
+// asphalt, grass and water where they belong, the sky dome above.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,24 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/io/TScBoundedReader.h"
 #include "engine/core/shell/TScWinceShell.h"
 #include "engine/graphics/device/TScDeviceLink.h"
 #include "engine/graphics/device/TScGLDevice.h"
 #include "engine/physics/collision/TSeBoundingVolume.h"
 #include "engine/scene/animation/TSePrsAnimationGroup.h"
-#include "engine/scene/chunks/TSeChunkSupport.h"
-#include "engine/scene/chunks/nodes/TSeGroupChunkLoader.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"
-#include "engine/scene/loader/TSeDefaultGraphLoader.h"
-#include "engine/scene/loader/TSeGraphIdTable.h"
 #include "engine/scene/nodes/TSeGraphCamera.h"
 #include "engine/scene/render/TSeRenderContext.h"
-#include "engine/scene/resources/TSeGraphResourceManager.h"
 #include "game/app/GameData.h"
 #include "game/app/data/ContentPack.h"
 #include "game/app/data/ContentRegistry.h"
+#include "game/app/level/LevelLoader.h"
 #include "game/race/nodes/GameNodeType.h"
 #include "game/race/nodes/SkyNode.h"
 #include "game/race/nodes/StartLightNode.h"
@@ -55,20 +48,6 @@ const std::string kBin = TESSERA_BINARY_DIR "/bin";
 const char kLevelFolder[] = "p1/levels/";
 // Height fields sample the road on a grid of 1 unit.
 constexpr double kGroundTolerance = 0.1;
-
-// The game node records: made by their type's factory in pass 0, read as groups in pass 1.
-class TrackNodeChunkLoader : public TSeGraphChunkLoader {
-public:
-    bool load(TSeGraph* graph, int32_t pass, TScBoundedReader& stream, TSeGraphIdTable& idTable,
-              const TSeGraphChunkHeader& chunk, int32_t& rootIndex) override {
-        if (pass == 0) {
-            const GameNodeFactory make = findTrackNodeFactory(chunk.type);
-            const int32_t index = make ? tseChunkIndex(idTable, chunk, stream) : -1;
-            return index >= 0 && tseChunkCreated(make(graph, index), idTable, chunk, stream);
-        }
-        return TSeGroupChunkLoader::readPlacedNode(graph, stream, idTable, chunk, rootIndex, true);
-    }
-};
 
 inline double real(TScFixed f) {
     return f.raw() / 65536.0;
@@ -228,24 +207,21 @@ protected:
         // The pack's data on top of the settings stack, as the race's track keys leave it.
         ASSERT_NE(pack->getResource(), nullptr);
         graph.reset(TSeGraph::create());
-        resources.reset(TSeGraphResourceManager::create());
-        loader.reset(TSeDefaultGraphLoader::create(graph.get()));
-        ASSERT_TRUE(graph && resources && loader);
-        for (int32_t type = GAME_NODE_TRACK_SEGMENT; type <= GAME_NODE_RESET_ZONE; ++type)
-            loader->registerChunkLoader(type, &trackNodes);
+        levels.reset(LevelLoader::create());
+        ASSERT_TRUE(graph && levels);
         graph->setDefaultBoundsKind(TSeBoundingVolume::BOX);
         graph->setDefaultGroupBoundsKind(TSeBoundingVolume::BOX);
-        graph->setResourceManager(resources.get());
+        graph->setResourceManager(levels.get());
         graph->setStateManager(gameData);
-        resources->setLoader(loader.get());
+        ASSERT_NE(levels->getRecordReader(), nullptr);
     }
     void TearDown() override {
         if (gameData)
             gameData->releaseRace();
         trackData.reset();
+        // The graph unloads through its manager while both exist.
         graph.reset();
-        loader.reset();
-        resources.reset();
+        levels.reset();
         TScCore::getContext()->graphicsDevice = nullptr;
         tscSetGraphicsDevice(nullptr);
         device.reset();
@@ -254,7 +230,8 @@ protected:
         GameDataTest::TearDown();
     }
 
-    // The level loaded and settled as the level loader leaves it, then its TrackData.
+    // The level read by the game's record reader and settled as the level loader leaves it (the
+    // cars, which the pack does not have yet, left out), then its TrackData.
     void loadLevel(const Expected& e) {
         // The race the level loader loads for: its track's keys, among them the detail limits.
         SingleRace* race = SingleRace::create(RACE_QUICK, 1, 1, graph.get());
@@ -263,37 +240,19 @@ protected:
         race->setTrack(1, e.track);
         ASSERT_STREQ(race->getTrackModel(), (std::string(kLevelFolder) + e.file).c_str());
         const std::string level = race->getTrackModel();
-        ASSERT_TRUE(resources->load(level.c_str())) << level << ": " << resources->getErrorText();
+        ASSERT_TRUE(levels->load(level.c_str())) << level << ": " << levels->getErrorText();
         graph->updateRenderPass(nullptr);
         graph->updateCollisionPass();
         trackData.reset(TrackData::create(graph.get(), level.c_str()));
         ASSERT_NE(trackData, nullptr);
     }
-    // The level's images where a name beside the level resolves for the engine's loader.
-    void placeImages() {
-        for (const char* image : {"road.tga", "kerb.tga", "grass.tga", "sand.tga", "lines.tga", "lamp.tga",
-                                  "ramp.tga", "crate.tga", "wall.tga", "water.tga", "rock.tga"}) {
-            const std::string name = std::string(kLevelFolder) + image;
-            TScFile* in = TScFile::open(name.c_str(), "rb");
-            ASSERT_NE(in, nullptr) << name;
-            std::string bytes;
-            char block[4096];
-            for (int32_t n; (n = in->read(block, 1, sizeof block)) > 0;) bytes.append(block, size_t(n));
-            in->close();
-            ASSERT_FALSE(bytes.empty()) << name;
-            putFile(image, bytes);
-        }
-    }
-
     virtual void openDevice() { device = std::make_unique<tsc_test::Fake2DDevice>(); }
 
     TScImageLoader* imageLoaders = nullptr;
     std::unique_ptr<TScGraphicsDevice> device;
     ContentPack* pack = nullptr;
-    TrackNodeChunkLoader trackNodes;
     std::unique_ptr<TSeGraph> graph;
-    std::unique_ptr<TSeGraphResourceManager> resources;
-    std::unique_ptr<TSeDefaultGraphLoader> loader;
+    std::unique_ptr<LevelLoader> levels;
     std::unique_ptr<TrackData> trackData;
 };
 
@@ -303,7 +262,6 @@ class DemoTracksTest : public DemoLevelTest, public testing::WithParamInterface<
 
 TEST_P(DemoTracksTest, LevelHoldsWhatItsDescriptionSays) {
     const Expected& e = GetParam();
-    ASSERT_NO_FATAL_FAILURE(placeImages());
     ASSERT_NO_FATAL_FAILURE(loadLevel(e));
     const TrackData& t = *trackData;
 
@@ -481,7 +439,6 @@ protected:
 
 TEST_F(DemoTracksMesaTest, TheHarbourLooksLikeATrack) {
     using namespace tse_scene_test;
-    ASSERT_NO_FATAL_FAILURE(placeImages());
     ASSERT_NO_FATAL_FAILURE(loadLevel(harbour()));
     // Behind the starting grid, looking north along the start straight.
     const double eye[3] = {40, 8, -50}, target[3] = {40, 0, -5};
