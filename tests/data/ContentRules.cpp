@@ -31,7 +31,7 @@ const std::vector<ContentRule>& contentRules() {
         {GAME, "language", K::TEXT},
 
         // The menu music; the sound manager's effects are added under its own keys.
-        {GAME, "music.all", K::MUSIC, "0,1-12,21,32"},
+        {GAME, "music.all", K::MUSIC, "0,1-12,21,32,43,46"},
 
         // The splash screens: a picture that does not load ends the game.
         {GAME, "splash.tessera", K::IMAGE_FILE},
@@ -197,6 +197,9 @@ const std::vector<ContentRule>& contentRules() {
         {GAME, "game.raceover.3", K::TEXT_FORMAT},
         {GAME, "game.raceover.4", K::TEXT_FORMAT},
         {GAME, "demomode.enddelay", K::RANGE, "1,3600000"},
+        // The race's end jingles: the orders the music rule holds to exist.
+        {GAME, "game.win.pattern", K::RANGE, "43,43"},
+        {GAME, "game.lose.pattern", K::RANGE, "46,46"},
 
         // Packs: texts and drivers.
         {PACK, "pack.lang.%s", K::SETTINGS, nullptr, "lang.list"},
