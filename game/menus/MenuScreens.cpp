@@ -1,6 +1,7 @@
 #include "game/menus/MenuScreens.h"
 
 #include "game/app/screens/ScreenFactory.h"
+#include "game/menus/championship/ChampionshipBarScreen.h"
 #include "game/menus/profiles/DeleteProfileScreen.h"
 #include "game/menus/profiles/InputNameScreen.h"
 #include "game/menus/profiles/ProfileScreen.h"
@@ -41,4 +42,6 @@ void installMenuScreens(ScreenFactory* factory) {
     factory->install(SCREEN_PROFILE, makePlain<ProfileScreen>);
     factory->install(SCREEN_INPUT_NAME, makePlain<InputNameScreen>);
     factory->install(SCREEN_DELETE_PROFILE, makePlain<DeleteProfileScreen>);
+
+    factory->install(SCREEN_CHAMPIONSHIP_BAR, makePlain<ChampionshipBarScreen>);
 }

@@ -11,6 +11,7 @@
 #include "game/app/flow/GameState.h"
 #include "game/app/screens/MenuScreen.h"
 #include "game/app/screens/WidgetRecord.h"
+#include "game/app/widgets/MaskedButton.h"
 
 namespace {
 
@@ -68,4 +69,8 @@ int32_t menuCoordinate(int64_t value) {
     return static_cast<int32_t>(value < -kCoordinateLimit  ? -kCoordinateLimit
                                 : value > kCoordinateLimit ? kCoordinateLimit
                                                            : value);
+}
+
+MaskedButton* menuButton(const MenuScreen& screen, const char* name) {
+    return static_cast<MaskedButton*>(widgetOfType(screen, name, "button"));
 }
