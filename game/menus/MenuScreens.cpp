@@ -2,6 +2,8 @@
 
 #include "game/app/screens/ScreenFactory.h"
 #include "game/menus/championship/ChampionshipBarScreen.h"
+#include "game/menus/championship/ChampionshipRaceScreen.h"
+#include "game/menus/championship/ChampionshipVictoryScreen.h"
 #include "game/menus/profiles/DeleteProfileScreen.h"
 #include "game/menus/profiles/InputNameScreen.h"
 #include "game/menus/profiles/ProfileScreen.h"
@@ -44,4 +46,6 @@ void installMenuScreens(ScreenFactory* factory) {
     factory->install(SCREEN_DELETE_PROFILE, makePlain<DeleteProfileScreen>);
 
     factory->install(SCREEN_CHAMPIONSHIP_BAR, makePlain<ChampionshipBarScreen>);
+    factory->install(SCREEN_CHAMPIONSHIP_RACE, makePlain<ChampionshipRaceScreen>);
+    factory->install(SCREEN_CHAMPIONSHIP_VICTORY, makePlain<ChampionshipVictoryScreen>);
 }

@@ -202,6 +202,7 @@ protected:
         TearDown();
         graph = nullptr;
         texts.clear();
+        gameFiles.clear();
         SetUp();
     }
 
