@@ -2,6 +2,7 @@
 
 #include "game/app/screens/ScreenFactory.h"
 #include "game/menus/championship/ChampionshipBarScreen.h"
+#include "game/menus/championship/ChampionshipLadderScreen.h"
 #include "game/menus/championship/ChampionshipRaceScreen.h"
 #include "game/menus/championship/ChampionshipVictoryScreen.h"
 #include "game/menus/profiles/DeleteProfileScreen.h"
@@ -47,5 +48,6 @@ void installMenuScreens(ScreenFactory* factory) {
 
     factory->install(SCREEN_CHAMPIONSHIP_BAR, makePlain<ChampionshipBarScreen>);
     factory->install(SCREEN_CHAMPIONSHIP_RACE, makePlain<ChampionshipRaceScreen>);
+    factory->install(SCREEN_CHAMPIONSHIP_LADDER, makePlain<ChampionshipLadderScreen>);
     factory->install(SCREEN_CHAMPIONSHIP_VICTORY, makePlain<ChampionshipVictoryScreen>);
 }

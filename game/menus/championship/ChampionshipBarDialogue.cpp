@@ -28,6 +28,7 @@
 #include "game/app/sound/SoundManager.h"
 #include "game/app/widgets/MaskedButton.h"
 #include "game/menus/championship/ChampionshipBarScreen.h"
+#include "game/menus/championship/ChampionshipCaptions.h"
 #include "game/menus/common/MenuWidgets.h"
 #include "game/race/rules/RaceRules.h"
 
@@ -252,32 +253,12 @@ void ChampionshipBarScreen::scroll(int32_t step) {
 // --- Buttons ---------------------------------------------------------------------------------------
 
 void ChampionshipBarScreen::showCaptions(bool alone) {
-    struct Caption {
-        const char* widget;
-        const char* prefix;
-        const char* key;
-    };
-    const Caption captions[] = {{"cancel", m_cancelPrefix, "m.championship.cancel"},
-                                {"continue", m_continuePrefix, "m.championship.continue"}};
-    for (const Caption& c : captions) {
-        MaskedButton* button = menuButton(*this, c.widget);
-        if (!button)
-            continue;
-        const bool on = !alone || c.widget[1] == 'a';
-        button->setEnabled(on);
-        button->setVisible(on);
-        if (!on)
-            continue;
-        const char* text = data()->getContentRegistry()->getText(c.key);
-        char caption[128];
-        tscSnprintf(caption, sizeof caption, "%s%s", c.prefix ? c.prefix : "", text ? text : c.key);
-        button->setCaption(caption);
-        if (TScPrinter* printer = button->getPrinter()) {
-            int32_t width = 0;
-            int32_t height = 0;
-            printer->measure(caption, width, height);
-            button->setSize(width, height);
-        }
+    showPrefixedCaption(*this, "cancel", m_cancelPrefix, "m.championship.cancel");
+    if (!alone) {
+        showPrefixedCaption(*this, "continue", m_continuePrefix, "m.championship.continue");
+    } else if (TSeGuiComponent* next = menuWidget(*this, "continue")) {
+        next->setVisible(false);
+        next->setEnabled(false);
     }
 }
 
