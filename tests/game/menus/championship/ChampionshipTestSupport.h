@@ -166,6 +166,12 @@ protected:
         MenusTest::SetUp();
         TScResourceDatabase::setDefaultBuilder(&lines);
     }
+    // A tournament's race mode reaches the graph as it goes: it goes before the graph does.
+    void TearDown() override {
+        if (gameData)
+            gameData->releaseRace();
+        MenusTest::TearDown();
+    }
 
     // The game with pack 2 (its data extended by `extra`, league dialogues `dialogue`), profile
     // "Zoe" showing pack 2, and its progress.
