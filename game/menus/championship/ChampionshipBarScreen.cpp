@@ -671,7 +671,8 @@ void ChampionshipBarScreen::paint() {
         images->begin2D();
     MenuScreen::paint();
     m_chatLit = false;
-    switch (m_mode) {
+    // A bar without a championship only waits for the main menu.
+    switch (m_progress ? m_mode : -1) {
         case MODE_IDLE:
             paintScene();
             break;
@@ -684,8 +685,13 @@ void ChampionshipBarScreen::paint() {
         case MODE_CHALLENGE:
             paintChallenge();
             break;
-        default:
+        case MODE_DIALOGUE:
+        case MODE_LEAGUE_WON:
+        case MODE_FINAL_INTRODUCTION:
+        case MODE_CHAMPIONSHIP_WON:
             paintPage();
+            break;
+        default:
             break;
     }
     if (images)

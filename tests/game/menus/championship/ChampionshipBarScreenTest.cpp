@@ -107,6 +107,7 @@ TEST_F(ChampionshipBarScreenTest, APackWithoutChampionshipGoesBackToTheMainMenu)
     startChampionship();
     gameData->getCurrentProfile()->setCurrentPack(1);
     enterBar();
+    screen->paint();
     EXPECT_EQ(requested(), STATE_MAIN_MENU);
     EXPECT_NE(trace().find("holds no championship"), std::string::npos);
 }
