@@ -35,6 +35,7 @@
 #include "game/app/flow/GameState.h"
 #include "game/app/widgets/MaskedButton.h"
 #include "game/menus/championship/ChampionshipDraws.h"
+#include "game/menus/championship/ChampionshipRacers.h"
 #include "game/menus/common/MenuWidgets.h"
 
 namespace {
@@ -557,16 +558,7 @@ bool ChampionshipBarScreen::drawEventTrack() {
 }
 
 void ChampionshipBarScreen::setUpPlayer() {
-    GameData* gd = data();
-    DriverSettings* player = gd->getOpponentRoster()->getSlot(0);
-    if (!player)
-        return;
-    const uint16_t car = m_progress->getChampionshipCar();
-    player->packId = pack()->getId();
-    player->car = static_cast<uint8_t>(car);
-    player->carFlagBit = static_cast<uint8_t>(car >> 8);
-    if (RaceRules* race = gd->getRaceMode())
-        race->setRacerDriver(0, player);
+    seatChampionshipPlayer(data(), *m_progress, pack()->getId());
 }
 
 bool ChampionshipBarScreen::startRaceEvent() {

@@ -24,6 +24,7 @@
 #include "game/menus/championship/ChampionshipBarScreen.h"
 #include "game/menus/championship/ChampionshipCaptions.h"
 #include "game/menus/championship/ChampionshipDraws.h"
+#include "game/menus/championship/ChampionshipRacers.h"
 #include "game/menus/common/MenuWidgets.h"
 
 namespace {
@@ -278,15 +279,8 @@ bool ChampionshipLadderScreen::startStage() {
         return false;
     }
     race->setupRound();
+    seatChampionshipPlayer(data, *progress, packId);
     OpponentRoster* roster = data->getOpponentRoster();
-    DriverSettings* player = roster->getSlot(0);
-    if (player) {
-        const uint16_t car = progress->getChampionshipCar();
-        player->packId = packId;
-        player->car = static_cast<uint8_t>(car);
-        player->carFlagBit = static_cast<uint8_t>(car >> 8);
-        race->setRacerDriver(0, player);
-    }
     for (int32_t i = 0; i + 1 < ladder->getRacerCount(); ++i) {
         const int32_t opponent = ladder->getOpponent(i);
         if (opponent != TournamentLadder::kNoDriver)
