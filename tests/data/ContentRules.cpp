@@ -133,6 +133,8 @@ const std::vector<ContentRule>& contentRules() {
         // in the packs the leagues, their dialogues, backgrounds and tournaments, the drivers'
         // pictures and challenge texts, and the race event's posters.
         {GAME, "music.bars", K::MUSIC, "1-12"},
+        {MENU, "menu.main", K::LAYOUT,
+         "championship:button,arrowlchampionship:button,arrowrchampionship:button,championshipname:label"},
         // The league count is the pack's; the bar's layout keys are the game's, one per league.
         {MENU, "menu.championship.league.1", K::LAYOUT, kBarWidgets},
         {MENU, "menu.championship.league.2", K::LAYOUT, kBarWidgets},
