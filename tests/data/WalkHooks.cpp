@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/io/TScFile.h"
+#include "game/app/data/PackProgress.h"
 #include "game/app/data/PersistentData.h"
 #include "game/app/data/Profile.h"
 
@@ -73,6 +74,23 @@ std::string currentProfileNamed(const std::string& folder, const std::string& ar
     return "";
 }
 
+// The current profile has read the first chat of its championship: the episode's advance is due
+// and the chat's next race is the first track.
+std::string championshipChatRead(const std::string& folder, const std::string& name) {
+    SavePtr save;
+    std::string problem = readSave(folder, name, &save);
+    if (!problem.empty())
+        return problem;
+    const Profile* profile = save->getProfile(save->getCurrentProfileSlot());
+    const PackProgress* progress = profile ? profile->findPackProgress(profile->getCurrentPack()) : nullptr;
+    if (!progress)
+        return "the save file " + name + " holds no championship of the current profile";
+    if (!progress->getAdvanceFlag() || progress->getEventTrack() != 0)
+        return "the championship in " + name + " has advance " + std::to_string(progress->getAdvanceFlag()) +
+               " and event track " + std::to_string(progress->getEventTrack()) + ", not 1 and 0";
+    return "";
+}
+
 }  // namespace
 
 const std::map<std::string, WalkHook>& walkActions() {
@@ -88,6 +106,7 @@ const std::map<std::string, WalkHook>& walkChecks() {
         {"sound-off", soundIsOff},
         // "current-profile FILE NAME"
         {"current-profile", currentProfileNamed},
+        {"championship-chat-read", championshipChatRead},
     };
     return checks;
 }
