@@ -17,6 +17,7 @@
 #include "tools/lib/TextureSource.h"
 #include "tools/lib/audio/MusicSource.h"
 #include "tools/lib/audio/SoundSource.h"
+#include "tools/lib/scene/LevelSource.h"
 
 namespace {
 
@@ -29,11 +30,13 @@ const struct {
     const char* what;
 } kKinds[] = {
     {"settings", compileSettingsSource, "settings text (UTF-8) to the game's Latin-1"},
+    {"text", compileTextSource, "plain text (UTF-8) to the game's Latin-1"},
     {"font", compileFontSource, "grid font description to a 32-bit TGA"},
     {"digits", compileDigitFontSource, "digit font description to an 8-bit PCX"},
     {"texture", compileTextureSource, "texture recipe to a TGA"},
     {"sound", compileSoundSource, "synthesiser recipe to a 16-bit WAV"},
     {"music", compileMusicSource, "music score to an XM module"},
+    {"level", compileLevelSource, "level description to a level scene file"},
 };
 
 int usage(FILE* out) {

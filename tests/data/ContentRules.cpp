@@ -1,5 +1,7 @@
 #include "tests/data/ContentRules.h"
 
+#include <string>
+
 #include "game/app/sound/SoundManager.h"
 
 namespace tsc_test {
@@ -19,17 +21,31 @@ constexpr const char* kBarWidgets =
     "down:button,cancel:button,continue:button,challengechoice:label,pointswager:button,carwager:button,"
     "arrowlpoints:button,points:label,arrowrpoints:button";
 
-// The table with a rule for each effect the sound manager loads at start, under the keys it reads.
-std::vector<ContentRule> withEffects(std::vector<ContentRule> table) {
+// The table with a rule for each effect the sound manager loads at start, under the keys it reads,
+// and for the race's tables by position N of M racers (M = 1 to 4), which a race reads as 0 when
+// missing.
+std::vector<ContentRule> withEffectsAndPositions(std::vector<ContentRule> table) {
     for (int32_t id = 0; id < SFX_COUNT; ++id)
         table.push_back({GAME, SoundManager::getEffectKey(id), K::SOUND});
+    static const std::vector<std::string> positionKeys = [] {
+        std::vector<std::string> keys;
+        for (int32_t m = 1; m <= 4; ++m) {
+            for (int32_t n = 1; n <= m; ++n) {
+                const std::string place = std::to_string(n) + ".of." + std::to_string(m);
+                keys.push_back("game.position.multiplier." + place);
+                keys.push_back("game.finish.points." + place);
+            }
+        }
+        return keys;
+    }();
+    for (const std::string& key : positionKeys) table.push_back({GAME, key.c_str(), K::RANGE, "0,100000"});
     return table;
 }
 
 }  // namespace
 
 const std::vector<ContentRule>& contentRules() {
-    static const std::vector<ContentRule> rules = withEffects({
+    static const std::vector<ContentRule> rules = withEffectsAndPositions({
         // Start-up: the save file, the menu resources and the languages.
         {GAME, "persistent.data.file", K::FILE_NAME},
         {GAME, "menu.common", K::SETTINGS},
@@ -37,8 +53,8 @@ const std::vector<ContentRule>& contentRules() {
         {GAME, "lang.%s", K::SETTINGS, nullptr, "lang.list"},
         {GAME, "language", K::TEXT},
 
-        // The menu music; the sound manager's effects are added under its own keys.
-        {GAME, "music.all", K::MUSIC, "0,1-12,21,32"},
+        // The menu music and the stunt jingle; the sound manager's effects are added under its own keys.
+        {GAME, "music.all", K::MUSIC, "0,1-12,21,32,41"},
 
         // The splash screens: a picture that does not load ends the game.
         {GAME, "splash.tessera", K::IMAGE_FILE},
@@ -53,6 +69,20 @@ const std::vector<ContentRule>& contentRules() {
         {GAME, "splash.game.fadein.length", K::RANGE, "0,600000"},
         {GAME, "splash.game.fadeout", K::VALUE},
         {GAME, "splash.game.fadeout.length", K::RANGE, "0,600000"},
+
+        // The race: its start, the stunt scoring and the timed texts with the numbers they show.
+        {GAME, "race.start.delay", K::RANGE, "0,600000"},
+        {GAME, "startlight.light.delay", K::RANGE, "1,60000"},
+        {GAME, "jump.min.duration", K::VALUE},
+        {GAME, "jump.points.mul", K::VALUE},
+        {GAME, "crowd.shout.threshold", K::VALUE},
+        {GAME, "game.stuntjump", K::TEXT_FORMAT, "d,d,s"},
+        {GAME, "game.stuntjump2", K::TEXT_FORMAT, "d"},
+        {GAME, "game.stuntmultiplier", K::TEXT_FORMAT, "d,d"},
+        {GAME, "game.totalpoints", K::TEXT_FORMAT, "d"},
+        {GAME, "game.lapcompleted", K::TEXT_FORMAT, "d,d,s"},
+        {GAME, "game.carwrecked", K::TEXT_FORMAT, ""},
+        {GAME, "game.carwrecked.continue", K::TEXT_FORMAT, ""},
 
         // Widget types whose widgets are not made without a printer.
         {MENU, "default.button.printer", K::PRINTER_OF},
@@ -108,6 +138,37 @@ const std::vector<ContentRule>& contentRules() {
         {LAYOUT, "trackname.position", K::VALUE, nullptr, "menu.selecttrack"},
         {LAYOUT, "trackimage.position", K::VALUE, nullptr, "menu.selecttrack"},
         {LAYOUT, "slot.active.char", K::VALUE, nullptr, "menu.selectprofile"},
+
+        // The information screens: the main menu's ways to them, their layouts with the widgets and
+        // keys each screen looks up, the credits' settings, and the texts the screens read whole.
+        {MENU, "menu.main", K::LAYOUT, "highscores:button,options:button,instructions:button"},
+        {MENU, "menu.options", K::LAYOUT,
+         "fxsli:slider,volsli:slider,checkfx:checkbox,checkmusic:checkbox,fxbut:button,musicbut:button,"
+         "language:button,prevlang:button,nextlang:button,langname:label,creds:button,career:button,"
+         "ok:button,background:panel"},
+        {LAYOUT, "background.image", K::IMAGE_OF, nullptr, "menu.options"},
+        {MENU, "menu.selecthighscores", K::LAYOUT,
+         "laptimes:button,racetimes:button,stuntjumps:button,halloffame:button,back:button"},
+        {MENU, "menu.highscores", K::LAYOUT,
+         "title:label,listname:label,arrowl:button,arrowr:button,highscores:label,back:button"},
+        {LAYOUT, "title.text.laptimes", K::TEXT_OF, nullptr, "menu.highscores"},
+        {LAYOUT, "title.text.racetimes", K::TEXT_OF, nullptr, "menu.highscores"},
+        {LAYOUT, "title.text.stuntjumps", K::TEXT_OF, nullptr, "menu.highscores"},
+        {LAYOUT, "title.text.halloffame", K::TEXT_OF, nullptr, "menu.highscores"},
+        {LAYOUT, "highscores.row.offset", K::RANGE, "1,480", "menu.highscores"},
+        {LAYOUT, "highscores.name.x", K::VALUE, nullptr, "menu.highscores"},
+        {LAYOUT, "highscores.score.x", K::VALUE, nullptr, "menu.highscores"},
+        {MENU, "menu.instructions", K::LAYOUT, "text:label,prev:button,next:button,ok:button"},
+        {LAYOUT, "text.filename", K::TEXT_FILE, nullptr, "menu.instructions"},
+        {MENU, "menu.default.background", K::IMAGE},
+        {MENU, "menu.credits.printer", K::PRINTER_OF},
+        {MENU, "menu.credits.text.file", K::TEXT_FILE},
+        {MENU, "menu.credits.scrollspeed", K::RANGE, "1,10000"},
+        {MENU, "menu.credits.scrollstart", K::VALUE},
+        {MENU, "menu.credits.top.margin", K::VALUE},
+        {MENU, "menu.credits.bottom.margin", K::VALUE},
+        {MENU, "menu.credits.left.margin", K::VALUE},
+        {MENU, "menu.credits.exit.delay.ms", K::RANGE, "1,3600000"},
 
         // Packs: texts and drivers.
         {PACK, "pack.lang.%s", K::SETTINGS, nullptr, "lang.list"},
@@ -187,6 +248,25 @@ const std::vector<ContentRule>& contentRules() {
         {PACK, "driver.%u.challenge.criterion.laptime", K::TEXT_OF, nullptr, "driver.count"},
         {PACK, "driver.%u.challenge.criterion.racetime", K::TEXT_OF, nullptr, "driver.count"},
         {PACK, "track.%u.poster.filename", K::IMAGE_FILE, nullptr, "tracks"},
+
+        // Packs: what a race reads of its track (a missing level is fatal) and the computer
+        // drivers each difficulty draws from.
+        {PACK, "track.%u.model", K::VALUE, nullptr, "tracks"},
+        {PACK, "track.%u.spawn.ground.level", K::VALUE, nullptr, "tracks"},
+        {PACK, "track.%u.gravity", K::VALUE, nullptr, "tracks"},
+        {PACK, "track.%u.linear.damping", K::VALUE, nullptr, "tracks"},
+        {PACK, "track.%u.angular.damping", K::VALUE, nullptr, "tracks"},
+        {PACK, "track.%u.restitution.coefficient.car.to.car", K::VALUE, nullptr, "tracks"},
+        {PACK, "track.%u.restitution.coefficient", K::VALUE, nullptr, "tracks"},
+        {PACK, "track.%u.sliding.friction", K::VALUE, nullptr, "tracks"},
+        {PACK, "track.%u.static.friction", K::VALUE, nullptr, "tracks"},
+        {PACK, "track.%u.perspective.lod.limit", K::VALUE, nullptr, "tracks"},
+        {PACK, "track.%u.texturing.lod.limit", K::VALUE, nullptr, "tracks"},
+        {PACK, "track.%u.car.camera.farclip", K::VALUE, nullptr, "tracks"},
+        {PACK, "track.%u.lod.low.limit.sq", K::VALUE, nullptr, "tracks"},
+        {PACK, "drivers.easy", K::LIST, "driver.count"},
+        {PACK, "drivers.normal", K::LIST, "driver.count"},
+        {PACK, "drivers.hard", K::LIST, "driver.count"},
     });
     return rules;
 }
