@@ -14,6 +14,13 @@ constexpr ContentScope MENU = ContentScope::MENU;
 constexpr ContentScope PACK = ContentScope::PACK;
 constexpr ContentScope LAYOUT = ContentScope::LAYOUT;
 
+// The widgets the championship bar looks up in its layouts.
+constexpr const char* kBarWidgets =
+    "background:panel,status:label,person1:button,person2:button,person3:button,person4:button,"
+    "person5:button,poster:button,trophy:button,blackboard:button,chat:button,exit:button,up:button,"
+    "down:button,cancel:button,continue:button,challengechoice:label,pointswager:button,carwager:button,"
+    "arrowlpoints:button,points:label,arrowrpoints:button";
+
 // The table with a rule for each effect the sound manager loads at start, under the keys it reads,
 // and for the race's tables by position N of M racers (M = 1 to 4), which a race reads as 0 when
 // missing.
@@ -250,6 +257,65 @@ const std::vector<ContentRule>& contentRules() {
         {PACK, "track.%u.name", K::TEXT_OF, nullptr, "tracks"},
         {PACK, "track.%u.characteristics", K::VALUE, nullptr, "tracks"},
         {PACK, "track.%u.image.filename", K::IMAGE_FILE, nullptr, "tracks"},
+
+        // The championship: the bar's layouts, pictures and printers, the stakes, the bar music;
+        // in the packs the leagues, their dialogues, backgrounds and tournaments, the drivers'
+        // pictures and challenge texts, and the race event's posters.
+        {GAME, "music.bars", K::MUSIC, "1-12"},
+        {MENU, "menu.main", K::LAYOUT,
+         "championship:button,arrowlchampionship:button,arrowrchampionship:button,championshipname:label"},
+        // The league count is the pack's; the bar's layout keys are the game's, one per league.
+        {MENU, "menu.championship.league.1", K::LAYOUT, kBarWidgets},
+        {MENU, "menu.championship.league.2", K::LAYOUT, kBarWidgets},
+        {MENU, "menu.championshiprace", K::LAYOUT,
+         "background:panel,carname:label,arrowlcar:button,arrowrcar:button,selcar:button,startrace:button,"
+         "cancel:button"},
+        {MENU, "menu.championshipladder", K::LAYOUT, "background:panel,cancel:button,continue:button"},
+        {MENU, "menu.championshipvictory", K::LAYOUT, "background:panel"},
+        {MENU, "championship.stuntpoint.wagercount", K::RANGE, "0,256"},
+        {MENU, "championship.stuntpoint.wager.%u", K::RANGE, "1,1000000",
+         "championship.stuntpoint.wagercount"},
+        {MENU, "championship.chat.blink.rate", K::RANGE, "1,60000"},
+        {MENU, "menu.championship.pointer", K::IMAGE},
+        {MENU, "menu.championship.textfield", K::IMAGE},
+        {MENU, "menu.championship.dialogue", K::IMAGE},
+        {MENU, "menu.championship.popup", K::IMAGE},
+        {MENU, "menu.championship.blackboard", K::IMAGE},
+        {MENU, "menu.championship.uparrow", K::IMAGE},
+        {MENU, "menu.championship.downarrow", K::IMAGE},
+        {MENU, "menu.championship.tournament.trophy", K::IMAGE},
+        {MENU, "menu.championship.blackboard.printer", K::PRINTER},
+        {MENU, "menu.championship.name.printer", K::PRINTER},
+        {MENU, "menu.championship.ladder.box", K::IMAGE},
+        {MENU, "menu.championship.ladder.arrow", K::IMAGE},
+        {MENU, "menu.championship.ladder.printer", K::PRINTER},
+        {MENU, "menu.championship.ladder.area", K::VALUE},
+        {MENU, "menu.championship.victory.printer", K::PRINTER},
+        {PACK, "championship.leaguecount", K::COUNT},
+        {PACK, "championship.rankcount", K::COUNT},
+        {PACK, "championship.league.%u.opponentcount", K::RANGE, "5,255", "championship.leaguecount"},
+        {PACK, "championship.league.%u.episodecount", K::RANGE, "1,65535", "championship.leaguecount"},
+        {PACK, "championship.league.%u.dialogue", K::SETTINGS, nullptr, "championship.leaguecount"},
+        {PACK, "championship.league.%u.name", K::TEXT_OF, nullptr, "championship.leaguecount"},
+        {PACK, "championship.league.%u.background.default", K::IMAGE_OF, nullptr, "championship.leaguecount"},
+        {PACK, "championship.league.%u.background.open", K::IMAGE_OF, nullptr, "championship.leaguecount"},
+        {PACK, "championship.finaltournament.background", K::IMAGE_OF},
+        {PACK, "championship.finaltournament.background.won", K::IMAGE_OF},
+        {PACK, "championship.tournament.noaccess", K::TEXT_OF},
+        {PACK, "championship.menuimage.%u", K::IMAGE, nullptr, "driver.count"},
+        {PACK, "championship.menudarkenedimage.%u", K::IMAGE, nullptr, "driver.count"},
+        {PACK, "championship.menumaskimage.%u", K::IMAGE, nullptr, "driver.count"},
+        {PACK, "championship.dialogueimage.%u", K::IMAGE, nullptr, "driver.count"},
+        {PACK, "driver.%u.challenge.start", K::TEXT_OF, nullptr, "driver.count"},
+        {PACK, "driver.%u.challenge.ok", K::TEXT_OF, nullptr, "driver.count"},
+        {PACK, "driver.%u.challenge.ai_no_points", K::TEXT_OF, nullptr, "driver.count"},
+        {PACK, "driver.%u.challenge.human_no_points", K::TEXT_OF, nullptr, "driver.count"},
+        {PACK, "driver.%u.challenge.criterion.points", K::TEXT_OF, nullptr, "driver.count"},
+        {PACK, "driver.%u.challenge.criterion.jumppoints", K::TEXT_OF, nullptr, "driver.count"},
+        {PACK, "driver.%u.challenge.criterion.races", K::TEXT_OF, nullptr, "driver.count"},
+        {PACK, "driver.%u.challenge.criterion.laptime", K::TEXT_OF, nullptr, "driver.count"},
+        {PACK, "driver.%u.challenge.criterion.racetime", K::TEXT_OF, nullptr, "driver.count"},
+        {PACK, "track.%u.poster.filename", K::IMAGE_FILE, nullptr, "tracks"},
 
         // Packs: what a race reads of its track (a missing level is fatal) and the computer
         // drivers each difficulty draws from.
