@@ -24,6 +24,7 @@
 #include "fuzz/seeds/GraphFileSeeds.h"
 #include "fuzz/seeds/LanBluetoothSeeds.h"
 #include "fuzz/seeds/NetworkSeeds.h"
+#include "fuzz/seeds/RaceMessageSeeds.h"
 #include "tests/engine/core/CflTestSupport.h"
 #include "tools/lib/PcxWriter.h"
 #include "tools/lib/Picture.h"
@@ -476,9 +477,10 @@ int main(int argc, char** argv) {
     gRoot = std::filesystem::absolute(argv[1]).string();
     std::error_code ec;
     std::filesystem::remove_all(gRoot, ec);
-    for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "xm",
-                               "reliable_datagram", "udp_connection_datagram", "particle_definition",
-                               "lan_service_record", "bt_registry_entry", "bt_stream", "graph_file"})
+    for (const char* target :
+         {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "xm", "reliable_datagram",
+          "udp_connection_datagram", "particle_definition", "lan_service_record", "bt_registry_entry",
+          "bt_stream", "graph_file", "race_message"})
         std::filesystem::create_directories(gRoot + "/" + target, ec);
     TScFileSystem fs;
     fs.setDataRoot(gRoot.c_str());
@@ -506,6 +508,12 @@ int main(int argc, char** argv) {
             return fail(name, "made by the writer but not read back");
         put(name, bytes);
     });
+    tsc_seeds::writeRaceMessageSeeds(
+        [](const std::string& name, const std::vector<uint8_t>& bytes, bool valid) {
+            if (!valid)
+                return fail(name, "a message its receivers would drop");
+            put(name, Bytes(bytes.begin(), bytes.end()));
+        });
     // The graph seeds read through a library of their own.
     tsc_seeds::writeGraphFileSeeds([](const std::string& name, const Bytes& bytes, bool asMeant) {
         if (!asMeant)
