@@ -16,6 +16,7 @@
 #include "engine/scene/sound/TSeSoundScape.h"
 #include "game/app/flow/MultiplayerSession.h"
 #include "game/menus/MenuScreens.h"
+#include "game/race/multi/TwoDeviceRace.h"
 #include "game/race/rules/SingleRace.h"
 #include "game/race/rules/TournamentRace.h"
 
@@ -48,6 +49,10 @@ RaceRules* createSingleRace(RaceType type, int32_t racers, int32_t laps, TSeGrap
     return SingleRace::create(type, racers, laps, graph);
 }
 
+MultiplayerRace* createMultiplayerRace(int32_t racers, int32_t laps, TSeGraph* graph, bool host) {
+    return TwoDeviceRace::create(racers, laps, graph, host);
+}
+
 }  // namespace
 
 void installGameParts(GameParts* parts) {
@@ -63,6 +68,7 @@ void installGameParts(GameParts* parts) {
     parts->createAudioManager = TSeGraphAudioManager::create;
     parts->raceModes.createSingle = createSingleRace;
     parts->raceModes.createTournament = TournamentRace::create;
+    parts->raceModes.createMultiplayer = createMultiplayerRace;
     parts->startNetwork = tscNetStart;
     parts->stopNetwork = tscNetStop;
     parts->createSession = MultiplayerSession::create;
