@@ -91,7 +91,7 @@ void TwoDeviceRace::openSession(bool host) {
     if (!m_session)
         return;
     if (host)
-        m_session->host(kHostPort);
+        m_session->host(m_hostPort);
     else
         m_session->setClientMode();
 }
@@ -114,11 +114,16 @@ void TwoDeviceRace::prepareSession() {
     m_nextKeepAlive = TScCore::getTick();
 }
 
+void TwoDeviceRace::setPorts(uint16_t hostPort, uint16_t advertisingPort) {
+    m_hostPort = hostPort;
+    m_advertisingPort = advertisingPort;
+}
+
 void TwoDeviceRace::advertiseServer() {
     uint8_t id[MultiplayerSession::SERVICE_ID_SIZE];
     makeRaceServiceId(id);
     if (m_session)
-        m_session->prepareHost(id, kAdvertisingPort);
+        m_session->prepareHost(id, m_advertisingPort);
 }
 
 void TwoDeviceRace::stopAdvertising() {
@@ -139,7 +144,7 @@ void TwoDeviceRace::startHosting() {
 void TwoDeviceRace::searchServers() {
     uint8_t id[MultiplayerSession::SERVICE_ID_SIZE];
     makeRaceServiceId(id);
-    if (m_session && m_session->searchServers(id, kAdvertisingPort)) {
+    if (m_session && m_session->searchServers(id, m_advertisingPort)) {
         m_searching = true;
         m_searchFinished = false;
         m_searchStarted = true;

@@ -109,6 +109,10 @@ public:
     // A received race message; anything that is not a whole message this state takes is dropped.
     void onPacket(const uint8_t* data, int32_t length);
 
+    // The ports the host listens and advertises on (kHostPort and kAdvertisingPort unless set; 0
+    // lets the system pick); the search goes to the advertising port.
+    void setPorts(uint16_t hostPort, uint16_t advertisingPort);
+
     // The localised text of the state: the error, connecting or connected text, else "".
     const char* getStatusText() const;
     int32_t getPeerStatus() const { return m_peerStatus; }
@@ -153,6 +157,8 @@ private:
     void receiveQuit();
 
     bool m_host;
+    uint16_t m_hostPort = kHostPort;
+    uint16_t m_advertisingPort = kAdvertisingPort;
     ProtocolState m_state = PROTOCOL_DISCONNECTED;
     int32_t m_nextClockSync = 0;
     // Host: the lowest difference seen between its clock and the peer's state times; 0 = none.
