@@ -1,6 +1,10 @@
 #include "game/menus/MenuScreens.h"
 
 #include "game/app/screens/ScreenFactory.h"
+#include "game/menus/multiplayer/MpConnectingScreen.h"
+#include "game/menus/multiplayer/MpLobbyScreen.h"
+#include "game/menus/multiplayer/MpLostConnectionScreen.h"
+#include "game/menus/multiplayer/MpServerListScreen.h"
 #include "game/menus/profiles/DeleteProfileScreen.h"
 #include "game/menus/profiles/InputNameScreen.h"
 #include "game/menus/profiles/ProfileScreen.h"
@@ -28,6 +32,11 @@ MenuScreen* makeTrackSelect(const ScreenArgs& args) {
     return TrackSelectScreen::create(args.device, args.graph, args.contentList);
 }
 
+template <bool host>
+MenuScreen* makeLobby(const ScreenArgs& args) {
+    return MpLobbyScreen::create(args.device, args.graph, host);
+}
+
 }  // namespace
 
 void installMenuScreens(ScreenFactory* factory) {
@@ -41,4 +50,9 @@ void installMenuScreens(ScreenFactory* factory) {
     factory->install(SCREEN_PROFILE, makePlain<ProfileScreen>);
     factory->install(SCREEN_INPUT_NAME, makePlain<InputNameScreen>);
     factory->install(SCREEN_DELETE_PROFILE, makePlain<DeleteProfileScreen>);
+    factory->install(SCREEN_MP_SERVER_LIST, makePlain<MpServerListScreen>);
+    factory->install(SCREEN_MP_CONNECTING, makePlain<MpConnectingScreen>);
+    factory->install(SCREEN_MP_CLIENT, makeLobby<false>);
+    factory->install(SCREEN_MP_HOST, makeLobby<true>);
+    factory->install(SCREEN_MP_LOST_CONNECTION, makePlain<MpLostConnectionScreen>);
 }
