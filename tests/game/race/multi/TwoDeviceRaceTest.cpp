@@ -17,6 +17,7 @@
 #include "engine/net/lan/TScInetServiceRecord.h"
 #include "game/app/data/DriverSettings.h"
 #include "game/app/flow/GameState.h"
+#include "game/app/screens/ScreenInterfaces.h"
 #include "game/race/multi/RaceMessage.h"
 #include "game/race/multi/TwoDeviceRace.h"
 #include "game/race/track/TrackData.h"
@@ -815,4 +816,60 @@ TEST_F(TwoDeviceRaceTest, DropsWhatIsMalformedOutOfRangeOrOutOfItsState) {
         host.reset();
         client.reset();
     }
+}
+
+namespace {
+
+// The race screen as the race reaches it while a race runs.
+class PeerWatchingScreen : public RaceScreen {
+public:
+    explicit PeerWatchingScreen(TSeGraph* graph) : RaceScreen(nullptr, graph) {}
+    void pause() override {}
+    void releaseControls() override {}
+    void setAudioResumePending(bool) override {}
+    void setDemoEndDelay(uint32_t) override {}
+    void enter() override {}
+    void leave() override {}
+    void update() override {}
+    void paint() override {}
+    void onPeerLeft(int32_t notice) override { notices.push_back(notice); }
+    bool isLeaving() const override { return leaving; }
+    void leaveWithPeer() override { ++leaves; }
+
+    std::vector<int32_t> notices;
+    bool leaving = false;
+    int32_t leaves = 0;
+};
+
+}  // namespace
+
+TEST_F(TwoDeviceRaceTest, TellsTheRaceScreenWhenThePeerEndsTheRace) {
+    PeerWatchingScreen raceScreen(graph.get());
+    gameData->setController(&raceScreen);
+    gameData->applyState(STATE_MP_RUNNING);
+
+    // No connection when the race screen starts the race: it ends at once.
+    host = makeSide(true);
+    host->race->start();
+    EXPECT_EQ(raceScreen.notices, std::vector<int32_t>{TwoDeviceRace::NOTICE_NO_CONNECTION});
+    host.reset();
+
+    // The peer quits: the screen leaves with it, unless it is leaving already.
+    startRacing();
+    raceScreen.leaving = true;
+    receive(*host, writeMessage(QuitRaceMessage()));
+    EXPECT_EQ(host->race->getProtocolState(), State::PROTOCOL_RACING);
+    EXPECT_EQ(raceScreen.leaves, 0);
+    raceScreen.leaving = false;
+    receive(*host, writeMessage(QuitRaceMessage()));
+    EXPECT_EQ(host->race->getProtocolState(), State::PROTOCOL_LOBBY);
+    EXPECT_EQ(raceScreen.leaves, 1);
+
+    // The link goes during the race: the screen leaves for the aborted-race notice.
+    raceScreen.notices.clear();
+    host->race->start();
+    host->race->onLinkLost(0);
+    EXPECT_EQ(raceScreen.notices, std::vector<int32_t>{TwoDeviceRace::NOTICE_PEER_GONE});
+    EXPECT_EQ(host->race->getProtocolState(), State::PROTOCOL_IDLE);
+    gameData->setController(nullptr);
 }
