@@ -193,6 +193,27 @@ TEST_F(LobbyScreensTest, TheServerListPicksJoinsAndHosts) {
     EXPECT_EQ(gameData->getBlankTime(), 500);
 }
 
+TEST_F(LobbyScreensTest, HostingReplacesTheClientRaceByAHostRace) {
+    startLobby();
+    static LobbyRace* made = nullptr;
+    made = nullptr;
+    RaceModeFactory factory;
+    factory.createMultiplayer = [](int32_t racers, int32_t laps, TSeGraph*, bool host) -> MultiplayerRace* {
+        made = new LobbyRace();
+        made->host = host;
+        made->note("made " + std::to_string(racers) + "/" + std::to_string(laps));
+        return new LobbyMultiplayer(made);
+    };
+    gameData->setRaceModeFactory(factory);
+    useLobbyRace(false);
+    enter(MpServerListScreen::create(&device, graph));
+    activate("host");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->host);
+    EXPECT_EQ(made->lobby, (Calls{"made 2/3", "open host", "advertise", "start hosting"}));
+    EXPECT_EQ(requested(), STATE_MP_HOSTING);
+}
+
 TEST_F(LobbyScreensTest, TheConnectingPageTitlesItsStateAndCancels) {
     startLobby();
     LobbyRace* race = useLobbyRace(true);
