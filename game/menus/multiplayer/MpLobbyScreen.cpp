@@ -17,6 +17,7 @@
 #include "game/app/sound/SoundManager.h"
 #include "game/menus/common/MenuPicker.h"
 #include "game/menus/common/MenuWidgets.h"
+#include "game/menus/common/RaceSetup.h"
 #include "game/menus/multiplayer/MpScreenSupport.h"
 
 MpLobbyScreen* MpLobbyScreen::create(TScGraphicsDevice* device, TSeGraph* graph, bool host) {
@@ -155,14 +156,7 @@ void MpLobbyScreen::changeCar(int32_t step) {
     m_carPosition = position;
     const ContentListEntry* car = m_list->getCar(position);
     setMenuLabelText(*this, "carname", car->name);
-    DriverSettings* player = data->getOpponentRoster()->getSlot(0);
-    if (player) {
-        player->packId = car->packId;
-        player->car = car->index;
-        player->carFlagBit = 0;
-    }
-    if (RaceRules* race = data->getRaceMode())
-        race->setRacerDriver(0, player);
+    choosePlayerCar(data, *car);
     playSound(SFX_MENU_MOVE);
 }
 
