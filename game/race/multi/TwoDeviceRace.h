@@ -30,6 +30,7 @@ class TwoDeviceRace : public MultiplayerRace, public MultiplayerSessionListener,
 public:
     enum : int32_t {
         kRaceChannel = 31399,
+        kCarChannelBase = 1000,
         kHostPort = 29767,
         kAdvertisingPort = 31399,
         kMaxServers = 5,
@@ -108,6 +109,12 @@ public:
     void onReceive(const uint8_t* data, int32_t length, const TScPacketSource* source) override;
     // A received race message; anything that is not a whole message this state takes is dropped.
     void onPacket(const uint8_t* data, int32_t length);
+
+    // The receiver id a car's states travel on: the host's car talks on 1000 and the client's car
+    // on 1001 on both devices (racer 0 is the local car).
+    static uint16_t getCarChannel(bool host, int32_t racer) {
+        return static_cast<uint16_t>(host ? kCarChannelBase + racer : kCarChannelBase + 1 - racer);
+    }
 
     // The ports the host listens and advertises on (kHostPort and kAdvertisingPort unless set; 0
     // lets the system pick); the search goes to the advertising port.

@@ -416,6 +416,11 @@ TEST_F(TwoDeviceRaceTest, StartsBothLightsAtTheHostsTimeWhicheverSideIsReadyFirs
 }
 
 TEST_F(TwoDeviceRaceTest, TheHostsCarStandsOnSpawnPointOneOnBothDevices) {
+    // Each car keeps one channel on both devices: the host's 1000, the client's 1001.
+    EXPECT_EQ(TwoDeviceRace::getCarChannel(true, 0), 1000);
+    EXPECT_EQ(TwoDeviceRace::getCarChannel(false, 1), 1000);
+    EXPECT_EQ(TwoDeviceRace::getCarChannel(false, 0), 1001);
+    EXPECT_EQ(TwoDeviceRace::getCarChannel(true, 1), 1001);
     openBoth();
     // Racer 0 is the local car: on the host the host's car, on the client the client's.
     EXPECT_EQ(host->race->getCarSpawnIndex(0), 1);
