@@ -23,6 +23,7 @@
 #include "fuzz/FuzzMemoryFiles.h"
 #include "fuzz/seeds/GraphFileSeeds.h"
 #include "fuzz/seeds/LanBluetoothSeeds.h"
+#include "fuzz/seeds/LevelFileSeeds.h"
 #include "fuzz/seeds/NetworkSeeds.h"
 #include "fuzz/seeds/RaceMessageSeeds.h"
 #include "tests/engine/core/CflTestSupport.h"
@@ -479,8 +480,8 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(gRoot, ec);
     for (const char* target :
          {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "xm", "reliable_datagram",
-          "udp_connection_datagram", "particle_definition", "lan_service_record", "bt_registry_entry",
-          "bt_stream", "graph_file", "race_message"})
+          "udp_connection_datagram", "tagged_packet", "particle_definition", "lan_service_record",
+          "bt_registry_entry", "bt_stream", "graph_file", "level_file", "race_message"})
         std::filesystem::create_directories(gRoot + "/" + target, ec);
     TScFileSystem fs;
     fs.setDataRoot(gRoot.c_str());
@@ -503,6 +504,11 @@ int main(int argc, char** argv) {
             return fail(name, "a datagram the writer refused or that does not parse");
         put(name, Bytes(bytes.begin(), bytes.end()));
     });
+    tsc_seeds::writeTaggedPacketSeeds([](const std::string& name, const tsc_seeds::SeedBytes& bytes) {
+        if (bytes.empty())
+            return fail(name, "a packet the writer refused or that does not parse");
+        put(name, Bytes(bytes.begin(), bytes.end()));
+    });
     tsc_seeds::writeLanBluetoothSeeds([](const std::string& name, const Bytes& bytes, bool valid) {
         if (!valid)
             return fail(name, "made by the writer but not read back");
@@ -514,13 +520,15 @@ int main(int argc, char** argv) {
                 return fail(name, "a message its receivers would drop");
             put(name, Bytes(bytes.begin(), bytes.end()));
         });
-    // The graph seeds read through a library of their own.
-    tsc_seeds::writeGraphFileSeeds([](const std::string& name, const Bytes& bytes, bool asMeant) {
+    // The graph and level seeds read through libraries of their own.
+    auto putScene = [](const std::string& name, const Bytes& bytes, bool asMeant) {
         if (!asMeant)
             return fail(name,
                         "the writer refused it, or it loads when it must not or fails when it must load");
         put(name, bytes);
-    });
+    };
+    tsc_seeds::writeGraphFileSeeds(putScene);
+    tsc_seeds::writeLevelFileSeeds(putScene);
     TScFileSystem::setCurrent(&fs);
 
     tscDestroyImageLoaders();

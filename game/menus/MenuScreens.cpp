@@ -1,6 +1,11 @@
 #include "game/menus/MenuScreens.h"
 
 #include "game/app/screens/ScreenFactory.h"
+#include "game/menus/info/CreditsScreen.h"
+#include "game/menus/info/HighScoreSelectScreen.h"
+#include "game/menus/info/HighScoresScreen.h"
+#include "game/menus/info/InstructionsScreen.h"
+#include "game/menus/info/OptionsScreen.h"
 #include "game/menus/multiplayer/MpConnectingScreen.h"
 #include "game/menus/multiplayer/MpLobbyScreen.h"
 #include "game/menus/multiplayer/MpLostConnectionScreen.h"
@@ -32,6 +37,14 @@ MenuScreen* makeTrackSelect(const ScreenArgs& args) {
     return TrackSelectScreen::create(args.device, args.graph, args.contentList);
 }
 
+MenuScreen* makeHighScores(const ScreenArgs& args) {
+    return HighScoresScreen::create(args.device, args.graph, args.packId, args.trackIndex);
+}
+
+MenuScreen* makeCredits(const ScreenArgs& args) {
+    return CreditsScreen::create(args.device, args.graph, args.resources);
+}
+
 template <bool host>
 MenuScreen* makeLobby(const ScreenArgs& args) {
     return MpLobbyScreen::create(args.device, args.graph, host);
@@ -50,6 +63,11 @@ void installMenuScreens(ScreenFactory* factory) {
     factory->install(SCREEN_PROFILE, makePlain<ProfileScreen>);
     factory->install(SCREEN_INPUT_NAME, makePlain<InputNameScreen>);
     factory->install(SCREEN_DELETE_PROFILE, makePlain<DeleteProfileScreen>);
+    factory->install(SCREEN_OPTIONS, makePlain<OptionsScreen>);
+    factory->install(SCREEN_HIGH_SCORE_SELECT, makePlain<HighScoreSelectScreen>);
+    factory->install(SCREEN_HIGH_SCORES, makeHighScores);
+    factory->install(SCREEN_CREDITS, makeCredits);
+    factory->install(SCREEN_INSTRUCTIONS, makePlain<InstructionsScreen>);
     factory->install(SCREEN_MP_SERVER_LIST, makePlain<MpServerListScreen>);
     factory->install(SCREEN_MP_CONNECTING, makePlain<MpConnectingScreen>);
     factory->install(SCREEN_MP_CLIENT, makeLobby<false>);
