@@ -488,8 +488,8 @@ void RaceScreenImpl::quit() {
     if (ticker && ticker->isPaused())
         ticker->resume();
     // The peer of a two-device race goes back to the lobby with this player.
-    if (m_race && m_race->getRaceType() == RACE_MULTIPLAYER)
-        static_cast<MultiplayerRace*>(m_race)->quitRace();
+    if (MultiplayerRace* multiplayer = dynamic_cast<MultiplayerRace*>(m_race))
+        multiplayer->quitRace();
     setState(RACE_SCREEN_LEAVING);
 }
 

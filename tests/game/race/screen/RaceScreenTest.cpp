@@ -807,3 +807,11 @@ TEST_F(RaceScreenTest, APeerLeavingFinishesTheRaceAndAnAbortLeavesForItsState) {
     EXPECT_EQ(gameData->getRequestedState(), STATE_MP_RACE_ABORTED);
     EXPECT_EQ(screen->getState(), RACE_SCREEN_FINISHED);
 }
+
+TEST_F(RaceScreenTest, APeerQuittingTakesTheScreenOutOfTheRaceOnce) {
+    build(RACE_MULTIPLAYER, false);
+    EXPECT_FALSE(screen->isLeaving());
+    screen->leaveWithPeer();
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_LEAVING);
+    EXPECT_TRUE(screen->isLeaving());
+}
