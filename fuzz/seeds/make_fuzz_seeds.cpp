@@ -25,6 +25,7 @@
 #include "fuzz/seeds/LanBluetoothSeeds.h"
 #include "fuzz/seeds/LevelFileSeeds.h"
 #include "fuzz/seeds/NetworkSeeds.h"
+#include "fuzz/seeds/RaceMessageSeeds.h"
 #include "tests/engine/core/CflTestSupport.h"
 #include "tools/lib/PcxWriter.h"
 #include "tools/lib/Picture.h"
@@ -480,7 +481,7 @@ int main(int argc, char** argv) {
     for (const char* target :
          {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "xm", "reliable_datagram",
           "udp_connection_datagram", "tagged_packet", "particle_definition", "lan_service_record",
-          "bt_registry_entry", "bt_stream", "graph_file", "level_file"})
+          "bt_registry_entry", "bt_stream", "graph_file", "level_file", "race_message"})
         std::filesystem::create_directories(gRoot + "/" + target, ec);
     TScFileSystem fs;
     fs.setDataRoot(gRoot.c_str());
@@ -513,6 +514,12 @@ int main(int argc, char** argv) {
             return fail(name, "made by the writer but not read back");
         put(name, bytes);
     });
+    tsc_seeds::writeRaceMessageSeeds(
+        [](const std::string& name, const std::vector<uint8_t>& bytes, bool valid) {
+            if (!valid)
+                return fail(name, "a message its receivers would drop");
+            put(name, Bytes(bytes.begin(), bytes.end()));
+        });
     // The graph and level seeds read through libraries of their own.
     auto putScene = [](const std::string& name, const Bytes& bytes, bool asMeant) {
         if (!asMeant)

@@ -10,6 +10,10 @@
 #include "game/menus/info/HighScoresScreen.h"
 #include "game/menus/info/InstructionsScreen.h"
 #include "game/menus/info/OptionsScreen.h"
+#include "game/menus/multiplayer/MpConnectingScreen.h"
+#include "game/menus/multiplayer/MpLobbyScreen.h"
+#include "game/menus/multiplayer/MpLostConnectionScreen.h"
+#include "game/menus/multiplayer/MpServerListScreen.h"
 #include "game/menus/profiles/DeleteProfileScreen.h"
 #include "game/menus/profiles/InputNameScreen.h"
 #include "game/menus/profiles/ProfileScreen.h"
@@ -45,6 +49,11 @@ MenuScreen* makeCredits(const ScreenArgs& args) {
     return CreditsScreen::create(args.device, args.graph, args.resources);
 }
 
+template <bool host>
+MenuScreen* makeLobby(const ScreenArgs& args) {
+    return MpLobbyScreen::create(args.device, args.graph, host);
+}
+
 }  // namespace
 
 void installMenuScreens(ScreenFactory* factory) {
@@ -68,4 +77,9 @@ void installMenuScreens(ScreenFactory* factory) {
     factory->install(SCREEN_CHAMPIONSHIP_RACE, makePlain<ChampionshipRaceScreen>);
     factory->install(SCREEN_CHAMPIONSHIP_LADDER, makePlain<ChampionshipLadderScreen>);
     factory->install(SCREEN_CHAMPIONSHIP_VICTORY, makePlain<ChampionshipVictoryScreen>);
+    factory->install(SCREEN_MP_SERVER_LIST, makePlain<MpServerListScreen>);
+    factory->install(SCREEN_MP_CONNECTING, makePlain<MpConnectingScreen>);
+    factory->install(SCREEN_MP_CLIENT, makeLobby<false>);
+    factory->install(SCREEN_MP_HOST, makeLobby<true>);
+    factory->install(SCREEN_MP_LOST_CONNECTION, makePlain<MpLostConnectionScreen>);
 }

@@ -91,7 +91,7 @@ const std::vector<ContentRule>& contentRules() {
 
         // The menu screens' layouts with the widgets each screen looks up. The main menu's other
         // entries come with their screens.
-        {MENU, "menu.main", K::LAYOUT, "quickrace:button,quit:button"},
+        {MENU, "menu.main", K::LAYOUT, "quickrace:button,multiplayer:button,quit:button"},
         {MENU, "menu.quickrace", K::LAYOUT,
          "selcar:button,seltrack:button,seldiff:button,arrowlcar:button,arrowrcar:button,arrowltrack:button,"
          "arrowrtrack:button,arrowldiff:button,arrowrdiff:button,carname:label,trackname:label,diffname:"
@@ -108,6 +108,16 @@ const std::vector<ContentRule>& contentRules() {
         {MENU, "menu.inputname", K::LAYOUT, "name:textfield,ok:button,cancel:button"},
         {MENU, "menu.deleteprofile", K::LAYOUT, "name:label,delete:button,cancel:button"},
         {MENU, "menu.lowbattery", K::LAYOUT, "text:label,ok:button"},
+        {MENU, "menu.multiplayer", K::LAYOUT,
+         "hostname:label,host:button,join:button,refresh:button,arrowl:button,arrowr:button,back:button"},
+        {MENU, "menu.multiplayer.connecting", K::LAYOUT, "title:label,cancel:button"},
+        {MENU, "menu.multiplayer.client", K::LAYOUT,
+         "carname:label,trackname:label,car:button,arrowlcar:button,arrowrcar:button,start:button,back:"
+         "button"},
+        {MENU, "menu.multiplayer.host", K::LAYOUT,
+         "carname:label,trackname:label,car:button,track:button,arrowlcar:button,arrowrcar:button,"
+         "arrowltrack:button,arrowrtrack:button,start:button,back:button"},
+        {MENU, "menu.multiplayer.lostconn", K::LAYOUT, "back:button"},
         {MENU, "demomode.delay", K::RANGE, "1,3600000"},
         // Texts the menu screens show.
         {MENU, "m.defaultname", K::TEXT},
@@ -138,6 +148,26 @@ const std::vector<ContentRule>& contentRules() {
         {LAYOUT, "trackname.position", K::VALUE, nullptr, "menu.selecttrack"},
         {LAYOUT, "trackimage.position", K::VALUE, nullptr, "menu.selecttrack"},
         {LAYOUT, "slot.active.char", K::VALUE, nullptr, "menu.selectprofile"},
+        {LAYOUT, "hostname.maxlength", K::RANGE, "1,64", "menu.multiplayer"},
+        {LAYOUT, "title.text.conn", K::TEXT_OF, nullptr, "menu.multiplayer.connecting"},
+        {LAYOUT, "title.text.wait", K::TEXT_OF, nullptr, "menu.multiplayer.connecting"},
+
+        // The activity bars of the lobby: pictures that do not load end the game.
+        {MENU, "mpmenu.progress.dot", K::IMAGE_FILE},
+        {MENU, "mpmenu.progress.bar", K::IMAGE_FILE},
+        {MENU, "mpmenu.progress.bar.pos", K::VALUE},
+        {MENU, "mpmenu.progress.bar.minmaxindex", K::VALUE},
+        {MENU, "mpmenu.progress.bar.activitydelay", K::RANGE, "1,60000"},
+        {MENU, "mpconn.progress.dot", K::IMAGE_FILE},
+        {MENU, "mpconn.progress.bar", K::IMAGE_FILE},
+        {MENU, "mpconn.progress.bar.pos", K::VALUE},
+        {MENU, "mpconn.progress.bar.minmaxindex", K::VALUE},
+        {MENU, "mpconn.progress.bar.activitydelay", K::RANGE, "1,60000"},
+        {MENU, "m.mp.nonameserv", K::TEXT},
+        {MENU, "m.mp.notsearched", K::TEXT},
+        {MENU, "m.mp.searching", K::TEXT},
+        {MENU, "m.mp.noservers", K::TEXT},
+        {MENU, "m.mp.connlost", K::TEXT},
 
         // The information screens: the main menu's ways to them, their layouts with the widgets and
         // keys each screen looks up, the credits' settings, and the texts the screens read whole.

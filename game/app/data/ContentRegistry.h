@@ -27,6 +27,8 @@ public:
 
     ContentPack* getPack(uint16_t id) const;
     int32_t getPackCount() const { return m_packs.size(); }
+    // Every registered pack by id.
+    const TScHashTable<uint16_t, ContentPack*>& getPacks() const { return m_packs; }
     int32_t getChampionshipPackCount() const { return m_championshipIds.size(); }
     // The championship pack id at a sorted position; 0 outside the list.
     uint16_t getChampionshipPackId(int32_t position) const;

@@ -18,6 +18,7 @@
 #include "game/app/level/LevelLoader.h"
 #include "game/app/level/LevelRecordReader.h"
 #include "game/menus/MenuScreens.h"
+#include "game/race/multi/TwoDeviceRace.h"
 #include "game/race/rules/SingleRace.h"
 #include "game/race/rules/TournamentRace.h"
 #include "game/race/screen/RaceScreens.h"
@@ -71,6 +72,10 @@ RaceRules* createSingleRace(RaceType type, int32_t racers, int32_t laps, TSeGrap
     return SingleRace::create(type, racers, laps, graph);
 }
 
+MultiplayerRace* createMultiplayerRace(int32_t racers, int32_t laps, TSeGraph* graph, bool host) {
+    return TwoDeviceRace::create(racers, laps, graph, host);
+}
+
 }  // namespace
 
 void installGameParts(GameParts* parts) {
@@ -89,6 +94,7 @@ void installGameParts(GameParts* parts) {
     installRaceScreens(&parts->screens);
     parts->raceModes.createSingle = createSingleRace;
     parts->raceModes.createTournament = TournamentRace::create;
+    parts->raceModes.createMultiplayer = createMultiplayerRace;
     parts->startNetwork = tscNetStart;
     parts->stopNetwork = tscNetStop;
     parts->createSession = MultiplayerSession::create;

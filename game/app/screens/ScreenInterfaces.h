@@ -50,6 +50,15 @@ public:
     // A demo race ends this long after its finish.
     virtual void setDemoEndDelay(uint32_t ms) = 0;
 
+    // --- A race against a second device -----------------------------------------------------
+    // The race ends because of the peer: 1 there was no connection at the start, 2 the peer left
+    // or the link was lost (the screen then leaves to the aborted-race state).
+    virtual void onPeerLeft(int32_t notice) { (void)notice; }
+    // Whether the screen is already leaving the race.
+    virtual bool isLeaving() const { return false; }
+    // The peer quit the race: this screen leaves it too.
+    virtual void leaveWithPeer() {}
+
 protected:
     using MenuScreen::MenuScreen;
 };

@@ -1,6 +1,7 @@
 #include "game/menus/common/RaceSetup.h"
 
 #include "game/app/GameData.h"
+#include "game/app/data/ContentList.h"
 #include "game/app/data/ContentPack.h"
 #include "game/app/data/ContentRegistry.h"
 #include "game/app/data/DriverSettings.h"
@@ -34,4 +35,15 @@ const DriverSettings* playerDriver(GameData* data) {
         return nullptr;
     const RaceRules* race = data->getRaceMode();
     return race ? race->getRacerDriver(0) : data->getOpponentRoster()->getSlot(0);
+}
+
+void choosePlayerCar(GameData* data, const ContentListEntry& car) {
+    DriverSettings* player = data->getOpponentRoster()->getSlot(0);
+    if (player) {
+        player->packId = car.packId;
+        player->car = car.index;
+        player->carFlagBit = 0;
+    }
+    if (RaceRules* race = data->getRaceMode())
+        race->setRacerDriver(0, player);
 }

@@ -4,6 +4,7 @@
 // mounted again), then the pack of each racer's driver and the track's pack are loaded; the
 // quick race start and the main menu's demo do so.
 
+class ContentListEntry;
 class GameData;
 class RaceRules;
 struct DriverSettings;
@@ -12,3 +13,6 @@ void loadRacePacks(GameData* data, const RaceRules& race);
 // Racer 0's driver; without a race mode the roster's player slot, which the menus fill with the
 // chosen car either way. Null when there is neither.
 const DriverSettings* playerDriver(GameData* data);
+// The player drives the car: the roster's player slot takes its pack and index (car flag byte 0)
+// and becomes racer 0's driver of the race mode.
+void choosePlayerCar(GameData* data, const ContentListEntry& car);

@@ -12,6 +12,7 @@
 #include "game/app/data/OpponentRoster.h"
 #include "game/app/data/Profile.h"
 #include "game/app/data/ResourceStack.h"
+#include "game/app/flow/GameApp.h"
 #include "game/app/flow/GameState.h"
 #include "game/menus/common/MenuPicker.h"
 #include "game/menus/common/MenuWidgets.h"
@@ -119,6 +120,9 @@ void MainMenuScreen::onAction(TSeGuiComponent* widget) {
     } else if (isWidgetNamed(widget, "arrowlchampionship") || isWidgetNamed(widget, "arrowrchampionship")) {
         changeChampionship(isWidgetNamed(widget, "arrowlchampionship") ? -1 : 1);
         handled = true;
+    } else if (isWidgetNamed(widget, "multiplayer")) {
+        prepareMultiplayer();
+        handled = true;
     } else if (isWidgetNamed(widget, "quit")) {
         setMenuStateNow(*this, STATE_QUIT_CREDITS);
         handled = true;
@@ -221,4 +225,12 @@ void MainMenuScreen::startDemo() {
     race->setTrack(packId, static_cast<uint8_t>(data->random() % static_cast<uint32_t>(tracks)));
     loadRacePacks(data, *race);
     requestMenuState(*this, STATE_DEMO_LOADING);
+}
+
+void MainMenuScreen::prepareMultiplayer() {
+    GameApp* app = dynamic_cast<GameApp*>(TScCore::getApp());
+    GameData* data = getGameData();
+    if (!app || !data || !app->setNetworkEnabled(true) || !data->createMultiplayerRace(2, 3, false))
+        return;
+    requestMenuState(*this, STATE_MP_SERVER_LIST);
 }

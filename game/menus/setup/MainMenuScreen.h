@@ -38,6 +38,9 @@ public:
     // A single race of two racers and three laps with the profile's quick-race car, track and
     // difficulty, then the quick race menu.
     void prepareQuickRace();
+    // Networking on, a client race of two racers over three laps, and the server list; nothing
+    // when networking does not start.
+    void prepareMultiplayer();
     // The profile's championship pack moves by `step` through the championship packs; the label
     // "championshipname" names it and the roster takes its drivers. Nothing without a
     // championship pack or a profile.

@@ -150,14 +150,7 @@ void QuickRaceScreen::changeCar(int32_t step) {
     m_carPosition = position;
     const ContentListEntry* car = m_list->getCar(position);
     setMenuLabelText(*this, "carname", car->name);
-    DriverSettings* player = data->getOpponentRoster()->getSlot(0);
-    if (player) {
-        player->packId = car->packId;
-        player->car = car->index;
-        player->carFlagBit = 0;
-    }
-    if (RaceRules* race = data->getRaceMode())
-        race->setRacerDriver(0, player);
+    choosePlayerCar(data, *car);
     playSound(SFX_MENU_MOVE);
 }
 

@@ -348,6 +348,12 @@ void RaceRules::setCheckpoint(int32_t racer, int32_t checkpoint) {
     updatePosition(racer);
 }
 
+void RaceRules::swapPositions(int32_t a, int32_t b) {
+    const uint32_t position = m_racers[a].position;
+    m_racers[a].position = m_racers[b].position;
+    m_racers[b].position = position;
+}
+
 int32_t RaceRules::findRacerAtPosition(uint32_t position) const {
     for (uint32_t i = 0; i < m_racerCount; ++i) {
         if (m_racers[i].position == position)

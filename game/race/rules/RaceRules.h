@@ -256,6 +256,8 @@ protected:
     // The start of both single-device modes: the start light goes at now + "race.start.delay".
     void armStartLight();
     GameData* getGameData() const;
+    // The two racers trade their positions.
+    void swapPositions(int32_t a, int32_t b);
     ResourceStack* getSettings() const { return m_settings; }
 
 private:

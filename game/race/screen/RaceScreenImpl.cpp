@@ -20,6 +20,7 @@
 #include "game/app/data/ResourceStack.h"
 #include "game/app/flow/GameApp.h"
 #include "game/app/flow/GameState.h"
+#include "game/app/flow/RaceRules.h"
 #include "game/app/sound/SoundManager.h"
 #include "game/race/car/Car.h"
 #include "game/race/car/CarControl.h"
@@ -486,6 +487,9 @@ void RaceScreenImpl::quit() {
     TSeGraphTicker* ticker = getGraph()->getTicker();
     if (ticker && ticker->isPaused())
         ticker->resume();
+    // The peer of a two-device race goes back to the lobby with this player.
+    if (MultiplayerRace* multiplayer = dynamic_cast<MultiplayerRace*>(m_race))
+        multiplayer->quitRace();
     setState(RACE_SCREEN_LEAVING);
 }
 

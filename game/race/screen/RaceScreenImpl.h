@@ -76,7 +76,10 @@ public:
     void releaseControls() override;
     // The two-device race's peer left (reason 2: the race could not go on, which is left for the
     // aborted race's state) or the race cannot start: the race counts as finished.
-    void onPeerLeft(int32_t reason);
+    void onPeerLeft(int32_t reason) override;
+    bool isLeaving() const override { return m_state == RACE_SCREEN_LEAVING; }
+    // The peer quit: both players leave the race together.
+    void leaveWithPeer() override { setState(RACE_SCREEN_LEAVING); }
     void setAudioResumePending(bool pending) override { m_audioResumePending = pending; }
     void setDemoEndDelay(uint32_t ms) override { m_demoEndDelay = ms; }
     void setState(int32_t state);

@@ -201,7 +201,9 @@ inline Files raceGameFiles() {
     files[0].second +=
         "msg.jump=Jump x%d: %d pts%s\nmsg.bonus=, +%d bonus\nmsg.multiplier=Multiplier %d (bonus %d)\n"
         "msg.points=%d points\nmsg.lap=Lap %d/%d %s\nmsg.wrecked=Wrecked!\nmsg.continue=Tap to go on\n"
-        "m.easy=Easy\nm.normal=Normal\nm.hard=Hard\nboost.text=Boost!\nmsg.badpoints=%s points\n";
+        "m.easy=Easy\nm.normal=Normal\nm.hard=Hard\nboost.text=Boost!\nmsg.badpoints=%s points\n"
+        "m.mp.notsearched=Not searched\nm.mp.searching=Searching\nm.mp.noservers=No servers\n"
+        "m.mp.nonameserv=Server %d\nm.mp.error=Error\nm.mp.connecting=Connecting\nm.mp.connected=Connected\n";
     files.push_back({"short.wav", wav(11025)});
     files.push_back({"long.wav", wav(11025)});
     files.push_back({"ooh.wav", wav(16000)});

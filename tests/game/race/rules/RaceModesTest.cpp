@@ -68,8 +68,16 @@ TEST_F(RaceModesTest, TheHubMakesTheModesOfTheInstalledParts) {
     EXPECT_EQ(tournament->getRaceType(), RACE_TOURNAMENT);
     EXPECT_EQ(tournament->getRacerCount(), 1u);
     EXPECT_EQ(gameData->getRaceMode(), tournament);
-    EXPECT_EQ(gameData->createMultiplayerRace(2, 3, true), nullptr)
-        << "the two-device race is not built here";
+    MultiplayerRace* multiplayer = gameData->createMultiplayerRace(2, 3, true);
+    ASSERT_NE(multiplayer, nullptr);
+    EXPECT_EQ(multiplayer->getRaceType(), RACE_MULTIPLAYER);
+    EXPECT_EQ(multiplayer->getRacerCount(), 2u);
+    EXPECT_EQ(multiplayer->getLapCount(), 3);
+    EXPECT_TRUE(multiplayer->isHost());
+    EXPECT_EQ(multiplayer->getProtocolState(), MultiplayerRace::PROTOCOL_DISCONNECTED);
+    EXPECT_EQ(multiplayer->getRacerDriver(0), gameData->getOpponentRoster()->getSlot(0));
+    EXPECT_EQ(multiplayer->getRacerDriver(1), gameData->getOpponentRoster()->getSlot(1));
+    EXPECT_EQ(gameData->getRaceMode(), multiplayer);
 }
 
 TEST_F(RaceModesTest, ASingleRaceArmsTheLightAfterTheStartDelay) {

@@ -1029,3 +1029,11 @@ TEST_F(RaceHudTest, TimesAndPointsOnMesa) {
     }
     tscSetGraphicsDevice(&device);
 }
+
+TEST_F(RaceScreenTest, APeerQuittingTakesTheScreenOutOfTheRaceOnce) {
+    build(RACE_MULTIPLAYER, false);
+    EXPECT_FALSE(screen->isLeaving());
+    screen->leaveWithPeer();
+    EXPECT_EQ(screen->getState(), RACE_SCREEN_LEAVING);
+    EXPECT_TRUE(screen->isLeaving());
+}
