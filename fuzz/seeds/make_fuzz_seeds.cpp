@@ -21,6 +21,7 @@
 #include "engine/platform/TScScriptedPlatform.h"
 #include "engine/scene/particles/TSeParticleSystem.h"
 #include "fuzz/FuzzMemoryFiles.h"
+#include "fuzz/seeds/GraphFileSeeds.h"
 #include "fuzz/seeds/LanBluetoothSeeds.h"
 #include "fuzz/seeds/NetworkSeeds.h"
 #include "tests/engine/core/CflTestSupport.h"
@@ -477,7 +478,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(gRoot, ec);
     for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "xm",
                                "reliable_datagram", "udp_connection_datagram", "particle_definition",
-                               "lan_service_record", "bt_registry_entry", "bt_stream"})
+                               "lan_service_record", "bt_registry_entry", "bt_stream", "graph_file"})
         std::filesystem::create_directories(gRoot + "/" + target, ec);
     TScFileSystem fs;
     fs.setDataRoot(gRoot.c_str());
@@ -505,6 +506,14 @@ int main(int argc, char** argv) {
             return fail(name, "made by the writer but not read back");
         put(name, bytes);
     });
+    // The graph seeds read through a library of their own.
+    tsc_seeds::writeGraphFileSeeds([](const std::string& name, const Bytes& bytes, bool asMeant) {
+        if (!asMeant)
+            return fail(name,
+                        "the writer refused it, or it loads when it must not or fails when it must load");
+        put(name, bytes);
+    });
+    TScFileSystem::setCurrent(&fs);
 
     tscDestroyImageLoaders();
     tscSetImageLoaderList(nullptr);

@@ -14,6 +14,7 @@
 #include "engine/scene/nodes/TSeGraphGroup.h"
 #include "engine/scene/render/TSeGraphFrame.h"
 #include "engine/scene/render/TSeRenderQueue.h"
+#include "engine/scene/resources/TSeGraphResourceManager.h"
 
 TSeGraph* TSeGraph::create() {
     TSeGraph* graph = new (std::nothrow) TSeGraph();
@@ -42,6 +43,12 @@ TSeGraph::~TSeGraph() {
 }
 
 void TSeGraph::destroy() {
+    unloadAll();
+    // The manager must not reach back into a graph that is going away.
+    if (m_resourceManager) {
+        m_resourceManager->setGraph(nullptr);
+        m_resourceManager = nullptr;
+    }
     // Without a resource manager to unload the scene, the graph deletes what it owns itself.
     clear();
     delete m_names;
@@ -313,7 +320,7 @@ void TSeGraph::setPhysicsManager(TSePhysicsManager* manager) {
     install(m_physicsManager, manager, this);
 }
 
-void TSeGraph::setResourceManager(TSeGraphManager* manager) {
+void TSeGraph::setResourceManager(TSeGraphResourceManager* manager) {
     install(m_resourceManager, manager, this);
 }
 
@@ -345,6 +352,19 @@ void TSeGraph::updateVisibility() {
 void TSeGraph::updateAudioNodes() {
     if (m_audioManager)
         m_audioManager->update();
+}
+
+int32_t TSeGraph::allocateIndex(int32_t typeId) {
+    return m_resourceManager ? m_resourceManager->allocateIndex(typeId) : -1;
+}
+
+bool TSeGraph::load(const char* path) {
+    return m_resourceManager && m_resourceManager->load(path);
+}
+
+void TSeGraph::unloadAll() {
+    if (m_resourceManager)
+        m_resourceManager->unloadAll();
 }
 
 void TSeGraph::traverseRoot(TSeRenderContext* renderContext, uint32_t mask) {

@@ -18,6 +18,7 @@ class TSeGraphManager;
 class TSeGraphMicrophone;
 class TSeGraphNode;
 class TSeGraphObject;
+class TSeGraphResourceManager;
 class TSeGraphStateManager;
 class TSeGraphTicker;
 class TSePhysicsManager;
@@ -40,7 +41,8 @@ public:
     TSeGraph(const TSeGraph&) = delete;
     TSeGraph& operator=(const TSeGraph&) = delete;
 
-    // Deletes every object, the name map and the table; the graph holds nothing afterwards.
+    // Unloads the scene through the resource manager (which then no longer belongs to the graph),
+    // deletes what is left, the name map and the table; the graph holds nothing afterwards.
     void destroy();
     // Deletes every object and forgets every name and request. Root, camera, microphone and the
     // manager slots stay as they are, and the managers are not told.
@@ -61,6 +63,8 @@ public:
     uint32_t getHighestIndex() const { return m_highestIndex; }
     uint32_t getObjectCount() const { return m_count; }
     uint32_t getCapacity() const { return m_capacity; }
+    // A new graph index from the resource manager; -1 without one.
+    int32_t allocateIndex(int32_t typeId);
 
     // --- Structure -------------------------------------------------------------------------------
     // Links the child under the parent by the child's type and tells the managers. Without a parent
@@ -119,8 +123,8 @@ public:
     void setCollisionManager(TSeCollisionManager* manager);
     TSePhysicsManager* getPhysicsManager() const { return m_physicsManager; }
     void setPhysicsManager(TSePhysicsManager* manager);
-    TSeGraphManager* getResourceManager() const { return m_resourceManager; }
-    void setResourceManager(TSeGraphManager* manager);
+    TSeGraphResourceManager* getResourceManager() const { return m_resourceManager; }
+    void setResourceManager(TSeGraphResourceManager* manager);
     // The game's session: stored and returned, never called.
     void* getSession() const { return m_session; }
     void setSession(void* session) { m_session = session; }
@@ -140,6 +144,10 @@ public:
     void setTime(int32_t ms);
     void updateVisibility();
     void updateAudioNodes();
+    // Loads a scene through the resource manager; false without one.
+    bool load(const char* path);
+    // Deletes the scene's objects and resources through the resource manager; nothing without one.
+    void unloadAll();
 
     // --- Passes from the root (nothing without a root group) ------------------------------------
     void updateRenderPass(TSeRenderContext* renderContext);
@@ -194,7 +202,7 @@ private:
     TSeGraphTicker* m_ticker = nullptr;
     TSeCollisionManager* m_collisionManager = nullptr;
     TSePhysicsManager* m_physicsManager = nullptr;
-    TSeGraphManager* m_resourceManager = nullptr;
+    TSeGraphResourceManager* m_resourceManager = nullptr;
     void* m_session = nullptr;
     TSeGraphStateManager* m_stateManager = nullptr;
 

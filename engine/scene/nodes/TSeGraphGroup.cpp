@@ -11,7 +11,10 @@
 #include "engine/scene/graph/TSeGraphFactory.h"
 #include "engine/scene/graph/TSeGraphObjectType.h"
 #include "engine/scene/managers/TSeGraphTicker.h"
+#include "engine/scene/nodes/TSeGraphCamera.h"
+#include "engine/scene/nodes/TSeGraphHelper.h"
 #include "engine/scene/render/TSeBoundsCulling.h"
+#include "engine/scene/sound/TSeGraphSoundNode.h"
 
 namespace {
 
@@ -245,6 +248,64 @@ void TSeGraphGroup::moveChildrenTo(TSeGraphGroup* target) {
                 break;
             graph->attach(target->getIndex(), child);
         }
+    }
+}
+
+void TSeGraphGroup::bakeTransformIntoChildren() {
+    const TScMatrix4 l = getLocalMatrix();
+    for (ChildList list : kTraversalOrder) {
+        for (TSeGraphNode* child = getFirst(list); child; child = nextNode(child)) {
+            if (list == LIST_CAMERAS) {
+                TSeGraphCamera* camera = static_cast<TSeGraphCamera*>(child);
+                camera->setPlacement(l.transformPoint(camera->getPosition()),
+                                     l.transformVector(camera->getDirection()),
+                                     l.transformVector(camera->getUp()));
+            } else if (list == LIST_HELPERS) {
+                TSeGraphHelper* helper = static_cast<TSeGraphHelper*>(child);
+                helper->setPosition(l.transformPoint(helper->getPosition()));
+            } else if (list == LIST_SOUND_SOURCES || list == LIST_MICROPHONES) {
+                TSeGraphSoundNode* sound = static_cast<TSeGraphSoundNode*>(child);
+                sound->setPositionDirection(l.transformPoint(sound->getPosition()),
+                                            l.transformVector(sound->getDirection()));
+            } else if (!isPointList(list)) {
+                TSeGraphBoundedNode* node = bounded(child);
+                node->setLocalMatrix(node->getLocalMatrix() * l);
+            }
+            child->setTransformDirty(true);
+        }
+    }
+    getLocalMatrix().setIdentity();
+}
+
+TSeGraphGroup* TSeGraphGroup::wrapChildren() {
+    TSeGraph* graph = getGraph();
+    const int32_t index = graph->allocateIndex(TSE_OBJECT_GROUP);
+    TSeGraphGroup* wrapper = index >= 0 ? create(graph, index) : nullptr;
+    if (!wrapper)
+        return nullptr;
+    wrapper->setStatic(isStatic());
+    wrapper->setTicking(isTicking());
+    wrapper->setInParentBounds(isInParentBounds());
+    wrapper->setWorldBounds(hasWorldBounds());
+    wrapper->setOwnTransform(hasOwnTransform());
+    moveChildrenTo(wrapper);
+    graph->attach(getIndex(), index);
+    return wrapper;
+}
+
+void TSeGraphGroup::createGeometryColliders(int32_t volumeKind) {
+    TSeGraph* graph = getGraph();
+    for (TSeGraphNode* geometry = getFirst(LIST_GEOMETRIES); geometry; geometry = nextNode(geometry)) {
+        const int32_t index = graph->allocateIndex(TSE_OBJECT_COLLIDER);
+        TSeGraphVolumeCollider* collider =
+            index >= 0 ? TSeGraphVolumeCollider::create(graph, index) : nullptr;
+        if (!collider)
+            continue;
+        collider->setVolumeKind(volumeKind);
+        collider->setGeometry(*geometry);
+        collider->setCollidable(true);
+        addCollider(index);
+        collider->refresh();
     }
 }
 

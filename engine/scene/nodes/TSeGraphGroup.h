@@ -124,6 +124,17 @@ public:
     // microphones, colliders, groups) through detach and attach, so the managers hear of each
     // move; every list ends up reversed. A child that target refuses is left without parent.
     void moveChildrenTo(TSeGraphGroup* target);
+    // Pushes the local matrix L into the children (points and directions of point nodes under L,
+    // local matrices of bounded children times L) and makes it the identity. The children are
+    // marked dirty; the group itself is not, the caller refreshes the tree.
+    void bakeTransformIntoChildren();
+    // Puts a new group between this group and its children, with this group's static, ticking,
+    // in-parent-bounds, world-bounds and own-transform settings; it becomes the only child. Null
+    // (nothing moves) when no index or group can be had.
+    TSeGraphGroup* wrapChildren();
+    // Gives every geometry child a volume collider of that TSeBoundingVolume kind, shaped by the
+    // geometry, collidable and refreshed. A collider that cannot be had is skipped.
+    void createGeometryColliders(int32_t volumeKind);
 
     // --- State and flags -------------------------------------------------------------------------
     bool isTicking() const { return hasFlags(TSE_GROUP_TICKING); }

@@ -3,7 +3,7 @@
 // listeners, and the record reader it reads the game's scene records with. The level-loading issue
 // builds them; the application creates, installs and deletes them.
 
-#include "engine/scene/managers/TSeGraphManager.h"
+#include "engine/scene/resources/TSeGraphResourceManager.h"
 
 // Told once a level load ends.
 class LevelLoadListener {
@@ -19,7 +19,7 @@ public:
     virtual ~LevelRecordReader() = default;
 };
 
-class LevelLoader : public TSeGraphManager {
+class LevelLoader : public TSeGraphResourceManager {
 public:
     // Listeners are not owned.
     virtual void addLoadListener(LevelLoadListener* listener) = 0;
@@ -27,7 +27,7 @@ public:
     // Loads the current race mode's track and cars and tells the listeners how it ended.
     virtual bool loadRaceTrack() = 0;
     // Releases the loaded level.
-    virtual void unloadAll() = 0;
+    void unloadAll() override = 0;
     // The text of the last load error.
     virtual const char* getLastError() const = 0;
     // Not owned.

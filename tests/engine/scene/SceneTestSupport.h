@@ -22,6 +22,7 @@
 #include "engine/scene/nodes/TSeGraphDrawable.h"
 #include "engine/scene/nodes/TSeGraphGroup.h"
 #include "engine/scene/nodes/TSeGraphHelper.h"
+#include "engine/scene/resources/TSeGraphResourceManager.h"
 #include "tests/engine/core/FixedTestSupport.h"
 #include "tests/engine/scene/SceneTrees.h"
 

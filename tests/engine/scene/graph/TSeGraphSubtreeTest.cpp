@@ -18,7 +18,7 @@ using namespace tse_scene_test;
 TEST(TSeGraphGroup, MoveChildrenToReversesEachListAndTellsTheManagers) {
     std::unique_ptr<TSeGraph> graph(TSeGraph::create());
     Log log;
-    Recording<TSeGraphManager> resource("res", &log);
+    Recording<TSeGraphResourceManager> resource("res", &log);
     graph->setResourceManager(&resource);
     TSeGraphGroup* from = TSeGraphGroup::create(graph.get(), 0);
     TSeGraphGroup* to = TSeGraphGroup::create(graph.get(), 1);

@@ -41,7 +41,7 @@ struct Managers {
     Log log;
     Recording<TSeVisibilityManager> visibility{"vis", &log};
     Recording<TSeGraphAudioManager> audio{"aud", &log};
-    Recording<TSeGraphManager> resource{"res", &log};
+    Recording<TSeGraphResourceManager> resource{"res", &log};
     Recording<TSeGraphTicker> ticker{"tick", &log};
     RecordingCollisionManager collision{"col", &log};
     RecordingPhysicsManager physics{"phy", &log};
