@@ -665,6 +665,22 @@ void Checker::applyRule(const ContentRule& rule, const std::string& key, Scope& 
             }
             break;
         }
+        case K::CODES: {
+            int32_t most = 0;
+            if (!rule.argument || !wholeNumber(rule.argument, &most) || most < 1) {
+                report(where, "the rule's length is malformed");
+                break;
+            }
+            for (const std::string& item : listItems(text.c_str())) {
+                if (item.empty())
+                    report(where, "an empty item");
+                else if (item.size() > size_t(most))
+                    report(where, "\"" + item + "\" is longer than " + rule.argument +
+                                      " characters: the game looks it up as \"" + item.substr(0, most) +
+                                      "\"");
+            }
+            break;
+        }
         case K::IMAGE:
             checkImage(scope, where, key);
             break;

@@ -177,6 +177,13 @@ TEST_F(ContentCheckTest, NamesWhatABrokenSetLacks) {
         {"language without table",
          [](Library& m, Library&) { setLine(m["BRD.ini"], "lang.list", "lang.list = en, de"); },
          "BRD-mira.cfl:BRD.ini: lang.de: missing"},
+        {"language code too long",
+         [](Library& m, Library&) {
+             setLine(m["BRD.ini"], "lang.list", "lang.list = english");
+             setLine(m["BRD.ini"], "lang.english", "lang.english = text/en.ini");
+         },
+         "BRD-mira.cfl:BRD.ini: lang.list: \"english\" is longer than 3 characters: the game looks it up as "
+         "\"eng\""},
         {"language without its name", [](Library& m, Library&) { setLine(m["text/en.ini"], "language", ""); },
          "BRD-mira.cfl:BRD.ini: language: the text \"language\" is missing in language en"},
         // Sounds and music.

@@ -1,5 +1,7 @@
 #include "tests/data/ContentRules.h"
 
+#include "game/app/sound/SoundManager.h"
+
 namespace tsc_test {
 
 namespace {
@@ -9,33 +11,25 @@ constexpr ContentScope GAME = ContentScope::GAME;
 constexpr ContentScope MENU = ContentScope::MENU;
 constexpr ContentScope PACK = ContentScope::PACK;
 
+// The table with a rule for each effect the sound manager loads at start, under the keys it reads.
+std::vector<ContentRule> withEffects(std::vector<ContentRule> table) {
+    for (int32_t id = 0; id < SFX_COUNT; ++id)
+        table.push_back({GAME, SoundManager::getEffectKey(id), K::SOUND});
+    return table;
+}
+
 }  // namespace
 
 const std::vector<ContentRule>& contentRules() {
-    static const std::vector<ContentRule> rules = {
+    static const std::vector<ContentRule> rules = withEffects({
         // Start-up: the save file, the menu resources and the languages.
         {GAME, "persistent.data.file", K::FILE_NAME},
         {GAME, "menu.common", K::SETTINGS},
-        {GAME, "lang.list", K::LIST},
+        {GAME, "lang.list", K::CODES, "3"},
         {GAME, "lang.%s", K::SETTINGS, nullptr, "lang.list"},
         {GAME, "language", K::TEXT},
 
-        // The sound manager's effects and the menu music.
-        {GAME, "sound.startlight.short", K::SOUND},
-        {GAME, "sound.startlight.long", K::SOUND},
-        {GAME, "sound.menu.move", K::SOUND},
-        {GAME, "sound.menu.select", K::SOUND},
-        {GAME, "sound.engine.idle", K::SOUND},
-        {GAME, "sound.engine.basic", K::SOUND},
-        {GAME, "sound.engine.bots", K::SOUND},
-        {GAME, "sound.stuntpoint", K::SOUND},
-        {GAME, "sound.car.obstacle.crash", K::SOUND},
-        {GAME, "sound.car.landing.bump", K::SOUND},
-        {GAME, "sound.tire.screech.asphalt", K::SOUND},
-        {GAME, "sound.metal.screech", K::SOUND},
-        {GAME, "sound.crowd.ooh", K::SOUND},
-        {GAME, "sound.crowd.general", K::SOUND},
-        {GAME, "sound.engine.nitro", K::SOUND},
+        // The menu music; the sound manager's effects are added under its own keys.
         {GAME, "music.all", K::MUSIC, "0,1-12,21,32"},
 
         // Widget types whose widgets are not made without a printer.
@@ -53,7 +47,7 @@ const std::vector<ContentRule>& contentRules() {
         {PACK, "driver.%u.nitrohappiness", K::RANGE, "0,100", "driver.count"},
         {PACK, "driver.%u.aggression", K::RANGE, "0,100", "driver.count"},
         {PACK, "driver.%u.car", K::LIST, "cars", "driver.count"},
-    };
+    });
     return rules;
 }
 

@@ -26,6 +26,9 @@ enum class ContentRuleKind {
     // A list of comma-separated items, not empty. With an argument, the items are numbers from 1
     // to the value of the argument's key, which holds them against it once it exists.
     LIST,
+    // A list as LIST of codes of at most the argument's number of characters: the game keeps a
+    // longer code cut short and finds nothing under it.
+    CODES,
     // The key is the name of a resource of that type, which loads. MUSIC's argument lists the
     // orders the game plays ("0,1-12"): each must exist, and after the last order of a range the
     // module must go on inside the range.

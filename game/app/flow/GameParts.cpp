@@ -14,6 +14,7 @@
 #include "engine/scene/managers/TSeVisibilityManager.h"
 #include "engine/scene/render/TSeRenderContext.h"
 #include "engine/scene/sound/TSeSoundScape.h"
+#include "game/app/flow/MultiplayerSession.h"
 
 namespace {
 
@@ -55,4 +56,5 @@ void installGameParts(GameParts* parts) {
     parts->createAudioManager = TSeGraphAudioManager::create;
     parts->startNetwork = tscNetStart;
     parts->stopNetwork = tscNetStop;
+    parts->createSession = MultiplayerSession::create;
 }

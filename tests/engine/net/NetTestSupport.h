@@ -49,6 +49,18 @@ protected:
         }
         return done();
     }
+    // Frames of 16 ms on the fake clock, letting real time pass for the system and other
+    // processes, until done() holds or about ms milliseconds have gone.
+    template <typename Done>
+    bool runUntil(Done done, int32_t ms = 20000) {
+        for (int32_t i = 0; i < ms && !done(); ++i) {
+            advance(16);
+            tick();
+            if (!done())
+                usleep(1000);
+        }
+        return done();
+    }
 };
 
 inline TScSockAddrIn loopback(uint16_t port) {

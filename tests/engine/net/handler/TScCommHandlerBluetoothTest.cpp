@@ -41,17 +41,6 @@ std::string datagram(const std::string& text) {
 
 class TScCommHandlerBluetoothTest : public tsc_test::NetTest {
 protected:
-    // Frames of 16 ms on the fake clock, with real time for the other process, until done.
-    template <typename Done>
-    bool runUntil(Done done, int32_t ms = 20000) {
-        for (int32_t i = 0; i < ms && !done(); ++i) {
-            advance(16);
-            tick();
-            if (!done())
-                usleep(1000);
-        }
-        return done();
-    }
     bool send(TScCommHandler& handler, const std::string& text) {
         const TScSendInfo info{TSC_DELIVERY_RELIABLE, -1, kReceiver};
         return handler.send(text.data(), static_cast<int32_t>(text.size()), &info) == 1;

@@ -113,6 +113,7 @@ public:
 };
 class RecordingSession : public MultiplayerSession {
 public:
+    RecordingSession() : MultiplayerSession(KIND_IP) {}
     ~RecordingSession() override { note("delete session"); }
     bool init() override {
         note("session init");
