@@ -53,6 +53,8 @@ public:
     }
     // Stores the distances and switches detail reduction on.
     void setDetailDistances(TScFixed d1, TScFixed d2, TScFixed d3, TScFixed d4);
+    // Distance i (0-3) of setDetailDistances.
+    TScFixed getDetailDistance(int32_t i) const { return m_detailDistance[i]; }
     void setDetailEnabled(bool on) { m_detail = on; }
     bool isDetailEnabled() const { return m_detail; }
 

@@ -15,6 +15,8 @@
 #include "engine/scene/render/TSeRenderContext.h"
 #include "engine/scene/sound/TSeSoundScape.h"
 #include "game/app/flow/MultiplayerSession.h"
+#include "game/race/rules/SingleRace.h"
+#include "game/race/rules/TournamentRace.h"
 
 namespace {
 
@@ -41,6 +43,10 @@ TSeVisibilityManager* createPlainVisibility() {
     return new (std::nothrow) TSeVisibilityManager();
 }
 
+RaceRules* createSingleRace(RaceType type, int32_t racers, int32_t laps, TSeGraph* graph) {
+    return SingleRace::create(type, racers, laps, graph);
+}
+
 }  // namespace
 
 void installGameParts(GameParts* parts) {
@@ -54,6 +60,8 @@ void installGameParts(GameParts* parts) {
     parts->createTicker = TSeGraphTicker::create;
     parts->createVisibilityManager = createPlainVisibility;
     parts->createAudioManager = TSeGraphAudioManager::create;
+    parts->raceModes.createSingle = createSingleRace;
+    parts->raceModes.createTournament = TournamentRace::create;
     parts->startNetwork = tscNetStart;
     parts->stopNetwork = tscNetStop;
     parts->createSession = MultiplayerSession::create;

@@ -122,6 +122,9 @@ public:
 
     // Carries out the stops asked for from other threads; the frame tick calls it.
     void applyPendingStops();
+    // Asks the next applyPendingStops to stop the music: the form for listeners that run on the
+    // audio thread. Safe from any thread.
+    void requestMusicStop() { m_pendingStops.fetch_or(kStopMusicBit); }
 
 protected:
     SoundManager(GameData* gameData, ResourceStack* stack);

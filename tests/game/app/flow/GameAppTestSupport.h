@@ -273,12 +273,17 @@ inline GameParts recordingParts(bool withScreens = true) {
     return parts;
 }
 
-// A race mode with the results a test gives it.
+// A race mode with the results a test gives it, on a real mode without a graph (no settings,
+// sound or level).
 template <class Base>
 class FakeRaceOf : public Base {
 public:
-    explicit FakeRaceOf(RaceType type) : type(type) {}
+    template <typename... BaseArgs>
+    explicit FakeRaceOf(RaceType type, BaseArgs... baseArgs) : Base(baseArgs...), type(type) {}
     ~FakeRaceOf() override { note("delete race"); }
+    bool isRaceOver() const override { return finished; }
+    bool canPause() const override { return true; }
+    void start() override { note("race start"); }
     RaceType getRaceType() const override { return type; }
     void update() override { ++updates; }
     bool isRacerFinished(int32_t) const override { return finished; }
@@ -312,11 +317,15 @@ public:
     uint8_t track = 0;
     int32_t places[3] = {-1, -1, -1};
 };
-using FakeRace = FakeRaceOf<RaceRules>;
+
+class FakeRace : public FakeRaceOf<RaceRules> {
+public:
+    explicit FakeRace(RaceType type) : FakeRaceOf(type, type, nullptr) {}
+};
 
 class FakeTournament : public FakeRaceOf<TournamentRace> {
 public:
-    FakeTournament() : FakeRaceOf(RACE_TOURNAMENT) {}
+    FakeTournament() : FakeRaceOf(RACE_TOURNAMENT, 1, nullptr) {}
     void setupRound() override { note("setup round"); }
     TournamentLadder* getLadder() const override { return ladder; }
     TournamentLadder* ladder = nullptr;
@@ -324,7 +333,7 @@ public:
 
 class FakeMultiplayer : public FakeRaceOf<MultiplayerRace> {
 public:
-    FakeMultiplayer() : FakeRaceOf(RACE_MULTIPLAYER) {}
+    FakeMultiplayer() : FakeRaceOf(RACE_MULTIPLAYER, nullptr) {}
     bool isHost() const override { return host; }
     void resetRace() override { note("reset race"); }
     bool host = false;
