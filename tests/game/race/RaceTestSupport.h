@@ -75,6 +75,8 @@ public:
             car->racer = racer;
         return car;
     }
+    // No model to set up: the car stays a plain group.
+    void refresh() override { TSeGraphGroup::refresh(); }
     int32_t getRacerIndex() const override { return racer; }
     void onRaceStart() override { ++starts; }
     void switchToAutopilot() override { ++autopilots; }

@@ -40,7 +40,7 @@ public:
 struct TestCarShape {
     static TScVector3 bodyMin() { return v3(-0.8, -0.25, -1.6); }
     static TScVector3 bodyMax() { return v3(0.8, 0.45, 1.6); }
-    static TScVector3 tyre(int32_t n) { return v3(n % 2 == 0 ? 0.75 : -0.75, -0.25, n < 2 ? 1.2 : -1.2); }
+    static TScVector3 tyre(int32_t n) { return v3(n % 2 == 0 ? -0.75 : 0.75, -0.25, n < 2 ? 1.2 : -1.2); }
     static constexpr double kTyreRadius = 0.35;
 };
 
