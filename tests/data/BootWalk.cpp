@@ -327,8 +327,10 @@ std::vector<std::string> WalkRunner::run() {
             fs::remove_all(snapshot, ec);
             fs::copy(user, snapshot, fs::copy_options::recursive, ec);
         }
+        // A repeat's two folders have names of one length: the game holds the folder's path, so
+        // a longer name would change its heap figures.
         const std::string folder = place.artifacts + "/" + std::to_string(i + 1);
-        const Run first = runOnce(start, folder);
+        const Run first = runOnce(start, start.repeat ? folder + "-first" : folder);
         check(i, first, "");
         if (start.repeat) {
             fs::remove_all(user, ec);

@@ -24,8 +24,8 @@
 // Every start must also end in order at its close: exit code 0, "stopped after" the close's
 // frame, and nothing on the output from the fatal path or a sanitizer.
 //
-// What a start leaves is kept under the walk's artifacts folder, one folder per start ("1", "2",
-// "2-again" for a repeat): its script, output, log, the sound it played (sound.wav) and its
+// What a start leaves is kept under the walk's artifacts folder, one folder per start ("1", "2";
+// "2-first" and "2-again" for a repeat): its script, output, log, the sound it played (sound.wav) and its
 // captured frames, of which those that repeat the frame before are dropped and the rest stored
 // run-length packed.
 

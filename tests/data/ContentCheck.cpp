@@ -23,6 +23,7 @@
 #include "engine/graphics/layer2d/TScFont.h"
 #include "engine/graphics/layer2d/TScGraphicsResourceBuilder.h"
 #include "engine/graphics/layer2d/TScPrinter.h"
+#include "engine/graphics/pixels/TScSurface.h"
 #include "game/app/data/GameResourceDatabase.h"
 #include "game/app/data/ResourceStack.h"
 #include "tests/engine/core/CflTestSupport.h"
@@ -183,7 +184,10 @@ private:
     void checkSound(const Scope& s, const std::string& where, const std::string& name);
     void checkMusic(const Scope& s, const std::string& where, const std::string& name, const char* orders);
     void checkText(const Scope& s, const std::string& where, const std::string& textKey, const char* format);
-    void checkLayout(Scope& s, const std::string& where, const std::string& file, const char* widgets);
+    // The layout named by the settings key `layoutKey`, with its widgets and its LAYOUT rules.
+    void checkLayout(Scope& s, const std::string& where, const std::string& file, const char* widgets,
+                     const std::string& layoutKey);
+    void checkImageFile(const std::string& where, const std::string& file);
 
     void applyRules(ContentScope which, Scope& scope);
     void applyRule(const ContentRule& rule, const std::string& key, Scope& scope);
@@ -523,7 +527,14 @@ void Checker::checkText(const Scope& s, const std::string& where, const std::str
     }
 }
 
-void Checker::checkLayout(Scope& s, const std::string& where, const std::string& file, const char* widgets) {
+void Checker::checkImageFile(const std::string& where, const std::string& file) {
+    std::unique_ptr<TScSurface> surface(tscLoadImage(file.c_str(), 0));
+    if (!surface)
+        report(where, "the picture " + file + " does not load");
+}
+
+void Checker::checkLayout(Scope& s, const std::string& where, const std::string& file, const char* widgets,
+                          const std::string& layoutKey) {
     std::unique_ptr<RecordedDatabase> layout = RecordedDatabase::load(kMainLibrary, file);
     if (!layout) {
         report(where, "the layout " + file + " does not load");
@@ -572,6 +583,10 @@ void Checker::checkLayout(Scope& s, const std::string& where, const std::string&
         const auto found = made.find(name);
         if (found == made.end() || (colon != std::string::npos && found->second != widget.substr(colon + 1)))
             report(layout->getLabel(), "lacks the widget " + widget + " that its screen looks up");
+    }
+    for (const ContentRule& rule : rules) {
+        if (rule.scope == ContentScope::LAYOUT && rule.each && layoutKey == rule.each)
+            applyRule(rule, rule.key, s);
     }
     s.stack->pop();
 }
@@ -649,6 +664,9 @@ void Checker::applyRule(const ContentRule& rule, const std::string& key, Scope& 
                 report(where, "the settings file " + text + " does not load");
             break;
         }
+        case K::IMAGE_FILE:
+            checkImageFile(where, text);
+            break;
         case K::LIST: {
             const std::vector<std::string> items = listItems(text.c_str());
             const char* bound = rule.argument ? scope.stack->getString(rule.argument) : nullptr;
@@ -707,6 +725,9 @@ void Checker::applyRule(const ContentRule& rule, const std::string& key, Scope& 
         case K::TEXT:
             checkText(scope, where, key, nullptr);
             break;
+        case K::TEXT_OF:
+            checkText(scope, where, text, nullptr);
+            break;
         case K::TEXT_FORMAT: {
             const char* typed = scope.stack->getString(("t:" + key).c_str());
             if (!typed)
@@ -733,7 +754,7 @@ void Checker::applyRule(const ContentRule& rule, const std::string& key, Scope& 
             break;
         }
         case K::LAYOUT:
-            checkLayout(scope, where, text, rule.argument);
+            checkLayout(scope, where, text, rule.argument, key);
             break;
     }
 }

@@ -10,6 +10,7 @@ using K = ContentRuleKind;
 constexpr ContentScope GAME = ContentScope::GAME;
 constexpr ContentScope MENU = ContentScope::MENU;
 constexpr ContentScope PACK = ContentScope::PACK;
+constexpr ContentScope LAYOUT = ContentScope::LAYOUT;
 
 // The table with a rule for each effect the sound manager loads at start, under the keys it reads.
 std::vector<ContentRule> withEffects(std::vector<ContentRule> table) {
@@ -32,10 +33,74 @@ const std::vector<ContentRule>& contentRules() {
         // The menu music; the sound manager's effects are added under its own keys.
         {GAME, "music.all", K::MUSIC, "0,1-12,21,32"},
 
+        // The splash screens: a picture that does not load ends the game.
+        {GAME, "splash.tessera", K::IMAGE_FILE},
+        {GAME, "splash.tessera.delay", K::RANGE, "1,600000"},
+        {GAME, "splash.tessera.fadein", K::VALUE},
+        {GAME, "splash.tessera.fadein.length", K::RANGE, "0,600000"},
+        {GAME, "splash.tessera.fadeout", K::VALUE},
+        {GAME, "splash.tessera.fadeout.length", K::RANGE, "0,600000"},
+        {GAME, "splash.game.title", K::IMAGE_FILE},
+        {GAME, "splash.game.title.delay", K::RANGE, "1,600000"},
+        {GAME, "splash.game.fadein", K::VALUE},
+        {GAME, "splash.game.fadein.length", K::RANGE, "0,600000"},
+        {GAME, "splash.game.fadeout", K::VALUE},
+        {GAME, "splash.game.fadeout.length", K::RANGE, "0,600000"},
+
         // Widget types whose widgets are not made without a printer.
         {MENU, "default.button.printer", K::PRINTER_OF},
         {MENU, "default.label.printer", K::PRINTER_OF},
         {MENU, "default.textfield.printer", K::PRINTER_OF},
+
+        // The menu screens' layouts with the widgets each screen looks up. The main menu's other
+        // entries come with their screens.
+        {MENU, "menu.main", K::LAYOUT, "quickrace:button,quit:button"},
+        {MENU, "menu.quickrace", K::LAYOUT,
+         "selcar:button,seltrack:button,seldiff:button,arrowlcar:button,arrowrcar:button,arrowltrack:button,"
+         "arrowrtrack:button,arrowldiff:button,arrowrdiff:button,carname:label,trackname:label,diffname:"
+         "label,"
+         "startrace:button,cancel:button"},
+        {MENU, "menu.selectdifficulty", K::LAYOUT, "easy:button,normal:button,hard:button"},
+        {MENU, "menu.selectcar", K::LAYOUT,
+         "previous:button,next:button,ok:button,carname:label,title:label"},
+        {MENU, "menu.selecttrack", K::LAYOUT, "previous:button,next:button,ok:button,trackname:label"},
+        {MENU, "menu.selectprofile", K::LAYOUT,
+         "slot1:label,slot2:label,slot3:label,slot1act:label,slot2act:label,slot3act:label,slot1sel:button,"
+         "slot1ren:button,slot1del:button,slot2sel:button,slot2ren:button,slot2del:button,slot3sel:button,"
+         "slot3ren:button,slot3del:button,back:button,background:panel"},
+        {MENU, "menu.inputname", K::LAYOUT, "name:textfield,ok:button,cancel:button"},
+        {MENU, "menu.deleteprofile", K::LAYOUT, "name:label,delete:button,cancel:button"},
+        {MENU, "menu.lowbattery", K::LAYOUT, "text:label,ok:button"},
+        {MENU, "demomode.delay", K::RANGE, "1,3600000"},
+        // Texts the menu screens show.
+        {MENU, "m.defaultname", K::TEXT},
+        {MENU, "m.easy", K::TEXT},
+        {MENU, "m.normal", K::TEXT},
+        {MENU, "m.hard", K::TEXT},
+
+        // The keys of the car and track choices' own layouts: their dot rows, name points, the car's
+        // camera and the title of a won car.
+        {LAYOUT, "dots.amount", K::RANGE, "1,64", "menu.selectcar"},
+        {LAYOUT, "dot.lit", K::IMAGE, nullptr, "menu.selectcar"},
+        {LAYOUT, "dot.unlit", K::IMAGE, nullptr, "menu.selectcar"},
+        {LAYOUT, "handlingdots.position", K::VALUE, nullptr, "menu.selectcar"},
+        {LAYOUT, "topspeeddots.position", K::VALUE, nullptr, "menu.selectcar"},
+        {LAYOUT, "acceldots.position", K::VALUE, nullptr, "menu.selectcar"},
+        {LAYOUT, "dots.nextoffset", K::VALUE, nullptr, "menu.selectcar"},
+        {LAYOUT, "carname.position", K::VALUE, nullptr, "menu.selectcar"},
+        {LAYOUT, "camera.view", K::VALUE, nullptr, "menu.selectcar"},
+        {LAYOUT, "camera.name", K::VALUE, nullptr, "menu.selectcar"},
+        {LAYOUT, "title.text.unlocked", K::TEXT_OF, nullptr, "menu.selectcar"},
+        {LAYOUT, "dots.amount", K::RANGE, "1,64", "menu.selecttrack"},
+        {LAYOUT, "dot.lit", K::IMAGE, nullptr, "menu.selecttrack"},
+        {LAYOUT, "dot.unlit", K::IMAGE, nullptr, "menu.selecttrack"},
+        {LAYOUT, "diffdots.position", K::VALUE, nullptr, "menu.selecttrack"},
+        {LAYOUT, "lengthdots.position", K::VALUE, nullptr, "menu.selecttrack"},
+        {LAYOUT, "stuntfdots.position", K::VALUE, nullptr, "menu.selecttrack"},
+        {LAYOUT, "dots.nextoffset", K::VALUE, nullptr, "menu.selecttrack"},
+        {LAYOUT, "trackname.position", K::VALUE, nullptr, "menu.selecttrack"},
+        {LAYOUT, "trackimage.position", K::VALUE, nullptr, "menu.selecttrack"},
+        {LAYOUT, "slot.active.char", K::VALUE, nullptr, "menu.selectprofile"},
 
         // Packs: texts and drivers.
         {PACK, "pack.lang.%s", K::SETTINGS, nullptr, "lang.list"},
@@ -47,6 +112,15 @@ const std::vector<ContentRule>& contentRules() {
         {PACK, "driver.%u.nitrohappiness", K::RANGE, "0,100", "driver.count"},
         {PACK, "driver.%u.aggression", K::RANGE, "0,100", "driver.count"},
         {PACK, "driver.%u.car", K::LIST, "cars", "driver.count"},
+
+        // Packs: the cars and tracks the menus offer (the demo race picks a track by number).
+        {PACK, "cars", K::COUNT},
+        {PACK, "car.%u.name", K::TEXT_OF, nullptr, "cars"},
+        {PACK, "car.%u.characteristics", K::VALUE, nullptr, "cars"},
+        {PACK, "tracks", K::COUNT},
+        {PACK, "track.%u.name", K::TEXT_OF, nullptr, "tracks"},
+        {PACK, "track.%u.characteristics", K::VALUE, nullptr, "tracks"},
+        {PACK, "track.%u.image.filename", K::IMAGE_FILE, nullptr, "tracks"},
     });
     return rules;
 }

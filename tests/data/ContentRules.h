@@ -14,15 +14,19 @@ enum class ContentScope {
     GAME,  // the game settings "BRD.ini" alone, as start-up reads them
     MENU,  // the common menu resources over the game settings, while menus are shown
     PACK,  // each content pack's data over the game settings
+    // The layout file named by the settings key `each`, over the menu resources, checked where
+    // the LAYOUT rule of that key checks the file: the screen's own keys of its layout.
+    LAYOUT,
 };
 
 enum class ContentRuleKind {
-    VALUE,      // present and not empty
-    COUNT,      // a whole number of at least 1: a count the game picks from
-    DIVISOR,    // a number other than 0
-    RANGE,      // a whole number within the argument "MIN,MAX"
-    FILE_NAME,  // a plain file name without folders
-    SETTINGS,   // names a settings file of the set that loads
+    VALUE,       // present and not empty
+    COUNT,       // a whole number of at least 1: a count the game picks from
+    DIVISOR,     // a number other than 0
+    RANGE,       // a whole number within the argument "MIN,MAX"
+    FILE_NAME,   // a plain file name without folders
+    SETTINGS,    // names a settings file of the set that loads
+    IMAGE_FILE,  // names a picture file of the set that loads, as the game loads pictures itself
     // A list of comma-separated items, not empty. With an argument, the items are numbers from 1
     // to the value of the argument's key, which holds them against it once it exists.
     LIST,
@@ -41,6 +45,7 @@ enum class ContentRuleKind {
     PRINTER_OF,
     FORMAT,       // a printf format reading exactly the conversions of the argument ("d,s")
     TEXT,         // a text key that every language has a text for
+    TEXT_OF,      // names a text key that every language has a text for
     TEXT_FORMAT,  // the "t:" or "f:" text of that name reads exactly the argument's conversions
     // A format of one integer whose text keys, for 1 to the value of `each`, every language has.
     TEXT_KEYS,
@@ -52,7 +57,7 @@ enum class ContentRuleKind {
 struct ContentRule {
     ContentScope scope;
     // "%u" in the key is checked for 1 to the value of `each`; "%s" for every item of the list
-    // `each`.
+    // `each`. A LAYOUT-scope rule's `each` is the settings key that names its layout.
     const char* key;
     ContentRuleKind kind;
     const char* argument = nullptr;

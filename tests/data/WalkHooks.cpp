@@ -4,6 +4,7 @@
 
 #include "engine/core/io/TScFile.h"
 #include "game/app/data/PersistentData.h"
+#include "game/app/data/Profile.h"
 
 namespace tsc_test {
 
@@ -54,6 +55,24 @@ std::string soundIsOff(const std::string& folder, const std::string& name) {
     return problem;
 }
 
+// The save's current profile is in use under the name given.
+std::string currentProfileNamed(const std::string& folder, const std::string& argument) {
+    const size_t space = argument.find(' ');
+    const std::string name = argument.substr(0, space);
+    const std::string expected = space == std::string::npos ? "" : argument.substr(space + 1);
+    SavePtr save;
+    std::string problem = readSave(folder, name, &save);
+    if (!problem.empty())
+        return problem;
+    const Profile* profile = save->getProfile(save->getCurrentProfileSlot());
+    if (!profile || !profile->isInUse())
+        return "the save file " + name + " has no current profile";
+    if (expected != profile->getName())
+        return "the current profile of " + name + " is named \"" + profile->getName() + "\", not \"" +
+               expected + "\"";
+    return "";
+}
+
 }  // namespace
 
 const std::map<std::string, WalkHook>& walkActions() {
@@ -67,6 +86,8 @@ const std::map<std::string, WalkHook>& walkChecks() {
     static const std::map<std::string, WalkHook> checks = {
         {"save-reads", saveReads},
         {"sound-off", soundIsOff},
+        // "current-profile FILE NAME"
+        {"current-profile", currentProfileNamed},
     };
     return checks;
 }

@@ -15,6 +15,7 @@
 #include "engine/scene/render/TSeRenderContext.h"
 #include "engine/scene/sound/TSeSoundScape.h"
 #include "game/app/flow/MultiplayerSession.h"
+#include "game/menus/MenuScreens.h"
 #include "game/race/rules/SingleRace.h"
 #include "game/race/rules/TournamentRace.h"
 
@@ -65,4 +66,5 @@ void installGameParts(GameParts* parts) {
     parts->startNetwork = tscNetStart;
     parts->stopNetwork = tscNetStop;
     parts->createSession = MultiplayerSession::create;
+    installMenuScreens(&parts->screens);
 }

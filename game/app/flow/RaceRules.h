@@ -1,6 +1,6 @@
 #pragma once
 // The race modes as the application and the data hub see them: the rules and the single-device
-// modes of the race library, the two-device race that its own issue implements, and the makers
+// modes of the race library, the two-device race (made by the multiplayer code), and the makers
 // GameData creates them with. GameData owns the one that exists and replaces it for every race.
 
 #include <cstdint>

@@ -2,7 +2,8 @@
 // A 2D image manager that makes recording images: each keeps its surface and flags and appends
 // every setter and draw call to a shared log, so fonts, printers and the resource database can be
 // checked without a graphics device; every draw is also recorded with the image that drew and the
-// position, blend mode and opacity it drew with. Installed as the current manager for its life.
+// position, blend mode and opacity it drew with, and every rectangle fill with its colour.
+// Installed as the current manager for its life.
 
 #include <memory>
 #include <string>
@@ -22,9 +23,15 @@ struct FakeImageDraw {
     int32_t opacity;
 };
 
+struct FakeFill {
+    int32_t x, y, width, height;
+    uint32_t colour;
+};
+
 struct FakeImageLog {
     std::vector<std::string> calls;
     std::vector<FakeImageDraw> draws;
+    std::vector<FakeFill> fills;
 };
 
 class FakeImage : public TSc2DImage {
@@ -94,7 +101,9 @@ public:
         created.push_back(image);
         return image;
     }
-    void fillRect(int32_t, int32_t, int32_t, int32_t, uint32_t) override {}
+    void fillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) override {
+        log.fills.push_back({x, y, width, height, colour});
+    }
     void drawLineAntialiased(TScFixed, TScFixed, TScFixed, TScFixed, uint32_t) override {}
     void drawLine(TScFixed, TScFixed, TScFixed, TScFixed, uint32_t) override {}
 

@@ -1,8 +1,7 @@
 // End to end: the real executable, headless and (under Xvfb) in a real window, on the demo set
 // beside it and on small data sets the tests build with cfltool. Each run keeps its save file and
-// log in a per-user folder of its own ($XDG_DATA_HOME), where the game's trace shows how far the
-// state flow went: until the menu screens exist, the engine splash state shows no screen and says
-// so.
+// log in a per-user folder of its own ($XDG_DATA_HOME), where the game's trace names every state
+// whose screen does not exist yet: the start-up's states, from the splashes on, all have theirs.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include "tests/game/app/ProgramRun.h"
+#include "tools/lib/Picture.h"
+#include "tools/lib/TgaWriter.h"
 
 using tsc_test::kBoltrun;
 using tsc_test::Result;
@@ -24,7 +25,7 @@ using tsc_test::tempDir;
 namespace {
 
 const std::string kCfltool = std::string(TESSERA_BINARY_DIR) + "/bin/cfltool";
-const char kSplashState[] = "State 1: the ImageScreen does not exist yet; no screen is shown";
+const char kMissingScreen[] = "does not exist yet; no screen is shown";
 
 int count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -70,15 +71,23 @@ protected:
         }
         return text;
     }
-    // A data set of its own: the main library with the game settings, the common menu look and
-    // English texts, and one content pack; enciphered with `key` when one is given.
+    // A data set of its own: the main library with the game settings, the two splash pictures,
+    // the common menu look and English texts, and one content pack; enciphered with `key` when one
+    // is given.
     std::string writeDataSet(const std::string& key = "") {
         const std::string data = home + "/data";
         const std::string src = home + "/src";
         shell("mkdir -p " + data + " " + src + "/game/menu " + src + "/game/text " + src + "/pack/p1");
         std::ofstream(src + "/game/BRD.ini")
             << "persistent.data.file = test.sav\nmenu.common = menu/common.ini\n"
-               "lang.list = en\nlang.en = text/en.ini\n";
+               "lang.list = en\nlang.en = text/en.ini\n"
+               "splash.tessera = engine.tga\nsplash.tessera.delay = 1000\n"
+               "splash.game.title = title.tga\nsplash.game.title.delay = 1000\n";
+        const tsc_tools::Bytes picture =
+            tsc_tools::encodeTga(tsc_tools::Picture(64, 48, 0xFF2060A0), 24, false);
+        for (const char* name : {"engine.tga", "title.tga"})
+            std::ofstream(src + "/game/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size()));
         std::ofstream(src + "/game/menu/common.ini") << "default.label.printer = menu\n";
         std::ofstream(src + "/game/text/en.ini") << "language = English\ndrivername.1 = Ada\n";
         std::ofstream(src + "/pack/pack.ini") << "id = 1\nini = p1/data.ini\nchampionship = 0\n";
@@ -111,7 +120,7 @@ TEST_F(Boltrun, OnTheDemoSetAHeadlessRunEntersTheFlowAndStopsAfterItsFrames) {
     EXPECT_EQ(count(r.output, "boltrun: started (640x480)\n"), 1) << r.output;
     EXPECT_EQ(count(r.output, "boltrun: stopped after 300 frames\n"), 1) << r.output;
     EXPECT_EQ(count(r.output, "boltrun: heap peak "), 1) << r.output;
-    EXPECT_EQ(count(log(), kSplashState), 1) << log();
+    EXPECT_EQ(count(log(), kMissingScreen), 0) << log();
     // The save data was made with its defaults.
     EXPECT_TRUE(std::ifstream(home + "/boltrun-derby/BRD.sav").good());
 }
@@ -125,7 +134,7 @@ TEST_F(Boltrun, ADataSetWithItsOwnKeyStartsWithItsContentKey) {
     Result r = run("--headless --frames 30 --step 16 --data " + data);
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(count(r.output, "boltrun: stopped after 30 frames\n"), 1) << r.output;
-    EXPECT_EQ(count(log(), kSplashState), 1) << log();
+    EXPECT_EQ(count(log(), kMissingScreen), 0) << log();
     EXPECT_TRUE(std::ifstream(home + "/boltrun-derby/test.sav").good());
     EXPECT_EQ(r.output.find("our own demo key"), std::string::npos) << "the key is never shown";
     EXPECT_EQ(log().find("our own demo key"), std::string::npos) << "the key is never written";
@@ -147,9 +156,9 @@ TEST_F(Boltrun, WithoutTheMainLibraryTheGameEndsAskingForAReinstall) {
     EXPECT_EQ(r.output.find("stopped after"), std::string::npos) << r.output;
 }
 
-// --frames N runs exactly N frames, and --capture writes every one of them: black, since the
-// start clears the screen and the flow has no screen to show yet. A capture folder that does not
-// exist yet is made with its parents.
+// --frames N runs exactly N frames, and --capture writes every one of them: the engine splash,
+// which fades in from black (the first frame is black) and then shows its picture. A capture
+// folder that does not exist yet is made with its parents.
 TEST_F(Boltrun, AHeadlessRunCapturesExactlyTheFramesItWasAskedFor) {
     const std::string dir = home + "/new/frames";
     Result r = run("--headless --frames 120 --step 16 --capture " + dir);
@@ -159,13 +168,18 @@ TEST_F(Boltrun, AHeadlessRunCapturesExactlyTheFramesItWasAskedFor) {
     ASSERT_EQ(names.size(), 120u) << r.output;
     EXPECT_EQ(names.front(), "frame_000001.tga");
     EXPECT_EQ(names.back(), "frame_000120.tga");
-    const std::string tga = readText(dir + "/frame_000120.tga");
-    ASSERT_GE(tga.size(), 18u + 640u * 480u * 4u);
-    ASSERT_EQ(uint8_t(tga[16]), 32);
-    int lit = 0;
-    for (size_t i = 18 + uint8_t(tga[0]); i + 3 < tga.size(); i += 4)
-        lit += (tga[i] | tga[i + 1] | tga[i + 2]) != 0;
-    EXPECT_EQ(lit, 0);
+    auto litPixels = [&](const std::string& name) {
+        const std::string tga = readText(dir + "/" + name);
+        EXPECT_GE(tga.size(), 18u + 640u * 480u * 4u) << name;
+        EXPECT_EQ(tga.size() > 16 ? uint8_t(tga[16]) : 0, 32) << name;
+        int lit = 0;
+        for (size_t i = 18 + uint8_t(tga.empty() ? 0 : tga[0]); i + 3 < tga.size(); i += 4)
+            lit += (tga[i] | tga[i + 1] | tga[i + 2]) != 0;
+        return lit;
+    };
+    EXPECT_EQ(litPixels("frame_000001.tga"), 0);
+    // The splash's tiles and name cover far more than a tenth of the screen.
+    EXPECT_GT(litPixels("frame_000120.tga"), 640 * 480 / 10);
 }
 
 // A frame that cannot be written later (here a file size limit stands for a full disk) ends the run
@@ -182,9 +196,8 @@ TEST_F(Boltrun, CaptureWriteFailureIsFatalOnce) {
     EXPECT_FALSE(std::ifstream(dir + "/frame_000001.tga").good()) << "the broken image is removed";
 }
 
-// Scripted keys, stylus, focus changes and a close: the keys go to a flow that has no screen yet
-// and change nothing, the focus changes pause and resume the game, and the close ends it in order
-// at its frame.
+// Scripted keys, stylus, focus changes and a close: the keys and the stylus skip the splashes, the
+// focus changes pause and resume the game, and the close ends it in order at its frame.
 TEST_F(Boltrun, AScriptedCloseEndsTheGameInOrderAtItsFrame) {
     std::ofstream(home + "/s.txt") << "# arrows, confirm and back, then away and back, then close\n"
                                       "2 key down up\n3 key up up\n4 key down enter\n5 key down escape\n"
@@ -193,7 +206,7 @@ TEST_F(Boltrun, AScriptedCloseEndsTheGameInOrderAtItsFrame) {
     Result r = run("--headless --frames 200 --step 16 --script " + home + "/s.txt");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_EQ(count(r.output, "boltrun: stopped after 40 frames\n"), 1) << r.output;
-    EXPECT_EQ(count(log(), kSplashState), 1) << log();
+    EXPECT_EQ(count(log(), kMissingScreen), 0) << log();
 }
 
 TEST_F(Boltrun, SteppedScriptedRunsRepeatExactly) {

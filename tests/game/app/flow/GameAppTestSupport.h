@@ -301,7 +301,18 @@ public:
     }
     uint16_t getTrackPackId() const override { return pack; }
     uint8_t getTrackIndex() const override { return track; }
+    void setTrack(uint16_t packId, uint8_t index) override {
+        pack = packId;
+        track = index;
+    }
     int32_t getRecordPlace(RecordKind kind) const override { return places[kind]; }
+    uint32_t getRacerCount() const override { return 2; }
+    void setDifficulty(uint8_t value) override { difficulty = value; }
+    uint8_t getDifficulty() const override { return difficulty; }
+    const char* getDifficultyText() const override { return nullptr; }
+    DriverSettings* pickRandomDriver(int32_t) override { return nullptr; }
+    void clearPickedDrivers() override {}
+    void setLoadingRacer(int32_t) override {}
 
     RaceType type;
     int32_t updates = 0;
@@ -315,6 +326,7 @@ public:
     DriverSettings opponent;
     uint16_t pack = 1;
     uint8_t track = 0;
+    uint8_t difficulty = 0;
     int32_t places[3] = {-1, -1, -1};
 };
 

@@ -46,12 +46,22 @@ public:
     std::vector<std::string> prints;
 };
 
-// A stub image whose surface can be locked, as masks must be.
+// A stub image whose surface can be locked, as masks must be, and that takes a source rectangle.
 class StubImage : public tsc_test::FakeImage {
 public:
     StubImage(TScSurface* s, uint32_t f, tsc_test::FakeImageLog* l) : FakeImage(s, f, l) {}
     TScSurface* lock(uint32_t) override { return surface; }
     void unlock() override {}
+    bool setSourceRect(const TScRectangle& r) override {
+        source = r;
+        add("source " + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
+            std::to_string(r.height));
+        return true;
+    }
+    TScRectangle getSourceRect() override { return source; }
+    TScBlendMode getBlendMode() override { return static_cast<TScBlendMode>(mode); }
+    int32_t getOpacity() override { return opacity; }
+    TScRectangle source;
 };
 
 class StubBuilder : public TScResourceBuilder {

@@ -1,0 +1,44 @@
+#include "game/menus/MenuScreens.h"
+
+#include "game/app/screens/ScreenFactory.h"
+#include "game/menus/profiles/DeleteProfileScreen.h"
+#include "game/menus/profiles/InputNameScreen.h"
+#include "game/menus/profiles/ProfileScreen.h"
+#include "game/menus/setup/CarSelectScreenImpl.h"
+#include "game/menus/setup/DifficultyScreen.h"
+#include "game/menus/setup/MainMenuScreen.h"
+#include "game/menus/setup/QuickRaceScreen.h"
+#include "game/menus/setup/TrackSelectScreen.h"
+#include "game/menus/splash/ImageScreenImpl.h"
+#include "game/menus/splash/LowBatteryScreen.h"
+
+namespace {
+
+// The screens made from the device and the graph alone.
+template <class Screen>
+MenuScreen* makePlain(const ScreenArgs& args) {
+    return Screen::create(args.device, args.graph);
+}
+
+MenuScreen* makeCarSelect(const ScreenArgs& args) {
+    return CarSelectScreenImpl::create(args.device, args.graph, args.renderContext, args.contentList);
+}
+
+MenuScreen* makeTrackSelect(const ScreenArgs& args) {
+    return TrackSelectScreen::create(args.device, args.graph, args.contentList);
+}
+
+}  // namespace
+
+void installMenuScreens(ScreenFactory* factory) {
+    factory->install(SCREEN_IMAGE, makePlain<ImageScreenImpl>);
+    factory->install(SCREEN_LOW_BATTERY, makePlain<LowBatteryScreen>);
+    factory->install(SCREEN_MAIN_MENU, makePlain<MainMenuScreen>);
+    factory->install(SCREEN_QUICK_RACE, makePlain<QuickRaceScreen>);
+    factory->install(SCREEN_DIFFICULTY, makePlain<DifficultyScreen>);
+    factory->install(SCREEN_CAR_SELECT, makeCarSelect);
+    factory->install(SCREEN_TRACK_SELECT, makeTrackSelect);
+    factory->install(SCREEN_PROFILE, makePlain<ProfileScreen>);
+    factory->install(SCREEN_INPUT_NAME, makePlain<InputNameScreen>);
+    factory->install(SCREEN_DELETE_PROFILE, makePlain<DeleteProfileScreen>);
+}
