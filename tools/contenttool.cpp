@@ -17,6 +17,7 @@
 #include "tools/lib/TextureSource.h"
 #include "tools/lib/audio/MusicSource.h"
 #include "tools/lib/audio/SoundSource.h"
+#include "tools/lib/scene/CarSource.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ const struct {
     {"texture", compileTextureSource, "texture recipe to a TGA"},
     {"sound", compileSoundSource, "synthesiser recipe to a 16-bit WAV"},
     {"music", compileMusicSource, "music score to an XM module"},
+    {"car", compileCarSource, "car description to a car model graph file"},
 };
 
 int usage(FILE* out) {

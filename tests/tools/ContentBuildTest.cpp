@@ -63,12 +63,12 @@ Bytes latin1ByIconv(const Bytes& utf8) {
 }
 
 // Entry name -> source path of every source under data/<library>/, by the kinds' naming rule:
-// settings keep their names, fonts and textures become .tga, digit fonts .pcx, sounds .wav and
-// scores .xm.
+// settings keep their names, fonts and textures become .tga, digit fonts .pcx, sounds .wav,
+// scores .xm and car descriptions .model.
 std::map<std::string, std::string> expectedEntries(const std::string& library) {
-    const std::map<std::string, std::string> outputExtension = {{"settings", ""},   {"fonts", ".tga"},
-                                                                {"digits", ".pcx"}, {"textures", ".tga"},
-                                                                {"sounds", ".wav"}, {"music", ".xm"}};
+    const std::map<std::string, std::string> outputExtension = {
+        {"settings", ""},   {"fonts", ".tga"}, {"digits", ".pcx"}, {"textures", ".tga"},
+        {"sounds", ".wav"}, {"music", ".xm"},  {"cars", ".model"}};
     std::map<std::string, std::string> entries;
     for (const auto& [kind, extension] : outputExtension) {
         const fs::path root = fs::path(kData) / library / kind;

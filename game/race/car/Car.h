@@ -52,6 +52,8 @@ public:
     // The node factory of type 2001: a car with its microphone and its idle, basic and bots engine
     // sources, registered at the index; null when the car or a sound node cannot be made.
     static Car* create(TSeGraph* graph, int32_t index);
+    // create() as the record reader's table of node makers holds it.
+    static TSeGraphGroup* makeNode(TSeGraph* graph, int32_t index) { return create(graph, index); }
     // Stops the player's tyre screech; deletes the driver and the body.
     ~Car() override;
 

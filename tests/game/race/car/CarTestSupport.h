@@ -260,6 +260,7 @@ protected:
             rules->setRacerDriver(i, &drivers[i]);
         }
         resources = std::make_unique<IndexSource>();
+        ASSERT_TRUE(resources->init());
         graph->setResourceManager(resources.get());
         collisions.reset(TSeCollisionManager::create(200));
         graph->setCollisionManager(collisions.get());
