@@ -287,8 +287,10 @@ TEST_F(AiControllerTest, DrivesTheLoopTwice) {
     while (!rules->isRacerFinished(0) && steps < 3000) {
         step();
         ++steps;
-        if (ai->getPath().getNode(0) != last) {
-            last = ai->getPath().getNode(0);
+        // The finish puts the car on an autopilot of its own: the driver is asked for anew.
+        const AiController* driver = car->getDriver()->getAiController();
+        if (driver && driver->getPath().getNode(0) != last) {
+            last = driver->getPath().getNode(0);
             if (last == &pathNode("WP01"))
                 ++passes;
         }
