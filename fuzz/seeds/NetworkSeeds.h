@@ -38,6 +38,29 @@ struct ChannelDatagram {
     int64_t echo;
 };
 
+// The packet's bytes; empty when a put failed (ok false) or they do not parse back.
+inline SeedBytes parsedBytes(const TScTaggedPacket& p, bool ok) {
+    struct Check : TScFieldVisitor {
+        bool error = false;
+        void onError(int32_t) override { error = true; }
+    } check;
+    p.deliver(&check);
+    if (!ok || check.error)
+        return {};
+    return SeedBytes(p.getBuffer(), p.getBuffer() + p.getSize());
+}
+
+// A message of the given delivery type for receiver 258 carrying the text.
+inline bool putTextMessage(TScTaggedPacket* p, const std::string& text, int32_t deliveryType) {
+    TScMessagePacket m;
+    if (!m.allocate(static_cast<int32_t>(text.size()) + 16) ||
+        !m.setPayload(text.data(), static_cast<int32_t>(text.size())))
+        return false;
+    m.setReceiverId(258);
+    m.setDeliveryType(deliveryType);
+    return p->putMessage(&m);
+}
+
 // Empty when the writer refused something or the result does not parse.
 inline SeedBytes writeChannelDatagram(const ChannelDatagram& d) {
     using P = TScReliableProtocol;
@@ -57,14 +80,7 @@ inline SeedBytes writeChannelDatagram(const ChannelDatagram& d) {
     ok = ok && (d.gapAck < 0 || p.putU8(P::ID_GAP_ACK, static_cast<uint8_t>(d.gapAck)));
     ok = ok && (d.stamp < 0 || p.putU32(P::ID_TIME_STAMP, static_cast<uint32_t>(d.stamp)));
     ok = ok && (d.echo < 0 || p.putU32(P::ID_ECHO, static_cast<uint32_t>(d.echo)));
-    struct Check : TScFieldVisitor {
-        bool error = false;
-        void onError(int32_t) override { error = true; }
-    } check;
-    p.deliver(&check);
-    if (!ok || check.error)
-        return {};
-    return SeedBytes(p.getBuffer(), p.getBuffer() + p.getSize());
+    return parsedBytes(p, ok);
 }
 
 // Records of both targets.
@@ -96,6 +112,52 @@ inline SeedBytes connectionDatagram(uint8_t kind, const SeedBytes& payload = {})
     SeedBytes out{kind};
     out.insert(out.end(), payload.begin(), payload.end());
     return out;
+}
+
+// Seeds of the tagged-packet parse: no entry, every size code, a packet cut back to its
+// committed entries, messages with acknowledgements, and a packet filled with messages.
+template <typename Put>
+void writeTaggedPacketSeeds(Put put) {
+    using P = TScReliableProtocol;
+    const std::string state = "race state: lap 2, checkpoint 7";
+    {
+        TScTaggedPacket p;
+        const bool ok = p.allocate(16) && p.reset();
+        put("tagged_packet/empty", parsedBytes(p, ok));
+    }
+    {
+        TScTaggedPacket p;
+        const uint8_t none = 0;
+        const bool ok = p.allocate(64) && p.putU8(3, 7) && p.putU16(5, 0xBEEF) && p.putU32(4, 0xCAFEBABEu) &&
+                        p.putBytes(63, &none, 0);
+        put("tagged_packet/every_size_code", parsedBytes(p, ok));
+    }
+    {
+        TScTaggedPacket p;
+        bool ok = p.allocate(256) && p.putU8(P::ID_SEQUENCE, 0x33) &&
+                  putTextMessage(&p, state, TSC_DELIVERY_RELIABLE) && p.putU8(P::ID_ACK, 4) &&
+                  p.putU32(P::ID_TIME_STAMP, 1000);
+        p.finish();
+        put("tagged_packet/finished", parsedBytes(p, ok));
+    }
+    {
+        TScTaggedPacket p;
+        const bool ok = p.allocate(256) && p.putU8(P::ID_SEQUENCE, 0x33) &&
+                        putTextMessage(&p, state, TSC_DELIVERY_RELIABLE) &&
+                        putTextMessage(&p, state, TSC_DELIVERY_UNRELIABLE) && p.putU8(P::ID_ACK, 0x31) &&
+                        p.putU8(P::ID_GAP_ACK, 0x2F) && p.putU32(P::ID_TIME_STAMP, 5000) &&
+                        p.putU32(P::ID_ECHO, 4980);
+        put("tagged_packet/reliable_with_acks", parsedBytes(p, ok));
+    }
+    {
+        TScTaggedPacket p;
+        std::string payload;
+        for (int32_t i = 0; i < 120; ++i) payload.push_back(static_cast<char>(i));
+        bool ok = p.allocate(512) && p.reset();
+        int32_t messages = 0;
+        while (ok && putTextMessage(&p, payload, TSC_DELIVERY_UNRELIABLE)) ++messages;
+        put("tagged_packet/full_of_messages", parsedBytes(p, ok && messages > 1));
+    }
 }
 
 // Calls put(name, bytes, valid) for each seed, name relative to the output folder.

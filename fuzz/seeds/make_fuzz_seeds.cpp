@@ -476,9 +476,10 @@ int main(int argc, char** argv) {
     gRoot = std::filesystem::absolute(argv[1]).string();
     std::error_code ec;
     std::filesystem::remove_all(gRoot, ec);
-    for (const char* target : {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "xm",
-                               "reliable_datagram", "udp_connection_datagram", "particle_definition",
-                               "lan_service_record", "bt_registry_entry", "bt_stream", "graph_file"})
+    for (const char* target :
+         {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "xm", "reliable_datagram",
+          "udp_connection_datagram", "tagged_packet", "particle_definition", "lan_service_record",
+          "bt_registry_entry", "bt_stream", "graph_file"})
         std::filesystem::create_directories(gRoot + "/" + target, ec);
     TScFileSystem fs;
     fs.setDataRoot(gRoot.c_str());
@@ -499,6 +500,11 @@ int main(int argc, char** argv) {
     tsc_seeds::writeNetworkSeeds([](const std::string& name, const tsc_seeds::SeedBytes& bytes, bool valid) {
         if (!valid)
             return fail(name, "a datagram the writer refused or that does not parse");
+        put(name, Bytes(bytes.begin(), bytes.end()));
+    });
+    tsc_seeds::writeTaggedPacketSeeds([](const std::string& name, const tsc_seeds::SeedBytes& bytes) {
+        if (bytes.empty())
+            return fail(name, "a packet the writer refused or that does not parse");
         put(name, Bytes(bytes.begin(), bytes.end()));
     });
     tsc_seeds::writeLanBluetoothSeeds([](const std::string& name, const Bytes& bytes, bool valid) {

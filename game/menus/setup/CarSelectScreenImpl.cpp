@@ -222,30 +222,3 @@ void CarSelectScreenImpl::paint() {
     if (images)
         images->end2D();
 }
-
-void CarSelectScreenImpl::back(TSeGuiComponent*, int32_t) {
-    requestMenuState(*this, getNextState());
-}
-
-void CarSelectScreenImpl::onAction(TSeGuiComponent* widget) {
-    if (isWidgetNamed(widget, "previous"))
-        page(-1);
-    else if (isWidgetNamed(widget, "next"))
-        page(1);
-    else if (isWidgetNamed(widget, "ok"))
-        requestMenuState(*this, getNextState());
-    else
-        MenuScreen::onAction(widget);
-}
-
-void CarSelectScreenImpl::onControlKeyDown(TSeGuiComponent* widget, int32_t code) {
-    TSeGuiComponent* focused = getFocusGroup() ? getFocusGroup()->getFocused() : nullptr;
-    const bool locked = isNavigationLocked();
-    MenuScreen::onControlKeyDown(widget, code);
-    if (locked || !focused || !isWidgetNamed(focused, "ok"))
-        return;
-    if (code == static_cast<int32_t>(TSC_KEY_LEFT))
-        page(-1);
-    else if (code == static_cast<int32_t>(TSC_KEY_RIGHT))
-        page(1);
-}

@@ -17,6 +17,7 @@
 
 #include "engine/core/math/TScRectangle.h"
 #include "game/app/screens/ScreenInterfaces.h"
+#include "game/menus/common/PagedChoiceScreen.h"
 #include "game/menus/common/SelectionDisplay.h"
 
 class ContentList;
@@ -26,7 +27,7 @@ class TSeGraphTicker;
 class TSePhysicsManager;
 class TSeRenderContext;
 
-class CarSelectScreenImpl : public CarSelectScreen {
+class CarSelectScreenImpl : public PagedChoiceScreen<CarSelectScreen> {
 public:
     static CarSelectScreenImpl* create(TScGraphicsDevice* device, TSeGraph* graph,
                                        TSeRenderContext* renderContext, ContentList* list);
@@ -40,14 +41,8 @@ public:
     void update() override;
     // The widgets, the model scene over them (depth cleared), then the dots.
     void paint() override;
-    void back(TSeGuiComponent* widget, int32_t key) override;
-    void onAction(TSeGuiComponent* widget) override;
-    // Left and right on "ok" page.
-    void onControlKeyDown(TSeGuiComponent* widget, int32_t code) override;
-    using MenuScreen::onControlKeyDown;
-
     // Steps the position (nothing in unlocked-car mode) and shows the car when it changed.
-    void page(int32_t step);
+    void page(int32_t step) override;
 
     int32_t getPosition() const { return m_position; }
     bool isUnlockedCarMode() const { return m_unlockedMode; }
@@ -58,7 +53,7 @@ public:
 private:
     CarSelectScreenImpl(TScGraphicsDevice* device, TSeGraph* graph, TSeRenderContext* renderContext,
                         ContentList* list)
-        : CarSelectScreen(device, graph), m_renderContext(renderContext), m_list(list) {}
+        : PagedChoiceScreen(device, graph), m_renderContext(renderContext), m_list(list) {}
     // The car at the position: the player's car, its values and name, and its model scene.
     void showCar();
     // The model scene of the car; false (with a trace line) when the scene or the car does not load.

@@ -108,30 +108,3 @@ void TrackSelectScreen::paint() {
     if (images)
         images->end2D();
 }
-
-void TrackSelectScreen::back(TSeGuiComponent*, int32_t) {
-    requestMenuState(*this, getNextState());
-}
-
-void TrackSelectScreen::onAction(TSeGuiComponent* widget) {
-    if (isWidgetNamed(widget, "previous"))
-        page(-1);
-    else if (isWidgetNamed(widget, "next"))
-        page(1);
-    else if (isWidgetNamed(widget, "ok"))
-        requestMenuState(*this, getNextState());
-    else
-        MenuScreen::onAction(widget);
-}
-
-void TrackSelectScreen::onControlKeyDown(TSeGuiComponent* widget, int32_t code) {
-    TSeGuiComponent* focused = getFocusGroup() ? getFocusGroup()->getFocused() : nullptr;
-    const bool locked = isNavigationLocked();
-    MenuScreen::onControlKeyDown(widget, code);
-    if (locked || !focused || !isWidgetNamed(focused, "ok"))
-        return;
-    if (code == static_cast<int32_t>(TSC_KEY_LEFT))
-        page(-1);
-    else if (code == static_cast<int32_t>(TSC_KEY_RIGHT))
-        page(1);
-}

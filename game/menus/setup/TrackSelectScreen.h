@@ -9,12 +9,13 @@
 
 #include "engine/core/math/TScRectangle.h"
 #include "game/app/screens/MenuScreen.h"
+#include "game/menus/common/PagedChoiceScreen.h"
 #include "game/menus/common/SelectionDisplay.h"
 
 class ContentList;
 class TSc2DImage;
 
-class TrackSelectScreen : public MenuScreen {
+class TrackSelectScreen : public PagedChoiceScreen<MenuScreen> {
 public:
     static TrackSelectScreen* create(TScGraphicsDevice* device, TSeGraph* graph, ContentList* list);
     ~TrackSelectScreen() override;
@@ -23,14 +24,8 @@ public:
     void leave() override;
     // The widgets, the track picture, then the dots.
     void paint() override;
-    void back(TSeGuiComponent* widget, int32_t key) override;
-    void onAction(TSeGuiComponent* widget) override;
-    // Left and right on "ok" page.
-    void onControlKeyDown(TSeGuiComponent* widget, int32_t code) override;
-    using MenuScreen::onControlKeyDown;
-
     // Steps the position and shows the track, also when the position stays.
-    void page(int32_t step);
+    void page(int32_t step) override;
 
     int32_t getPosition() const { return m_position; }
     TSc2DImage* getPicture() const { return m_picture; }
@@ -38,7 +33,7 @@ public:
 
 private:
     TrackSelectScreen(TScGraphicsDevice* device, TSeGraph* graph, ContentList* list)
-        : MenuScreen(device, graph), m_list(list) {}
+        : PagedChoiceScreen(device, graph), m_list(list) {}
     // The track at the position: the race's track, its values, name and picture.
     void showTrack();
     void dropPicture();

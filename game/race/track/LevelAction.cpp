@@ -21,7 +21,6 @@ namespace {
 
 // Percent as a 16.16 fraction; the data's number counts as a signed 16-bit value.
 TScFixed percent(int32_t value) {
-    // A multiplication: shifting a negative value left is undefined.
     return TScFixed::fromRaw(static_cast<int32_t>(int64_t{static_cast<int16_t>(value)} * 65536 / 100));
 }
 
