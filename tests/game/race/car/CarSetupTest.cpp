@@ -218,6 +218,11 @@ TEST_F(CarSetupTest, RespawnClearsTheCar) {
     EXPECT_NEAR(car->getAxis(2).z.raw(), TSC_FIXED_ONE, 8);
     const TScVector3 p = tseTranslationOf(car->getLocalMatrix());
     EXPECT_EQ(p, v3(40, 1, 10));
+    // Before its next step the car still tells the segment under it: TRACK0, then on the slope
+    // TRACK1.
+    EXPECT_EQ(car->getTrackSegment(), 0);
+    car->respawn(v3(96, 4, 40), v3(106, 5, 40));
+    EXPECT_EQ(car->getTrackSegment(), 1);
 }
 
 // A model that lacks a node the car uses ends the game with the node's name; so does a physics
