@@ -239,6 +239,9 @@ TEST_F(CarSetupTest, FatalModelAndPhysicsFile) {
     drivers[0].car = 2;
     Car* other = CarModel::build(graph.get(), 3000, next);
     EXPECT_GAME_FATAL(other->setupModel(), "Cannot load physics ini: cars/missing.physics");
+    // The name comes from pack data: a host path, even to a good file, is not read.
+    const std::string host = path("cars/test.physics");
+    EXPECT_GAME_FATAL(other->loadPhysics(host.c_str()), "Cannot load physics ini: " + host);
 
     struct Case {
         const char* key;
