@@ -16,6 +16,8 @@
 #include "engine/core/io/TScFile.h"
 #include "engine/graphics/device/TScDeviceLink.h"
 #include "engine/graphics/device/TScGLDevice.h"
+#include "engine/graphics/images/TScImageLoader.h"
+#include "engine/graphics/images/TScTgaLoader.h"
 #include "engine/scene/graph/TSeGraph.h"
 #include "engine/scene/loader/TSeDefaultGraphLoader.h"
 #include "engine/scene/particles/TSeParticleSystem.h"
@@ -90,6 +92,18 @@ inline const GraphFileWorld& graphFileWorld() {
         return w;
     }();
     return *world;
+}
+
+// The in-memory files of the scene targets, with the TGA loader registered in a list of their own;
+// made once, never freed.
+inline FuzzMemoryFiles& sceneFuzzFiles() {
+    static FuzzMemoryFiles* files = [] {
+        static TScImageLoader* list = nullptr;
+        tscSetImageLoaderList(&list);
+        TScTgaLoader::create();
+        return new FuzzMemoryFiles();
+    }();
+    return *files;
 }
 
 // Loads the bytes as a scene; true when the load succeeded. Everything made is gone afterwards.

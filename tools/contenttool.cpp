@@ -30,6 +30,7 @@ const struct {
     const char* what;
 } kKinds[] = {
     {"settings", compileSettingsSource, "settings text (UTF-8) to the game's Latin-1"},
+    {"text", compileTextSource, "plain text (UTF-8) to the game's Latin-1"},
     {"font", compileFontSource, "grid font description to a 32-bit TGA"},
     {"digits", compileDigitFontSource, "digit font description to an 8-bit PCX"},
     {"texture", compileTextureSource, "texture recipe to a TGA"},

@@ -2,6 +2,7 @@
 // Seeds of the graph-file fuzz target (fuzz/graph_file.cpp), written by the graph-file writer: a
 // scene that uses every chunk the default loader reads, and the malformed files it must refuse.
 // Each is loaded as the fuzz target loads it, and must load exactly when it is meant to.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,19 +12,34 @@
 
 namespace tsc_seeds {
 
+// The seeds of a scene target: each file is written, read as the target reads it, and handed to
+// put with its name under the target's folder, its bytes and whether it loaded exactly when meant to.
+template <class Put>
+class SceneSeeds {
+public:
+    using Load = bool (*)(FuzzMemoryFiles& files, const uint8_t* data, size_t size);
+    SceneSeeds(const char* folder, Load load, Put& put) : m_folder(folder), m_load(load), m_put(put) {}
+
+    void operator()(const std::string& name, const tsc_tools::GraphFileWriter& w, bool loads) {
+        std::vector<uint8_t> bytes;
+        const bool written = w.finish(&bytes);
+        m_put(m_folder + name, bytes, written && m_load(m_files, bytes.data(), bytes.size()) == loads);
+    }
+
+private:
+    std::string m_folder;
+    Load m_load;
+    Put& m_put;
+    FuzzMemoryFiles m_files;
+};
+
 // Hands each seed to put (its name under graph_file/, its bytes, and whether it behaves as meant).
 template <class Put>
 void writeGraphFileSeeds(Put put) {
     using tsc_tools::GraphFileWriter;
     using Bytes = std::vector<uint8_t>;
     constexpr uint32_t kNone = GraphFileWriter::kNone;
-    FuzzMemoryFiles files;
-    auto seed = [&files, &put](const std::string& name, const GraphFileWriter& w, bool loads) {
-        Bytes bytes;
-        const bool written = w.finish(&bytes);
-        put("graph_file/" + name, bytes,
-            written && tsc_fuzz::loadGraphFile(files, bytes.data(), bytes.size()) == loads);
-    };
+    SceneSeeds<Put> seed("graph_file/", tsc_fuzz::loadGraphFile, put);
     auto rooted = [] {
         GraphFileWriter w;
         w.group(1, kNone, "root");

@@ -23,6 +23,7 @@
 #include "fuzz/FuzzMemoryFiles.h"
 #include "fuzz/seeds/GraphFileSeeds.h"
 #include "fuzz/seeds/LanBluetoothSeeds.h"
+#include "fuzz/seeds/LevelFileSeeds.h"
 #include "fuzz/seeds/NetworkSeeds.h"
 #include "tests/engine/core/CflTestSupport.h"
 #include "tools/lib/PcxWriter.h"
@@ -479,7 +480,7 @@ int main(int argc, char** argv) {
     for (const char* target :
          {"cfl_mount", "tga", "pcx", "font_map", "compressed_texture", "wav", "xm", "reliable_datagram",
           "udp_connection_datagram", "tagged_packet", "particle_definition", "lan_service_record",
-          "bt_registry_entry", "bt_stream", "graph_file"})
+          "bt_registry_entry", "bt_stream", "graph_file", "level_file"})
         std::filesystem::create_directories(gRoot + "/" + target, ec);
     TScFileSystem fs;
     fs.setDataRoot(gRoot.c_str());
@@ -512,13 +513,15 @@ int main(int argc, char** argv) {
             return fail(name, "made by the writer but not read back");
         put(name, bytes);
     });
-    // The graph seeds read through a library of their own.
-    tsc_seeds::writeGraphFileSeeds([](const std::string& name, const Bytes& bytes, bool asMeant) {
+    // The graph and level seeds read through libraries of their own.
+    auto putScene = [](const std::string& name, const Bytes& bytes, bool asMeant) {
         if (!asMeant)
             return fail(name,
                         "the writer refused it, or it loads when it must not or fails when it must load");
         put(name, bytes);
-    });
+    };
+    tsc_seeds::writeGraphFileSeeds(putScene);
+    tsc_seeds::writeLevelFileSeeds(putScene);
     TScFileSystem::setCurrent(&fs);
 
     tscDestroyImageLoaders();

@@ -1,6 +1,11 @@
 #include "game/menus/MenuScreens.h"
 
 #include "game/app/screens/ScreenFactory.h"
+#include "game/menus/info/CreditsScreen.h"
+#include "game/menus/info/HighScoreSelectScreen.h"
+#include "game/menus/info/HighScoresScreen.h"
+#include "game/menus/info/InstructionsScreen.h"
+#include "game/menus/info/OptionsScreen.h"
 #include "game/menus/profiles/DeleteProfileScreen.h"
 #include "game/menus/profiles/InputNameScreen.h"
 #include "game/menus/profiles/ProfileScreen.h"
@@ -28,6 +33,14 @@ MenuScreen* makeTrackSelect(const ScreenArgs& args) {
     return TrackSelectScreen::create(args.device, args.graph, args.contentList);
 }
 
+MenuScreen* makeHighScores(const ScreenArgs& args) {
+    return HighScoresScreen::create(args.device, args.graph, args.packId, args.trackIndex);
+}
+
+MenuScreen* makeCredits(const ScreenArgs& args) {
+    return CreditsScreen::create(args.device, args.graph, args.resources);
+}
+
 }  // namespace
 
 void installMenuScreens(ScreenFactory* factory) {
@@ -41,4 +54,9 @@ void installMenuScreens(ScreenFactory* factory) {
     factory->install(SCREEN_PROFILE, makePlain<ProfileScreen>);
     factory->install(SCREEN_INPUT_NAME, makePlain<InputNameScreen>);
     factory->install(SCREEN_DELETE_PROFILE, makePlain<DeleteProfileScreen>);
+    factory->install(SCREEN_OPTIONS, makePlain<OptionsScreen>);
+    factory->install(SCREEN_HIGH_SCORE_SELECT, makePlain<HighScoreSelectScreen>);
+    factory->install(SCREEN_HIGH_SCORES, makeHighScores);
+    factory->install(SCREEN_CREDITS, makeCredits);
+    factory->install(SCREEN_INSTRUCTIONS, makePlain<InstructionsScreen>);
 }

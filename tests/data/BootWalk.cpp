@@ -141,6 +141,12 @@ bool WalkParser::parseDirective(int32_t line, const std::string& text, WalkStart
             return fail(line, "\"step\" wants milliseconds from 1 to " + std::to_string(kMostStepMs));
         return true;
     }
+    if (word == "quits") {
+        const bool ok =
+            !rest.empty() && rest.find_first_not_of("0123456789") == std::string::npos && rest.size() < 9;
+        start->quitFrame = ok ? std::stoi(rest) : 0;
+        return start->quitFrame >= 1 || fail(line, "\"quits\" wants a frame from 1");
+    }
     if (word == "repeat") {
         start->repeat = true;
         return rest.empty() || fail(line, "\"repeat\" takes nothing after it");
@@ -214,6 +220,9 @@ bool WalkParser::parseScript(size_t first, size_t end, WalkStart* start) {
     if (events.empty() || events.back().message.message != TSC_WM_CLOSE)
         return fail(start->line, "the start does not end with a close event");
     start->closeFrame = events.back().frame;
+    if (start->quitFrame >= start->closeFrame)
+        return fail(start->line, "the game quits on frame " + std::to_string(start->quitFrame) +
+                                     ", not before its close on frame " + std::to_string(start->closeFrame));
     return true;
 }
 
@@ -395,10 +404,11 @@ void WalkRunner::check(size_t index, const Run& run, const std::string& which) {
             line.find("runtime error:") != std::string::npos)
             report(index, which + "fatal text: " + line);
     }
-    const std::string stopped = "boltrun: stopped after " + std::to_string(start.closeFrame) + " frames\n";
+    const int32_t end = start.quitFrame ? start.quitFrame : start.closeFrame;
+    const std::string stopped = "boltrun: stopped after " + std::to_string(end) + " frames\n";
     if (run.output.find(stopped) == std::string::npos)
-        report(index, which + "it did not stop in order at its close on frame " +
-                          std::to_string(start.closeFrame) + "; its output:\n" + run.output);
+        report(index, which + "it did not stop in order " + (start.quitFrame ? "by itself" : "at its close") +
+                          " on frame " + std::to_string(end) + "; its output:\n" + run.output);
     for (const WalkExpectation& e : start.expectations) checkExpectation(index, e, run, which);
 }
 

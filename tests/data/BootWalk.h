@@ -11,6 +11,8 @@
 //
 //   #: start                   ends the current start and begins the next
 //   #: step MS                 milliseconds per frame (default 16); script frames hold for one step
+//   #: quits N                 the game ends by itself on frame N (a quit from its menus),
+//                              before the close, which then stands only as a limit
 //   #: repeat                  runs the start twice from the same per-user folder; both runs must
 //                              print the same output and end on the same frame
 //   #: before ACTION ARGUMENT  a named action of WalkHooks.cpp on the per-user folder first
@@ -21,8 +23,8 @@
 //   #: expect frame N lit      captured frame N (or "last") shows something (also: ... N black)
 //   #: expect sound output     the game opened its sound output (also: expect no sound output)
 //
-// Every start must also end in order at its close: exit code 0, "stopped after" the close's
-// frame, and nothing on the output from the fatal path or a sanitizer.
+// Every start must also end in order at its close (or its "quits" frame): exit code 0, "stopped
+// after" that frame, and nothing on the output from the fatal path or a sanitizer.
 //
 // What a start leaves is kept under the walk's artifacts folder, one folder per start ("1", "2";
 // "2-first" and "2-again" for a repeat): its script, output, log, the sound it played (sound.wav) and its
@@ -55,6 +57,8 @@ struct WalkStart {
     // numbers are the walk's.
     std::string script;
     int32_t closeFrame = 0;
+    // The frame the game ends on by itself, before the close; 0 when it ends at the close.
+    int32_t quitFrame = 0;
     // Named actions with their arguments ("sound-off BRD.sav").
     std::vector<std::string> before;
     std::vector<WalkExpectation> expectations;

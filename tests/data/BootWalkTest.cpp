@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Demo, BootWalk, testing::ValuesIn(findWalks(kWalks)),
 TEST(parseWalk, SplitsStartsAndKeepsTheWalksLineNumbers) {
     const Walk walk = parsed(
         "#: step 40\n#: expect log hello\n5 key down up\n9 close\n"
-        "#: start\n#: repeat\n#: before sound-off BRD.sav\n#: expect frame last black\n#: expect no sound "
+        "#: start\n#: repeat\n#: quits 2\n#: before sound-off BRD.sav\n#: expect frame last black\n#: expect "
+        "no sound "
         "output\n"
         "#: check save-reads BRD.sav\n3 close\n");
     ASSERT_EQ(walk.starts.size(), 2u);
@@ -97,6 +98,8 @@ TEST(parseWalk, SplitsStartsAndKeepsTheWalksLineNumbers) {
     EXPECT_EQ(second.stepMs, 16);
     EXPECT_TRUE(second.repeat);
     EXPECT_EQ(second.closeFrame, 3);
+    EXPECT_EQ(first.quitFrame, 0);
+    EXPECT_EQ(second.quitFrame, 2);
     EXPECT_EQ(second.before, std::vector<std::string>{"sound-off BRD.sav"});
     ASSERT_EQ(second.expectations.size(), 3u);
     EXPECT_EQ(second.expectations[0].kind, WalkExpectation::FRAME_LIT);
@@ -105,10 +108,10 @@ TEST(parseWalk, SplitsStartsAndKeepsTheWalksLineNumbers) {
     EXPECT_EQ(second.expectations[1].kind, WalkExpectation::SOUND_OUTPUT);
     EXPECT_TRUE(second.expectations[1].negated);
     EXPECT_EQ(second.expectations[2].kind, WalkExpectation::CHECK);
-    EXPECT_EQ(second.expectations[2].line, 10);
+    EXPECT_EQ(second.expectations[2].line, 11);
     // The second start's script holds its own lines where the walk has them, the first's blanked.
     EXPECT_EQ(second.script,
-              "\n\n\n\n\n#: repeat\n#: before sound-off BRD.sav\n#: expect frame last black\n"
+              "\n\n\n\n\n#: repeat\n#: quits 2\n#: before sound-off BRD.sav\n#: expect frame last black\n"
               "#: expect no sound output\n#: check save-reads BRD.sav\n3 close\n");
 }
 
@@ -126,6 +129,10 @@ TEST(parseWalk, RefusesMalformedWalksNamingTheLine) {
         {"#: step 0\n5 close\n", "t.walk:1: \"step\" wants milliseconds from 1 to 1000"},
         {"#: step fast\n5 close\n", "\"step\" wants milliseconds"},
         {"#: repeat twice\n5 close\n", "t.walk:1: \"repeat\" takes nothing after it"},
+        {"#: quits soon\n5 close\n", "t.walk:1: \"quits\" wants a frame from 1"},
+        {"#: quits 0\n5 close\n", "t.walk:1: \"quits\" wants a frame from 1"},
+        {"5 close\n#: start\n#: quits 7\n7 close\n",
+         "t.walk:3: the game quits on frame 7, not before its close on frame 7"},
         {"#: go 5\n5 close\n", "t.walk:1: unknown directive \"go\""},
         {"#: before erase-all\n5 close\n", "t.walk:1: no action \"erase-all\" in tests/data/WalkHooks.cpp"},
         {"5 close\n#: check nothing-wrong\n", "t.walk:2: no check \"nothing-wrong\""},

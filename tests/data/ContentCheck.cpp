@@ -26,6 +26,7 @@
 #include "engine/graphics/pixels/TScSurface.h"
 #include "game/app/data/GameResourceDatabase.h"
 #include "game/app/data/ResourceStack.h"
+#include "game/menus/info/MenuTextFile.h"
 #include "tests/engine/core/CflTestSupport.h"
 #include "tests/engine/graphics/Fake2DLayer.h"
 
@@ -667,6 +668,15 @@ void Checker::applyRule(const ContentRule& rule, const std::string& key, Scope& 
         case K::IMAGE_FILE:
             checkImageFile(where, text);
             break;
+        case K::TEXT_FILE: {
+            int32_t length = 0;
+            std::unique_ptr<char[]> read(readMenuText(text.c_str(), &length));
+            if (!read)
+                report(where, "the text file " + text + " does not open");
+            else if (length == 0)
+                report(where, "the text file " + text + " is empty");
+            break;
+        }
         case K::LIST: {
             const std::vector<std::string> items = listItems(text.c_str());
             const char* bound = rule.argument ? scope.stack->getString(rule.argument) : nullptr;

@@ -144,6 +144,7 @@ TEST_F(ContentCheckTest, NamesWhatABrokenSetLacks) {
     setLine(base["menu/common.ini"], "menu.test", "menu.test = test/layout.ini");
     setLine(base["menu/common.ini"], "t:test.lap", "t:test.lap = menu,lap.text");
     setLine(base["text/en.ini"], "lap.text", "lap.text = Lap %d of %d");
+    setLine(base["text/de.ini"], "lap.text", "lap.text = Runde %d von %d");
     auto withLayout = [](const std::string& text) {
         return [text](Library& m, Library&) { m["test/layout.ini"] = bytesOf(text); };
     };
@@ -175,8 +176,8 @@ TEST_F(ContentCheckTest, NamesWhatABrokenSetLacks) {
         {"no languages", [](Library& m, Library&) { setLine(m["BRD.ini"], "lang.list", "lang.list ="); },
          "BRD-mira.cfl:BRD.ini: lang.list: empty"},
         {"language without table",
-         [](Library& m, Library&) { setLine(m["BRD.ini"], "lang.list", "lang.list = en, de"); },
-         "BRD-mira.cfl:BRD.ini: lang.de: missing"},
+         [](Library& m, Library&) { setLine(m["BRD.ini"], "lang.list", "lang.list = en, de, fr"); },
+         "BRD-mira.cfl:BRD.ini: lang.fr: missing"},
         {"language code too long",
          [](Library& m, Library&) {
              setLine(m["BRD.ini"], "lang.list", "lang.list = english");
@@ -268,6 +269,11 @@ TEST_F(ContentCheckTest, NamesWhatABrokenSetLacks) {
         {"profile grid without back",
          [](Library& m, Library&) { setLine(m["menu/selectprofile.ini"], "18.name", "18.name = exit"); },
          "BRD-mira.cfl:menu/selectprofile.ini: lacks the widget back:button that its screen looks up"},
+        {"credits text missing", [](Library& m, Library&) { m.erase("text/credits.txt"); },
+         "BRD-mira.cfl:BRD.ini: menu.credits.text.file: the text file text/credits.txt does not open"},
+        {"instructions without their fallback text",
+         [](Library& m, Library&) { setLine(m["menu/instructions.ini"], "text.filename", ""); },
+         "text.filename: missing"},
         {"car name untranslated", [](Library&, Library& p) { setLine(p["p1/text/en.ini"], "car.dune", ""); },
          "BRD_pack_demo.cfl:p1/data.ini: car.2.name: the text \"car.dune\" is missing in language en"},
         {"track picture missing", [](Library&, Library& p) { p.erase("p1/tracks/canyon.tga"); },

@@ -104,6 +104,37 @@ const std::vector<ContentRule>& contentRules() {
         {LAYOUT, "trackimage.position", K::VALUE, nullptr, "menu.selecttrack"},
         {LAYOUT, "slot.active.char", K::VALUE, nullptr, "menu.selectprofile"},
 
+        // The information screens: the main menu's ways to them, their layouts with the widgets and
+        // keys each screen looks up, the credits' settings, and the texts the screens read whole.
+        {MENU, "menu.main", K::LAYOUT, "highscores:button,options:button,instructions:button"},
+        {MENU, "menu.options", K::LAYOUT,
+         "fxsli:slider,volsli:slider,checkfx:checkbox,checkmusic:checkbox,fxbut:button,musicbut:button,"
+         "language:button,prevlang:button,nextlang:button,langname:label,creds:button,career:button,"
+         "ok:button,background:panel"},
+        {LAYOUT, "background.image", K::IMAGE_OF, nullptr, "menu.options"},
+        {MENU, "menu.selecthighscores", K::LAYOUT,
+         "laptimes:button,racetimes:button,stuntjumps:button,halloffame:button,back:button"},
+        {MENU, "menu.highscores", K::LAYOUT,
+         "title:label,listname:label,arrowl:button,arrowr:button,highscores:label,back:button"},
+        {LAYOUT, "title.text.laptimes", K::TEXT_OF, nullptr, "menu.highscores"},
+        {LAYOUT, "title.text.racetimes", K::TEXT_OF, nullptr, "menu.highscores"},
+        {LAYOUT, "title.text.stuntjumps", K::TEXT_OF, nullptr, "menu.highscores"},
+        {LAYOUT, "title.text.halloffame", K::TEXT_OF, nullptr, "menu.highscores"},
+        {LAYOUT, "highscores.row.offset", K::RANGE, "1,480", "menu.highscores"},
+        {LAYOUT, "highscores.name.x", K::VALUE, nullptr, "menu.highscores"},
+        {LAYOUT, "highscores.score.x", K::VALUE, nullptr, "menu.highscores"},
+        {MENU, "menu.instructions", K::LAYOUT, "text:label,prev:button,next:button,ok:button"},
+        {LAYOUT, "text.filename", K::TEXT_FILE, nullptr, "menu.instructions"},
+        {MENU, "menu.default.background", K::IMAGE},
+        {MENU, "menu.credits.printer", K::PRINTER_OF},
+        {MENU, "menu.credits.text.file", K::TEXT_FILE},
+        {MENU, "menu.credits.scrollspeed", K::RANGE, "1,10000"},
+        {MENU, "menu.credits.scrollstart", K::VALUE},
+        {MENU, "menu.credits.top.margin", K::VALUE},
+        {MENU, "menu.credits.bottom.margin", K::VALUE},
+        {MENU, "menu.credits.left.margin", K::VALUE},
+        {MENU, "menu.credits.exit.delay.ms", K::RANGE, "1,3600000"},
+
         // Packs: texts and drivers.
         {PACK, "pack.lang.%s", K::SETTINGS, nullptr, "lang.list"},
         {PACK, "driver.name.key.format", K::FORMAT, "d"},

@@ -27,6 +27,7 @@ enum class ContentRuleKind {
     FILE_NAME,   // a plain file name without folders
     SETTINGS,    // names a settings file of the set that loads
     IMAGE_FILE,  // names a picture file of the set that loads, as the game loads pictures itself
+    TEXT_FILE,   // names a text file of the set that the text screens read whole, and not empty
     // A list of comma-separated items, not empty. With an argument, the items are numbers from 1
     // to the value of the argument's key, which holds them against it once it exists.
     LIST,

@@ -1,6 +1,9 @@
 #include "tests/data/WalkHooks.h"
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <sstream>
 
 #include "engine/core/io/TScFile.h"
 #include "game/app/data/PersistentData.h"
@@ -25,6 +28,13 @@ std::string readSave(const std::string& folder, const std::string& name, SavePtr
     const bool complete = *save && (*save)->read(file) == PersistentData::READ_COMPLETE;
     file->close();
     return complete ? "" : "the save file " + name + " does not read completely";
+}
+
+// The save file's name, and the rest of the argument after it.
+std::string splitSaveName(const std::string& argument, std::string* rest) {
+    const size_t space = argument.find(' ');
+    *rest = space == std::string::npos ? "" : argument.substr(space + 1);
+    return argument.substr(0, space);
 }
 
 // The save file reads completely.
@@ -57,9 +67,8 @@ std::string soundIsOff(const std::string& folder, const std::string& name) {
 
 // The save's current profile is in use under the name given.
 std::string currentProfileNamed(const std::string& folder, const std::string& argument) {
-    const size_t space = argument.find(' ');
-    const std::string name = argument.substr(0, space);
-    const std::string expected = space == std::string::npos ? "" : argument.substr(space + 1);
+    std::string expected;
+    const std::string name = splitSaveName(argument, &expected);
     SavePtr save;
     std::string problem = readSave(folder, name, &save);
     if (!problem.empty())
@@ -71,6 +80,57 @@ std::string currentProfileNamed(const std::string& folder, const std::string& ar
         return "the current profile of " + name + " is named \"" + profile->getName() + "\", not \"" +
                expected + "\"";
     return "";
+}
+
+// "FILE music=V effects=V language=N", any of them: the options the save holds. Volumes are
+// fractions of full volume as the options screen steps them (0.25 is 0x4000 in 16.16).
+std::string optionsAre(const std::string& folder, const std::string& argument) {
+    std::string rest;
+    const std::string name = splitSaveName(argument, &rest);
+    SavePtr save;
+    std::string problem = readSave(folder, name, &save);
+    if (!problem.empty())
+        return problem;
+    std::istringstream words(rest);
+    for (std::string word; words >> word;) {
+        const size_t equals = word.find('=');
+        const std::string key = word.substr(0, equals);
+        double value = 0;
+        char tail = 0;
+        if (equals == std::string::npos ||
+            std::sscanf(word.c_str() + equals + 1, "%lf%c", &value, &tail) != 1)
+            return "\"" + word + "\" is no KEY=VALUE";
+        double held = 0;
+        if (key == "music")
+            held = save->getMusicVolume() / 65536.0;
+        else if (key == "effects")
+            held = save->getEffectsVolume() / 65536.0;
+        else if (key == "language")
+            held = save->getLanguage();
+        else
+            return "no option \"" + key + "\"";
+        // Within the 16.16 step of the game's numbers.
+        if (std::fabs(held - value) >= 1 / 65536.0)
+            problem += (problem.empty() ? "" : "; ") + key + " is " + std::to_string(held) + ", not " +
+                       word.substr(equals + 1);
+    }
+    return problem;
+}
+
+// "FILE NAME,NAME,-": the name of each profile slot in use, "-" for a free one.
+std::string profilesAre(const std::string& folder, const std::string& argument) {
+    std::string expected;
+    const std::string name = splitSaveName(argument, &expected);
+    SavePtr save;
+    std::string problem = readSave(folder, name, &save);
+    if (!problem.empty())
+        return problem;
+    std::string held;
+    for (int32_t slot = 0; slot < PersistentData::kProfileCount; ++slot) {
+        const Profile* profile = save->getProfile(slot);
+        held += std::string(slot ? "," : "") + (profile && profile->isInUse() ? profile->getName() : "-");
+    }
+    return held == expected ? "" : "the profiles of " + name + " are " + held + ", not " + expected;
 }
 
 }  // namespace
@@ -88,6 +148,10 @@ const std::map<std::string, WalkHook>& walkChecks() {
         {"sound-off", soundIsOff},
         // "current-profile FILE NAME"
         {"current-profile", currentProfileNamed},
+        // "options FILE music=0.25 language=2"
+        {"options", optionsAre},
+        // "profiles FILE ADA,-,-"
+        {"profiles", profilesAre},
     };
     return checks;
 }

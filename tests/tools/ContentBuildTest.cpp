@@ -63,12 +63,12 @@ Bytes latin1ByIconv(const Bytes& utf8) {
 }
 
 // Entry name -> source path of every source under data/<library>/, by the kinds' naming rule:
-// settings keep their names, fonts and textures become .tga, digit fonts .pcx, sounds .wav,
-// scores .xm and car descriptions .model.
+// settings and texts keep their names, fonts and textures become .tga, digit fonts .pcx, sounds
+// .wav, scores .xm and car descriptions .model.
 std::map<std::string, std::string> expectedEntries(const std::string& library) {
     const std::map<std::string, std::string> outputExtension = {
-        {"settings", ""},   {"fonts", ".tga"}, {"digits", ".pcx"}, {"textures", ".tga"},
-        {"sounds", ".wav"}, {"music", ".xm"},  {"cars", ".model"}};
+        {"settings", ""},     {"texts", ""},      {"fonts", ".tga"}, {"digits", ".pcx"},
+        {"textures", ".tga"}, {"sounds", ".wav"}, {"music", ".xm"},  {"cars", ".model"}};
     std::map<std::string, std::string> entries;
     for (const auto& [kind, extension] : outputExtension) {
         const fs::path root = fs::path(kData) / library / kind;
@@ -130,6 +130,14 @@ TEST(contenttool, KindsExitCodesAndFailedSteps) {
         1);
     EXPECT_NE(log.find("bad.ini: line 2: \"name\" repeats line 1"), std::string::npos) << log;
     EXPECT_FALSE(scratch.has("out/bad.ini"));
+    // A plain text has no keys: repeated lines are its own business.
+    scratch.put("credits.txt", "Zo\xC3\xAB\nZo\xC3\xAB\n");
+    EXPECT_EQ(
+        run(tool + "text '" + scratch.path("credits.txt") + "' '" + scratch.path("out/credits.txt") + "'",
+            &log),
+        0)
+        << log;
+    EXPECT_EQ(scratch.get("out/credits.txt"), bytesOf("Zo\xEB\nZo\xEB\n"));
     EXPECT_EQ(run(tool + "font '" + scratch.path("none.font") + "' '" + scratch.path("x.tga") + "'", &log),
               1);
     EXPECT_NE(log.find("cannot open"), std::string::npos) << log;
@@ -162,8 +170,9 @@ TEST_F(ContentLibraryTest, EverySourceMountsListsAndExtracts) {
             const Bytes entry = loadEntry(set, name.c_str(), &ok);
             ASSERT_TRUE(ok) << name;
             EXPECT_EQ(files.get(std::string(library) + "/" + name), entry) << name;
-            // Settings sources are UTF-8 in the repository and Latin-1 in the game.
-            if (source.find("/settings/") != std::string::npos) {
+            // Settings and text sources are UTF-8 in the repository and Latin-1 in the game.
+            if (source.find("/settings/") != std::string::npos ||
+                source.find("/texts/") != std::string::npos) {
                 EXPECT_EQ(entry, latin1ByIconv(readFile(source))) << name;
             }
         }

@@ -79,7 +79,7 @@ bool utf8ToLatin1(const std::string& utf8, std::string* latin1) {
     return true;
 }
 
-bool settingsToLatin1(const Bytes& utf8, Bytes* latin1, std::string* error) {
+bool textToLatin1(const Bytes& utf8, Bytes* latin1, std::string* error) {
     if (utf8.empty()) {
         *error = "the file is empty, and libraries cannot hold empty files";
         return false;
@@ -110,8 +110,14 @@ bool settingsToLatin1(const Bytes& utf8, Bytes* latin1, std::string* error) {
         line += code == '\n' ? 1 : 0;
         at += length;
     }
+    return true;
+}
+
+bool settingsToLatin1(const Bytes& utf8, Bytes* latin1, std::string* error) {
+    if (!textToLatin1(utf8, latin1, error))
+        return false;
+    int32_t line = 1;
     std::map<std::string, int32_t> keys;
-    line = 1;
     for (size_t begin = 0; begin < latin1->size(); ++line) {
         size_t end = begin;
         while (end < latin1->size() && (*latin1)[end] != '\n') ++end;
@@ -126,16 +132,31 @@ bool settingsToLatin1(const Bytes& utf8, Bytes* latin1, std::string* error) {
     return true;
 }
 
-bool compileSettingsSource(const ContentOptions&, const std::string& source, const std::string& output,
-                           std::string* error) {
+namespace {
+
+// Reads the UTF-8 source, converts it and writes the Latin-1 output; errors name the source.
+bool compileLatin1(const std::string& source, const std::string& output,
+                   bool (*convert)(const Bytes&, Bytes*, std::string*), std::string* error) {
     Bytes text, latin1;
     if (!readHostFile(source, &text, error))
         return false;
-    if (!settingsToLatin1(text, &latin1, error)) {
+    if (!convert(text, &latin1, error)) {
         *error = source + ": " + *error;
         return false;
     }
     return writeHostFile(output, latin1, error);
+}
+
+}  // namespace
+
+bool compileSettingsSource(const ContentOptions&, const std::string& source, const std::string& output,
+                           std::string* error) {
+    return compileLatin1(source, output, settingsToLatin1, error);
+}
+
+bool compileTextSource(const ContentOptions&, const std::string& source, const std::string& output,
+                       std::string* error) {
+    return compileLatin1(source, output, textToLatin1, error);
 }
 
 }  // namespace tsc_tools

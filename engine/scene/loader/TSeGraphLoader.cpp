@@ -241,8 +241,11 @@ void TSeGraphLoader::leaveFile() {
 // --- Reading -------------------------------------------------------------------------------------
 
 char* TSeGraphLoader::readString(TScBoundedReader& stream, uint32_t n) {
-    if (!stream.canHold(n, 1))
+    // A length past the chunk's end fails the reader, so the load reports the chunk cut short.
+    if (!stream.canHold(n, 1)) {
+        stream.skip(n);
         return nullptr;
+    }
     char* text = new (std::nothrow) char[static_cast<size_t>(n) + 1];
     if (!text)
         return nullptr;

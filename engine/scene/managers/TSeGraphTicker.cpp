@@ -32,17 +32,20 @@ void TSeGraphTicker::onAttach(int32_t parentIndex, int32_t childIndex) {
         parent->setCollidable(true);
 }
 
-void TSeGraphTicker::tick() {
+int32_t TSeGraphTicker::takeInClock() {
     m_previousClock = m_lastClock;
     m_lastClock = now();
     if (m_paused)
-        return;
+        return 0;
     m_accumulatedClock = tscAdd32(m_accumulatedClock, tscSub32(m_lastClock, m_previousClock));
     // A step runs once at least step - 1 ms are pending; there is no limit per frame.
-    const int32_t steps =
-        m_fixedStep ? tscAdd32(tscSub32(m_accumulatedClock, m_processedTime), 1) / m_step : 1;
+    return m_fixedStep ? tscAdd32(tscSub32(m_accumulatedClock, m_processedTime), 1) / m_step : 1;
+}
+
+void TSeGraphTicker::tick() {
+    const int32_t steps = takeInClock();
     TSeGraph* graph = getGraph();
-    if (!graph)
+    if (steps <= 0 || !graph)
         return;
     TSeCollisionManager* collision = graph->getCollisionManager();
     TSePhysicsManager* physics = graph->getPhysicsManager();
@@ -50,7 +53,7 @@ void TSeGraphTicker::tick() {
         m_remainingSteps = steps - 1 - i;
         graph->flushQueue();
         // During the step the scene time is the time at its end.
-        m_processedTime = tscAdd32(m_processedTime, m_step);
+        advanceProcessedTime();
         graph->updateCollisionPass();
         if (collision)
             collision->update();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/core/math/TScFixed.h"
 #include "engine/scene/managers/TSeGraphManager.h"
 
 class TSeGraphGroup;
@@ -54,6 +55,15 @@ public:
 
     bool isFixedStep() const { return m_fixedStep; }
     int32_t getAccumulatedClock() const { return m_accumulatedClock; }
+
+protected:
+    // The first half of a frame: takes in the clock and returns the whole steps now due (one per
+    // frame without fixed steps); 0 while paused, when no time is taken in.
+    int32_t takeInClock();
+    // How many of this frame's steps follow the one about to run.
+    void setRemainingSteps(int32_t steps) { m_remainingSteps = steps; }
+    // The scene time moves to the end of the step being run.
+    void advanceProcessedTime() { m_processedTime = tscAdd32(m_processedTime, m_step); }
 
 private:
     bool m_fixedStep = true;

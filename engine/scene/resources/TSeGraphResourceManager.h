@@ -107,13 +107,16 @@ public:
     // coordinates the renderer rewrites.
     virtual void uploadVertexBuffers();
 
+protected:
+    // Every listener in the order added: loaded, or failed.
+    void notifyListeners(bool loaded);
+
 private:
     using FileNumbers = TScHashTable<TScHashString, uint16_t>;
     using Resources = TScHashTable<TSeResourceKey, TSeResourceHolder*, TSeResourceKeyTraits>;
 
     // Releases and deletes every holder and empties the map.
     void releaseResources();
-    void notifyListeners(bool loaded);
 
     TSeGraphLoader* m_loader = nullptr;
     int32_t m_nextIndex = 0;

@@ -15,9 +15,16 @@
 #include "engine/scene/render/TSeRenderContext.h"
 #include "engine/scene/sound/TSeSoundScape.h"
 #include "game/app/flow/MultiplayerSession.h"
+#include "game/app/level/LevelLoader.h"
+#include "game/app/level/LevelRecordReader.h"
 #include "game/menus/MenuScreens.h"
 #include "game/race/rules/SingleRace.h"
 #include "game/race/rules/TournamentRace.h"
+#include "game/race/screen/RaceScreens.h"
+#include "game/race/sim/CollisionPairs.h"
+#include "game/race/sim/ContactRules.h"
+#include "game/race/sim/RaceSimulation.h"
+#include "game/race/sim/SegmentVisibility.h"
 
 namespace {
 
@@ -40,8 +47,24 @@ void connectReupload(TScGraphicsDevice* device) {
     static_cast<TScGLDevice*>(device)->setImageReupload(tscReuploadImages);
 }
 
-TSeVisibilityManager* createPlainVisibility() {
-    return new (std::nothrow) TSeVisibilityManager();
+TSeGraphTicker* createRaceSimulation() {
+    return RaceSimulation::create();
+}
+
+TSeVisibilityManager* createSegmentVisibility() {
+    return SegmentVisibility::create();
+}
+
+TSeCollisionManager* createCollisionPairs() {
+    return CollisionPairs::create();
+}
+
+TSePhysicsManager* createContactRules(ResourceStack* settings) {
+    return ContactRules::create(settings);
+}
+
+LevelRecordReader* createRecordReader(TSeGraph* graph, LevelLoader* loader) {
+    return LevelRecordReader::create(graph, loader);
 }
 
 RaceRules* createSingleRace(RaceType type, int32_t racers, int32_t laps, TSeGraph* graph) {
@@ -56,11 +79,14 @@ void installGameParts(GameParts* parts) {
     parts->createGraph = TSeGraph::create;
     parts->createRenderContext = TSeRenderContext::create;
     parts->createSoundScape = TSeSoundScape::create;
-    // Until the race simulation and segment visibility exist, the graph has the engine's plain
-    // ticker and visibility manager.
-    parts->createTicker = TSeGraphTicker::create;
-    parts->createVisibilityManager = createPlainVisibility;
+    parts->createTicker = createRaceSimulation;
+    parts->createVisibilityManager = createSegmentVisibility;
     parts->createAudioManager = TSeGraphAudioManager::create;
+    parts->createLevelLoader = LevelLoader::create;
+    parts->createRecordReader = createRecordReader;
+    parts->createCollisionManager = createCollisionPairs;
+    parts->createPhysicsManager = createContactRules;
+    installRaceScreens(&parts->screens);
     parts->raceModes.createSingle = createSingleRace;
     parts->raceModes.createTournament = TournamentRace::create;
     parts->startNetwork = tscNetStart;

@@ -1,6 +1,6 @@
 #pragma once
-// The screens whose own operations the application calls while it runs the state flow. Their
-// screens' issues implement them and install their makers in the screen factory.
+// The screens whose own operations the application calls while it runs the state flow. The
+// libraries that implement them install their makers in the screen factory.
 
 #include <cstdint>
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "engine/core/text/TScString.h"
+#include "engine/gui/widgets/TSeGuiCheckBox.h"
+#include "engine/gui/widgets/TSeGuiImageSlider.h"
 #include "engine/gui/widgets/TSeGuiLabel.h"
 #include "engine/gui/widgets/TSeGuiPicture.h"
 #include "engine/gui/widgets/TSeGuiTextField.h"
@@ -47,9 +49,28 @@ TSeGuiPicture* menuPicture(const MenuScreen& screen, const char* name) {
     return static_cast<TSeGuiPicture*>(widgetOfType(screen, name, "panel"));
 }
 
+TSeGuiImageSlider* menuSlider(const MenuScreen& screen, const char* name) {
+    return static_cast<TSeGuiImageSlider*>(widgetOfType(screen, name, "slider"));
+}
+
+TSeGuiCheckBox* menuCheckBox(const MenuScreen& screen, const char* name) {
+    return static_cast<TSeGuiCheckBox*>(widgetOfType(screen, name, "checkbox"));
+}
+
 void setMenuLabelText(const MenuScreen& screen, const char* name, const char* text) {
     if (TSeGuiLabel* label = menuLabel(screen, name))
         label->setText(text);
+}
+
+void setMenuLabelTextAligned(MenuScreen& screen, const char* name, const char* text) {
+    TSeGuiLabel* label = menuLabel(screen, name);
+    if (!label)
+        return;
+    label->setText(text);
+    WidgetProperties placed = screen.readWidgetProperties("label", name);
+    placed.text = text;
+    placed.applyAlignment();
+    label->setPosition(menuCoordinate(placed.x), menuCoordinate(placed.y));
 }
 
 void requestMenuState(const MenuScreen& screen, int32_t state) {

@@ -7,7 +7,9 @@
 #include <cstdint>
 
 class MenuScreen;
+class TSeGuiCheckBox;
 class TSeGuiComponent;
+class TSeGuiImageSlider;
 class TSeGuiLabel;
 class TSeGuiPicture;
 class TSeGuiTextField;
@@ -18,8 +20,14 @@ TSeGuiComponent* menuWidget(const MenuScreen& screen, const char* name);
 TSeGuiLabel* menuLabel(const MenuScreen& screen, const char* name);
 TSeGuiTextField* menuTextField(const MenuScreen& screen, const char* name);
 TSeGuiPicture* menuPicture(const MenuScreen& screen, const char* name);
+// Null unless the widget of that name was made as a "slider" or "checkbox".
+TSeGuiImageSlider* menuSlider(const MenuScreen& screen, const char* name);
+TSeGuiCheckBox* menuCheckBox(const MenuScreen& screen, const char* name);
 // The label's text, when the label exists.
 void setMenuLabelText(const MenuScreen& screen, const char* name, const char* text);
+// The same, and the label placed by its layout alignment ("halign", "valign") as if the text had
+// been its layout text, so that a text set later is centred like one the layout gives.
+void setMenuLabelTextAligned(MenuScreen& screen, const char* name, const char* text);
 
 // Through the blank screen (GameData::requestState with no delay); nothing for kNoState.
 void requestMenuState(const MenuScreen& screen, int32_t state);

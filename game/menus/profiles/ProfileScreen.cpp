@@ -3,13 +3,10 @@
 #include <cstdio>
 #include <new>
 
-#include "engine/core/math/TScFixed.h"
 #include "engine/core/shell/TScKeys.h"
 #include "engine/graphics/layer2d/TSc2DImage.h"
 #include "engine/gui/TSeGuiFocusGroup.h"
-#include "engine/gui/widgets/TSeGuiPicture.h"
 #include "game/app/GameData.h"
-#include "game/app/data/ContentPack.h"
 #include "game/app/data/ContentRegistry.h"
 #include "game/app/data/GameResourceDatabase.h"
 #include "game/app/data/PersistentData.h"
@@ -17,6 +14,7 @@
 #include "game/app/data/ResourceStack.h"
 #include "game/app/flow/GameState.h"
 #include "game/app/sound/SoundManager.h"
+#include "game/menus/common/MenuFade.h"
 #include "game/menus/common/MenuWidgets.h"
 
 namespace {
@@ -25,8 +23,6 @@ const char* const kGrid[] = {"slot1sel", "slot1ren", "slot1del", "slot2sel", "sl
                              "slot2del", "slot3sel", "slot3ren", "slot3del"};
 constexpr int32_t kColumns = 3;
 constexpr int32_t kBackIndex = 9;
-// The faded back button: the background over it at half opacity.
-constexpr int32_t kFadeOpacity = 127;
 
 }  // namespace
 
@@ -44,15 +40,8 @@ void ProfileScreen::enter() {
     if (!data)
         return;
     loadLayout(data->getResourceStack()->getString("menu.selectprofile"));
-    // The background is drawn in part over the back button: its picture must take a source
-    // rectangle, a blend mode and an opacity, so it is made with those abilities before the
-    // widgets ask for it.
-    if (GameResourceDatabase* layout = getLayout()) {
-        if (const char* name = layout->getString("background.image")) {
-            if (!layout->getImage(name, ContentPack::kImageFlags))
-                data->getResourceStack()->getImage(name, ContentPack::kImageFlags);
-        }
-    }
+    // The background is drawn in part over the back button.
+    prepareFadeBackground(*this);
     MenuScreen::enter();
     m_keyLocked = false;
     m_noProfile = false;
@@ -97,27 +86,8 @@ void ProfileScreen::paint() {
         images->begin2D();
     MenuScreen::paint();
     const TSeGuiComponent* backButton = menuWidget(*this, "back");
-    const TSeGuiPicture* background = menuPicture(*this, "background");
-    TSc2DImage* image = background ? background->getImage() : nullptr;
-    if (m_noProfile && backButton && image && backButton->getWidth() > 0 && backButton->getHeight() > 0) {
-        TScRectangle region;
-        region.set(backButton->getAbsoluteX() - background->getAbsoluteX(),
-                   backButton->getAbsoluteY() - background->getAbsoluteY(), backButton->getWidth(),
-                   backButton->getHeight());
-        TScRectangle whole;
-        whole.set(0, 0, image->getWidth(), image->getHeight());
-        const TScBlendMode mode = image->getBlendMode();
-        const int32_t opacity = image->getOpacity();
-        if (image->setSourceRect(region)) {
-            image->setBlendMode(BLEND_ALPHA);
-            image->setOpacity(kFadeOpacity);
-            image->drawAt(TScFixed::fromInt(backButton->getAbsoluteX()),
-                          TScFixed::fromInt(backButton->getAbsoluteY()));
-            image->setSourceRect(whole);
-            image->setBlendMode(mode);
-            image->setOpacity(opacity);
-        }
-    }
+    if (m_noProfile && backButton && backButton->getWidth() > 0 && backButton->getHeight() > 0)
+        fadeWidget(menuPicture(*this, "background"), backButton);
     if (images)
         images->end2D();
 }

@@ -77,17 +77,69 @@ public:
     }
     // No model to set up: the car stays a plain group.
     void refresh() override { TSeGraphGroup::refresh(); }
+    void setRacerIndex(int32_t index) override { racer = index; }
+    void setTrackData(TrackData*) override {}
+    void respawn(const TScVector3&, const TScVector3&) override {}
     int32_t getRacerIndex() const override { return racer; }
     void onRaceStart() override { ++starts; }
     void switchToAutopilot() override { ++autopilots; }
     void repair(TScFixed amount) override { repairs.push_back(amount.raw()); }
     void addNitro(TScFixed amount) override { nitro.push_back(amount.raw()); }
+    int32_t getTrackSegment() const override { return segment; }
+    void resetForRace() override { ++raceResets; }
+    TScFixed getProgress() const override { return progress; }
+    int32_t getRunningTime() const override { return runningTime; }
+    void setOrbitCamera(bool on) override { orbit = on; }
+    int32_t getChaseCamera() const override { return chaseCamera; }
+    int32_t getCockpitCamera() const override { return cockpitCamera; }
+    TScFixed getNitroAmount() const override { return nitroAmount; }
+    TScFixed getNitroCharge() const override { return nitroCharge; }
+    TScFixed getWheelSpinSpeed(int32_t wheel) const override {
+        return wheel >= 2 ? rearSpin : TScFixed::fromRaw(0);
+    }
+    TScFixed getSteering() const override { return steering; }
+    TScFixed getCondition() const override { return condition; }
+    bool getNitroIndicator() const override { return nitroLamp; }
+    bool isDamageDisabled() const override { return damageDisabled; }
+    TScVector3 getPosition() const override {
+        const TScMatrix4& m = getWorldMatrix();
+        return TScVector3(m[12], m[13], m[14]);
+    }
+    // The passes that reach the car ("car<racer>:traverse<mask>") and its ticks and frame updates
+    // ("car<racer>:tick@<scene time>", "car<racer>:frame<detail>"), when a log is set.
+    void traverse(TSeRenderContext* rc, uint32_t mask) override {
+        note("traverse" + std::to_string(mask));
+        Car::traverse(rc, mask);
+    }
+    void tick(int32_t) override { note("tick@" + std::to_string(getGraph()->getTime())); }
+    void frameUpdate(int32_t detail) override { note("frame" + std::to_string(detail)); }
 
     int32_t racer = -1;
+    int32_t segment = -1;
+    int32_t raceResets = 0;
+    TScFixed progress = TScFixed::fromRaw(0);
+    int32_t runningTime = 1 << 30;
+    bool orbit = false;
+    int32_t chaseCamera = -1;
+    int32_t cockpitCamera = -1;
+    TScFixed nitroAmount = TScFixed::fromRaw(0);
+    TScFixed nitroCharge = TScFixed::fromRaw(0);
+    TScFixed rearSpin = TScFixed::fromRaw(0);
+    TScFixed steering = TScFixed::fromRaw(0);
+    TScFixed condition = TScFixed::fromInt(1);
+    bool nitroLamp = false;
+    bool damageDisabled = false;
+    std::vector<std::string>* log = nullptr;
     int32_t starts = 0;
     int32_t autopilots = 0;
     std::vector<int32_t> repairs;
     std::vector<int32_t> nitro;
+
+private:
+    void note(const std::string& what) {
+        if (log)
+            log->push_back("car" + std::to_string(racer) + ":" + what);
+    }
 };
 
 // The race screen's camera as the start light sees it.
@@ -170,15 +222,18 @@ protected:
     // The hub on the race content (`extraSettings` and `extraPackKeys` appended, later keys win),
     // profile 0 selected in pack 2 with its drivers in the roster, and the graph. With `audio`
     // the mixer exists first, so effects and music load and play.
+    // `extraTexts` joins the English text table.
     void startGame(bool audio = true, const std::string& extraSettings = "",
-                   const std::string& extraPackKeys = "") {
+                   const std::string& extraPackKeys = "", const std::string& extraTexts = "") {
         if (audio) {
             TScAudio::createDevice();
             TScAudio::setOutputFormat(nullptr, 8, 0);
             // The output thread makes forked death tests unsafe: they run the test again.
             GTEST_FLAG_SET(death_test_style, "threadsafe");
         }
-        writeGame(raceSettings() + extraSettings, raceGameFiles());
+        Files files = raceGameFiles();
+        files[0].second += extraTexts;
+        writeGame(raceSettings() + extraSettings, files);
         writeLibrary("BRD_pack_1.cfl", game_test::defaultPack());
         Files champ = game_test::championshipPack();
         champ[1].second += racePackKeys() + extraPackKeys;

@@ -6,14 +6,37 @@
 
 using tsc_tools::Bytes;
 using tsc_tools::settingsToLatin1;
+using tsc_tools::textToLatin1;
 using tsc_tools::utf8ToLatin1;
 
+namespace {
+
+struct Conversion {
+    const char* utf8;
+    const char* latin1;  // null: refused
+    const char* error;
+};
+
+template <size_t N>
+void expectConversions(bool (*convert)(const Bytes&, Bytes*, std::string*), const Conversion (&cases)[N]) {
+    for (const Conversion& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        const std::string in = c.utf8;
+        Bytes out;
+        std::string error;
+        const bool ok = convert(Bytes(in.begin(), in.end()), &out, &error);
+        ASSERT_EQ(ok, c.latin1 != nullptr) << error;
+        if (ok)
+            EXPECT_EQ(std::string(out.begin(), out.end()), c.latin1);
+        else
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+
 TEST(settingsToLatin1, ConvertsAndRefusesWhatTheGameWouldDrop) {
-    const struct {
-        const char* utf8;
-        const char* latin1;  // null: refused
-        const char* error;
-    } cases[] = {
+    const Conversion cases[] = {
         {"a = b\r\nc=d", "a = b\r\nc=d", ""},
         {"# only a comment\n\n  \t\n", "# only a comment\n\n  \t\n", ""},
         {"name = Zo\xC3\xAB\n", "name = Zo\xEB\n", ""},
@@ -30,18 +53,19 @@ TEST(settingsToLatin1, ConvertsAndRefusesWhatTheGameWouldDrop) {
         {"a = \x01\n", nullptr, "control character 0x01"},
         {"a = \xC2\x85\n", nullptr, "control character 0x85"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.utf8);
-        const std::string in = c.utf8;
-        Bytes out;
-        std::string error;
-        const bool ok = settingsToLatin1(Bytes(in.begin(), in.end()), &out, &error);
-        ASSERT_EQ(ok, c.latin1 != nullptr) << error;
-        if (ok)
-            EXPECT_EQ(std::string(out.begin(), out.end()), c.latin1);
-        else
-            EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    }
+    expectConversions(settingsToLatin1, cases);
+}
+
+// Plain texts keep any line, repeated or not, and refuse what settings refuse below the line level.
+TEST(textToLatin1, ConvertsAnyLinesAndRefusesControlsAndWideCharacters) {
+    const Conversion cases[] = {
+        {"Boltrun Derby\n\nno key here\nno key here\n", "Boltrun Derby\n\nno key here\nno key here\n", ""},
+        {"Zo\xC3\xAB\tand \xC2\xA9 2026\r\n", "Zo\xEB\tand \xA9 2026\r\n", ""},
+        {"", nullptr, "empty"},
+        {"a\nb \xE2\x80\x94 c\n", nullptr, "line 2: U+2014 is not a Latin-1"},
+        {"a\n\nb\x07\n", nullptr, "line 3: control character 0x07"},
+    };
+    expectConversions(textToLatin1, cases);
 }
 
 TEST(utf8ToLatin1, MapsTheFirst256CodePoints) {

@@ -187,6 +187,11 @@ TEST(TSeGraphLoader, MalformedFilesFailWithTheirMessage) {
     }
     {
         GraphFileWriter w = rootedWriter();
+        w.raw(TSE_OBJECT_GROUP, 1, 5, {1, 0, 0, 0, 40, 'n', 'a'});
+        add("a name longer than its chunk", w, "Unexpected end of group 5 in file bad.bin!");
+    }
+    {
+        GraphFileWriter w = rootedWriter();
         w.raw(TSE_OBJECT_GEOMETRY, 1, 1, Bytes(45, 0));
         add("a repeated id", w, "Id of geometry 1 is used twice in file bad.bin!");
     }

@@ -161,6 +161,35 @@ TEST_F(TSeGraphTickerTest, PauseFreezesTheSceneTimeAndResumeSkipsThePause) {
     EXPECT_EQ(ticker.getTime(), t + 40);
 }
 
+// A ticker that runs its own steps, as a game's does: it takes in the clock, then moves the
+// scene time step by step.
+class SplitTicker : public TSeGraphTicker {
+public:
+    using TSeGraphTicker::advanceProcessedTime;
+    using TSeGraphTicker::takeInClock;
+};
+
+TEST_F(TSeGraphTickerTest, TakingInTheClockLeavesTheStepsToTheCaller) {
+    SplitTicker split;
+    graph->setTicker(&split);
+    split.reset();
+    const int32_t start = split.getTime();
+    advance(200);
+    EXPECT_EQ(split.takeInClock(), 5);
+    EXPECT_EQ(split.getTime(), start) << "the scene time waits for the steps";
+    EXPECT_TRUE(log.empty()) << "nothing of a step runs";
+    split.advanceProcessedTime();
+    split.advanceProcessedTime();
+    EXPECT_EQ(split.getTime(), start + 80);
+    EXPECT_EQ(split.takeInClock(), 3) << "the steps not run stay due";
+    split.pause();
+    advance(400);
+    EXPECT_EQ(split.takeInClock(), 0);
+    split.resume();
+    EXPECT_EQ(split.takeInClock(), 3) << "the paused interval is not taken in";
+    graph->setTicker(&ticker);
+}
+
 TEST_F(TSeGraphTickerTest, SetTimeAndOffset) {
     ticker.setTime(10000);
     EXPECT_EQ(graph->getTime(), 10000);

@@ -84,6 +84,7 @@ public:
 };
 class RecordingReader : public LevelRecordReader {
 public:
+    explicit RecordingReader(LevelLoader* loader) : LevelRecordReader(loader, GameNodeFactories()) {}
     ~RecordingReader() override { note("delete reader"); }
 };
 class RecordingLoader : public LevelLoader {
@@ -251,9 +252,9 @@ inline GameParts recordingParts(bool withScreens = true) {
         note("collision");
         return fails("collision") ? nullptr : new RecordingCollision();
     };
-    parts.createRecordReader = [](TSeGraph*, LevelLoader*) -> LevelRecordReader* {
+    parts.createRecordReader = [](TSeGraph*, LevelLoader* loader) -> LevelRecordReader* {
         note("reader");
-        return fails("reader") ? nullptr : new RecordingReader();
+        return fails("reader") ? nullptr : new RecordingReader(loader);
     };
     parts.createPhysicsManager = [](ResourceStack* stack) -> TSePhysicsManager* {
         note(stack ? "physics" : "physics without settings");

@@ -46,16 +46,19 @@ public:
     std::vector<std::string> prints;
 };
 
-// A stub image whose surface can be locked, as masks must be, and that takes a source rectangle.
+// A stub image whose surface can be locked, as masks must be, and that takes a source rectangle,
+// the whole image at first as on the device.
 class StubImage : public tsc_test::FakeImage {
 public:
-    StubImage(TScSurface* s, uint32_t f, tsc_test::FakeImageLog* l) : FakeImage(s, f, l) {}
+    StubImage(TScSurface* s, uint32_t f, tsc_test::FakeImageLog* l) : FakeImage(s, f, l) {
+        source.set(0, 0, s->getWidth(), s->getHeight());
+    }
     TScSurface* lock(uint32_t) override { return surface; }
     void unlock() override {}
     bool setSourceRect(const TScRectangle& r) override {
         source = r;
-        add("source " + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
-            std::to_string(r.height));
+        add("source " + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) +
+            "," + std::to_string(r.height));
         return true;
     }
     TScRectangle getSourceRect() override { return source; }

@@ -230,18 +230,7 @@ protected:
         sound->loadMusic("music.all", false);
         ASSERT_NE(sound->getMusicPlayer(), nullptr);
     }
-    // The order playing once the mixer has rendered a block (a positioned player stands just
-    // before its order until its first row).
-    int32_t order() const {
-        auto* mixer = static_cast<TScAudioMixer*>(TScCore::getAudioDevice());
-        const TScAudioFormat out = mixer->getOutputFormat();
-        std::vector<uint8_t> bytes(size_t(out.length) * out.channels * out.bytesPerSample);
-        mixer->lockDevice();
-        mixer->renderBlock(bytes.data(), int32_t(bytes.size()));
-        mixer->advance(int32_t(bytes.size()));
-        mixer->unlockDevice();
-        return sound->getMusicOrder();
-    }
+    int32_t order() const { return game_test::playedOrder(sound); }
 };
 
 }  // namespace

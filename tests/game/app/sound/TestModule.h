@@ -1,11 +1,15 @@
 #pragma once
 // A tracker module for the game's music tests: `orders` order entries over one silent pattern of
-// 64 rows and one instrument, as the bytes of an XM file.
+// 64 rows and one instrument, as the bytes of an XM file; and the order a sound manager's music
+// plays once the mixer has rendered.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/audio/TScAudioMixer.h"
+#include "engine/core/shell/TScCore.h"
+#include "game/app/sound/SoundManager.h"
 #include "tools/lib/audio/XmWriter.h"
 
 namespace game_test {
@@ -22,6 +26,19 @@ inline std::string silentModule(int32_t orders) {
     m.instruments.push_back(instrument);
     const std::vector<uint8_t> bytes = XmWriter::write(m);
     return std::string(bytes.begin(), bytes.end());
+}
+
+// The order playing once the mixer has rendered a block (a positioned player stands just before
+// its order until its first row).
+inline int32_t playedOrder(const SoundManager* sound) {
+    auto* mixer = static_cast<TScAudioMixer*>(TScCore::getAudioDevice());
+    const TScAudioFormat out = mixer->getOutputFormat();
+    std::vector<uint8_t> bytes(size_t(out.length) * out.channels * out.bytesPerSample);
+    mixer->lockDevice();
+    mixer->renderBlock(bytes.data(), int32_t(bytes.size()));
+    mixer->advance(int32_t(bytes.size()));
+    mixer->unlockDevice();
+    return sound->getMusicOrder();
 }
 
 }  // namespace game_test
