@@ -18,6 +18,7 @@
 #include "tools/lib/audio/MusicSource.h"
 #include "tools/lib/audio/SoundSource.h"
 #include "tools/lib/scene/CarSource.h"
+#include "tools/lib/scene/LevelSource.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ const struct {
     {"sound", compileSoundSource, "synthesiser recipe to a 16-bit WAV"},
     {"music", compileMusicSource, "music score to an XM module"},
     {"car", compileCarSource, "car description to a car model graph file"},
+    {"level", compileLevelSource, "level description to a level scene file"},
 };
 
 int usage(FILE* out) {

@@ -1,6 +1,10 @@
 #include "game/menus/MenuScreens.h"
 
 #include "game/app/screens/ScreenFactory.h"
+#include "game/menus/championship/ChampionshipBarScreen.h"
+#include "game/menus/championship/ChampionshipLadderScreen.h"
+#include "game/menus/championship/ChampionshipRaceScreen.h"
+#include "game/menus/championship/ChampionshipVictoryScreen.h"
 #include "game/menus/info/CreditsScreen.h"
 #include "game/menus/info/HighScoreSelectScreen.h"
 #include "game/menus/info/HighScoresScreen.h"
@@ -59,4 +63,9 @@ void installMenuScreens(ScreenFactory* factory) {
     factory->install(SCREEN_HIGH_SCORES, makeHighScores);
     factory->install(SCREEN_CREDITS, makeCredits);
     factory->install(SCREEN_INSTRUCTIONS, makePlain<InstructionsScreen>);
+
+    factory->install(SCREEN_CHAMPIONSHIP_BAR, makePlain<ChampionshipBarScreen>);
+    factory->install(SCREEN_CHAMPIONSHIP_RACE, makePlain<ChampionshipRaceScreen>);
+    factory->install(SCREEN_CHAMPIONSHIP_LADDER, makePlain<ChampionshipLadderScreen>);
+    factory->install(SCREEN_CHAMPIONSHIP_VICTORY, makePlain<ChampionshipVictoryScreen>);
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/io/TScFile.h"
+#include "game/app/data/PackProgress.h"
 #include "game/app/data/PersistentData.h"
 #include "game/app/data/Profile.h"
 
@@ -82,6 +83,23 @@ std::string currentProfileNamed(const std::string& folder, const std::string& ar
     return "";
 }
 
+// The current profile has read the first chat of its championship: the episode's advance is due
+// and the chat's next race is the first track.
+std::string championshipChatRead(const std::string& folder, const std::string& name) {
+    SavePtr save;
+    std::string problem = readSave(folder, name, &save);
+    if (!problem.empty())
+        return problem;
+    const Profile* profile = save->getProfile(save->getCurrentProfileSlot());
+    const PackProgress* progress = profile ? profile->findPackProgress(profile->getCurrentPack()) : nullptr;
+    if (!progress)
+        return "the save file " + name + " holds no championship of the current profile";
+    if (!progress->getAdvanceFlag() || progress->getEventTrack() != 0)
+        return "the championship in " + name + " has advance " + std::to_string(progress->getAdvanceFlag()) +
+               " and event track " + std::to_string(progress->getEventTrack()) + ", not 1 and 0";
+    return "";
+}
+
 // "FILE music=V effects=V language=N", any of them: the options the save holds. Volumes are
 // fractions of full volume as the options screen steps them (0.25 is 0x4000 in 16.16).
 std::string optionsAre(const std::string& folder, const std::string& argument) {
@@ -148,6 +166,7 @@ const std::map<std::string, WalkHook>& walkChecks() {
         {"sound-off", soundIsOff},
         // "current-profile FILE NAME"
         {"current-profile", currentProfileNamed},
+        {"championship-chat-read", championshipChatRead},
         // "options FILE music=0.25 language=2"
         {"options", optionsAre},
         // "profiles FILE ADA,-,-"

@@ -6,6 +6,7 @@
 #include "engine/core/text/TScPrintf.h"
 #include "engine/core/text/TScString.h"
 #include "game/app/GameTrace.h"
+#include "game/app/data/ContentRegistry.h"
 
 ResourceStack* ResourceStack::create() {
     ResourceStack* stack = new (std::nothrow) ResourceStack();
@@ -162,4 +163,13 @@ const char* ResourceStack::getCheckedFormatted(const char* name, const char* exp
     if (number)
         *number = checked == text ? value : 0;
     return checked;
+}
+
+const char* ResourceStack::getCheckedLocalised(const char* textKey, const char* expected) const {
+    if (!textKey)
+        return nullptr;
+    const GameResourceDatabase* bottom = getAt(0);
+    const ContentRegistry* texts = bottom ? bottom->getTextSource() : nullptr;
+    const char* text = texts ? texts->getText(textKey) : nullptr;
+    return checkedFormat(text ? text : textKey, textKey, expected, textKey);
 }

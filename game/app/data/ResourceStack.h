@@ -51,6 +51,9 @@ public:
     // the number 0.
     const char* getCheckedText(const char* name, const char* expected, TScFontPrinter** printer);
     const char* getCheckedFormatted(const char* name, const char* expected, int32_t* number);
+    // The same check for the localised text of a plain text key (the key itself when no string
+    // table has it), through the text source of the bottom database.
+    const char* getCheckedLocalised(const char* textKey, const char* expected) const;
 
 private:
     ResourceStack() : m_databases(sizeof(GameResourceDatabase*)) {}

@@ -21,6 +21,7 @@
 #include "game/race/car/CarCast.h"
 #include "game/race/rules/RaceAccess.h"
 #include "game/race/rules/RaceRules.h"
+#include "game/race/sim/SegmentVisibility.h"
 #include "game/race/track/TrackData.h"
 
 LevelLoader* LevelLoader::create() {
@@ -74,6 +75,10 @@ bool LevelLoader::loadLevel(const char* path) {
     // The path may be a pack's text, which the car loads below could move.
     char* level = tscStrdup(path);
     setBasePath(level);
+    // The race must not keep the old level's track through a load that fails.
+    RaceRules* current = raceModeOf(getGraph());
+    if (current && m_trackData && current->getTrackData() == m_trackData)
+        current->setTrackData(nullptr);
     releaseTrackData();
     setAborted(false);
     unloadAll();
@@ -121,6 +126,8 @@ bool LevelLoader::loadLevel(const char* path) {
         unloadAll();
     notifyListeners(ok);
     if (ok) {
+        if (auto* visibility = dynamic_cast<SegmentVisibility*>(graph->getVisibilityManager()))
+            visibility->resetForTrack(m_trackData);
         if (RaceRules* race = raceModeOf(graph))
             race->setTrackData(m_trackData);
         animatePerFrame(graph);

@@ -13,6 +13,7 @@
 #include "game/app/flow/GameState.h"
 #include "game/app/screens/MenuScreen.h"
 #include "game/app/screens/WidgetRecord.h"
+#include "game/app/widgets/MaskedButton.h"
 
 namespace {
 
@@ -89,4 +90,8 @@ int32_t menuCoordinate(int64_t value) {
     return static_cast<int32_t>(value < -kCoordinateLimit  ? -kCoordinateLimit
                                 : value > kCoordinateLimit ? kCoordinateLimit
                                                            : value);
+}
+
+MaskedButton* menuButton(const MenuScreen& screen, const char* name) {
+    return static_cast<MaskedButton*>(widgetOfType(screen, name, "button"));
 }

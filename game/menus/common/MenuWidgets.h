@@ -37,3 +37,7 @@ void setMenuStateNow(const MenuScreen& screen, int32_t state);
 // A screen position read from a layout file, kept to the 16-bit screen range so that no position
 // arithmetic on it overflows, whatever the file holds.
 int32_t menuCoordinate(int64_t value);
+
+class MaskedButton;
+// Null unless the widget of that name was made as a "button".
+MaskedButton* menuButton(const MenuScreen& screen, const char* name);

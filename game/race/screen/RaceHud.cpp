@@ -5,8 +5,16 @@
 
 #include "engine/core/shell/TScCore.h"
 #include "engine/core/text/TScPrintf.h"
+#include "engine/graphics/device/TScGraphicsDevice.h"
+#include "engine/graphics/device/TScRenderStateTable.h"
+#include "engine/graphics/device/TScTexture.h"
+#include "engine/graphics/images/TScImageLoader.h"
+#include "engine/graphics/images/TScResample.h"
 #include "engine/graphics/layer2d/TSc2DImage.h"
 #include "engine/graphics/layer2d/TScPrinter.h"
+#include "engine/graphics/pixels/TScPixelFormat.h"
+#include "engine/graphics/pixels/TScSurface.h"
+#include "engine/scene/graph/TSeGraph.h"
 #include "game/app/GameData.h"
 #include "game/app/data/ResourceStack.h"
 #include "game/app/data/ScoreTable.h"
@@ -32,15 +40,87 @@ int32_t scaled(TScFixed p, int32_t length) {
     return static_cast<int32_t>((static_cast<int64_t>(p.raw()) * length) >> 16);
 }
 
+// Times, labels and values: vertex positions, colours and the first texture coordinates.
+constexpr uint32_t kBatchFormat = VF_POSITION | VF_COLOUR | VF_TEXCOORD0;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+// The quads' depth, in front of the whole view.
+constexpr float kQuadDepth = 0.001f;
+// The digit pen: a digit or '/' moves it 15 pixels, anything else 12; a colon starts 6 to the left.
+constexpr int32_t kDigitAdvance = 15;
+constexpr int32_t kOtherAdvance = 12;
+constexpr int32_t kColonShift = 6;
+// The screen in the 2D layer's units: 16.16 values of pixels / 256, so that the orthographic
+// matrix keeps 2 / width precise.
+constexpr int32_t kUnitsPerPixel = 256;
+
+int32_t nextPowerOfTwo(int32_t n) {
+    int32_t p = 1;
+    while (p < n && p < (1 << 14)) p <<= 1;
+    return p;
+}
+
+// Opaque pure blue becomes transparent black, so that neither the texture nor its filtering shows
+// the key whatever the device makes of colour keys.
+void clearKey(TScSurface* surface) {
+    void* pixels = nullptr;
+    const int32_t pitch = surface->lock(&pixels, PF_ARGB8888, 0);
+    if (!pixels || pitch <= 0)
+        return;
+    for (int32_t y = 0; y < surface->getHeight(); ++y) {
+        uint32_t* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch);
+        for (int32_t x = 0; x < surface->getWidth(); ++x) {
+            if ((row[x] & 0xFFFFFFu) == RaceHud::kKeyColour)
+                row[x] = 0;
+        }
+    }
+    surface->unlock();
+}
+
+TScTexture* keyedTexture(TScGraphicsDevice* device, TScSurface* surface) {
+    surface->setColourKey(RaceHud::kKeyColour);
+    surface->enableColourKey(true);
+    clearKey(surface);
+    return tscCreateMipmappedTexture(device, surface, TSC_TEXTURE_SINGLE_LEVEL);
+}
+
 }  // namespace
 
 RaceHud* RaceHud::create(TSeGraph* graph, TSeRenderContext* renderContext, TScGraphicsDevice* device) {
     RaceHud* hud = new (std::nothrow) RaceHud(graph, renderContext, device);
-    if (hud && !hud->layout()) {
+    if (hud &&
+        (!hud->layout() || !hud->loadNumericFont() || !hud->m_batch.allocate(kBatchVertices, kBatchFormat))) {
         delete hud;
         return nullptr;
     }
     return hud;
+}
+
+RaceHud::~RaceHud() {
+    if (m_device && m_device->getTexture() &&
+        (m_device->getTexture() == m_fontTexture || m_device->getTexture() == m_timesTexture ||
+         m_device->getTexture() == m_pointsTexture))
+        m_device->setTexture(nullptr);
+    delete m_timesTexture;
+    delete m_pointsTexture;
+    delete m_fontTexture;
+    // The batch's device copy belongs to the HUD's device, which need not be the current one.
+    if (m_device)
+        m_device->releaseVertexBuffer(&m_batch);
+    m_batch.release();
+}
+
+bool RaceHud::loadNumericFont() {
+    if (!m_device)
+        return false;
+    TScSurface* font = tscLoadImage(kNumericFont, PF_ARGB8888);
+    if (!font)
+        return false;
+    m_fontWidth = font->getWidth();
+    m_fontHeight = font->getHeight();
+    m_fontTexture = keyedTexture(m_device, font);
+    delete font;
+    return m_fontTexture != nullptr && m_fontWidth >= 4 && m_fontHeight >= 4;
 }
 
 const char* RaceHud::text(const char* key) const {
@@ -93,6 +173,13 @@ bool RaceHud::layout() {
     m_endContinue = text("game.endrace.continue");
     m_endExit = text("game.endrace.exit");
     m_pointsLabel = text("game.onscreen.points");
+    static const char* const kTimeKeys[kTimeLabels] = {"game.onscreen.lap.time", "game.onscreen.total.time",
+                                                       "game.onscreen.best.lap.time",
+                                                       "game.onscreen.lap.counter"};
+    for (int32_t i = 0; i < kTimeLabels; ++i) m_timeLabels[i] = text(kTimeKeys[i]);
+    m_valuesSpacing = settings->getInt("game.onscreen.values.spacing");
+    rectangle("game.onscreen.times.bounds", m_timesBounds);
+    rectangle("game.onscreen.points.bounds", m_pointsBounds);
     m_resultsTotal = text("game.results.total");
     m_resultsContinue = text("game.results.continue");
     m_lapRecord = text("game.results.new.lap.record");
@@ -245,13 +332,13 @@ void RaceHud::paint() {
     }
     if (buttons && m_buttonsPicture)
         m_buttonsPicture->drawAt(TScFixed::fromInt(m_buttonsPos.x), TScFixed::fromInt(m_buttonsPos.y));
+    if (cockpit && player)
+        paintCockpit(player);
     if (outsideNitro) {
         TSc2DImage* lamp = player && player->getNitroIndicator() ? m_nitroOn : m_nitroOff;
         if (lamp)
             lamp->drawAt(TScFixed::fromInt(m_outsideNitroPos.x), TScFixed::fromInt(m_outsideNitroPos.y));
     }
-    if (cockpit && player)
-        paintCockpit(player);
     if (buttons && !pausePanel)
         paintButtons();
     if (damage && player && !player->isDamageDisabled()) {
@@ -272,6 +359,7 @@ void RaceHud::paint() {
             paintResults();
     }
     images->end2D();
+    paint3D();
 }
 
 void RaceHud::paintButtons() const {
@@ -435,6 +523,12 @@ void RaceHud::paintNeedle(const TScRectangle& line, float angle, uint32_t colour
 }
 
 void RaceHud::paintCockpit(const Car* player) {
+    // The frame's pictures and needles pass whatever their alpha; the wheel keeps the view's test.
+    int32_t alphaFunc = 0;
+    if (m_device) {
+        m_device->getRenderState(RS_ALPHA_FUNC, alphaFunc);
+        m_device->setRenderState(RS_ALPHA_FUNC, CMP_ALWAYS);
+    }
     if (m_cockpitTop)
         m_cockpitTop->drawAt(TScFixed::fromInt(m_cockpitTopPos.x), TScFixed::fromInt(m_cockpitTopPos.y));
     if (m_cockpitBottom)
@@ -451,6 +545,8 @@ void RaceHud::paintCockpit(const Car* player) {
     m_speedAngle = m_speedStart - m_smoothedSpeed;
     paintNeedle(m_nitroLine, m_nitroAngle, m_nitroColour);
     paintNeedle(m_speedLine, m_speedAngle, m_speedColour);
+    if (m_device)
+        m_device->setRenderState(RS_ALPHA_FUNC, alphaFunc);
     paintWheel(player);
 }
 
@@ -492,4 +588,227 @@ void RaceHud::paintDamageMeter(const Car* player) const {
     m_damageMeter->drawAt(TScFixed::fromInt(m_damageMeterPos.x),
                           TScFixed::fromInt(m_damageMeterPos.y + source.y));
     m_damageMeter->setSourceRect(whole);
+}
+
+// --- Times and points --------------------------------------------------------------------------------
+
+TScTexture* RaceHud::grabLabels(int32_t width, int32_t height) {
+    TScSurface* backBuffer = m_device->getBackBuffer();
+    if (!backBuffer || width <= 0 || height <= 0)
+        return nullptr;
+    TScSurface* surface = TScSurface::create(nextPowerOfTwo(width), nextPowerOfTwo(height), PF_ARGB8888);
+    if (!surface)
+        return nullptr;
+    surface->clear(0xFF000000u | kKeyColour);
+    TScRectangle part;
+    part.set(0, 0, width < backBuffer->getWidth() ? width : backBuffer->getWidth(),
+             height < backBuffer->getHeight() ? height : backBuffer->getHeight());
+    surface->blit(backBuffer, 0, 0, part, part.width, part.height, BLEND_COPY, 0, 0);
+    TScTexture* texture = keyedTexture(m_device, surface);
+    delete surface;
+    return texture;
+}
+
+void RaceHud::prepare() {
+    if (m_prepared || !m_device)
+        return;
+    m_prepared = true;
+    const uint32_t all = CLEAR_COLOUR | CLEAR_DEPTH | CLEAR_AUX;
+    m_device->clear(kKeyColour, TScFixed::fromInt(1), all);
+    int32_t widest = 0, lastHeight = 0;
+    for (int32_t k = 0; k < kTimeLabels; ++k) {
+        const char* label = m_timeLabels[k];
+        print(label, m_timesBounds.x, m_timesBounds.y + k * m_lineSpacing);
+        int32_t width = 0, height = 0;
+        if (label)
+            m_printer->measure(label, width, height);
+        widest = width > widest ? width : widest;
+        lastHeight = height;
+    }
+    m_timesUsed.set(0, 0, widest + m_timesBounds.x,
+                    m_timesBounds.y + kTimeLabels * m_lineSpacing + lastHeight + 4);
+    delete m_timesTexture;
+    m_timesTexture = grabLabels(m_timesUsed.width, m_timesUsed.height);
+
+    m_device->clear(kKeyColour, TScFixed::fromInt(1), all);
+    print(m_pointsLabel, 0, 0);
+    m_pointsUsed.set(0, 0, textWidth(m_pointsLabel), m_lineSpacing + 4);
+    delete m_pointsTexture;
+    m_pointsTexture = grabLabels(m_pointsUsed.width, m_pointsUsed.height);
+    m_device->clear(0x000000u, TScFixed::fromInt(1), all);
+}
+
+// What the 3D part changes, put back when it ends.
+struct RaceHud::Saved3D {
+    static constexpr int32_t kStates[] = {RS_CULL_MODE, RS_MAG_FILTER, RS_MIN_FILTER, RS_LIGHTING,
+                                          RS_BLEND,     RS_SRC_BLEND,  RS_DST_BLEND};
+    static constexpr int32_t kStateCount = sizeof kStates / sizeof kStates[0];
+    TScMatrix4 world, view, projection;
+    TScTexture* texture;
+    TScVertexBuffer* vertices;
+    TScIndexBuffer* indices;
+    TScViewport viewport;
+    int32_t states[kStateCount];
+
+    explicit Saved3D(TScGraphicsDevice* d) {
+        d->getMatrix(MATRIX_WORLD, world);
+        d->getMatrix(MATRIX_VIEW, view);
+        d->getMatrix(MATRIX_PROJECTION, projection);
+        texture = d->getTexture();
+        vertices = d->getVertexBuffer();
+        indices = d->getIndexBuffer();
+        d->getViewport(viewport);
+        for (int32_t i = 0; i < kStateCount; ++i) d->getRenderState(kStates[i], states[i]);
+    }
+    void restore(TScGraphicsDevice* d) const {
+        d->setMatrix(MATRIX_WORLD, world);
+        d->setMatrix(MATRIX_VIEW, view);
+        d->setMatrix(MATRIX_PROJECTION, projection);
+        d->setTexture(texture);
+        d->setVertexBuffer(vertices);
+        d->setIndexBuffer(indices);
+        d->setViewport(viewport);
+        for (int32_t i = 0; i < kStateCount; ++i) d->setRenderState(kStates[i], states[i]);
+    }
+};
+
+void RaceHud::paint3D() {
+    if (!m_device)
+        return;
+    const Saved3D saved(m_device);
+    const int32_t width = TScCore::getScreenWidth(), height = TScCore::getScreenHeight();
+    m_device->setRenderState(RS_MAG_FILTER, 1);
+    m_device->setRenderState(RS_MIN_FILTER, 1);
+    // The labels' and digits' keyed texels are transparent; lighting would drop the white colour.
+    m_device->setRenderState(RS_LIGHTING, 0);
+    m_device->setRenderState(RS_BLEND, 1);
+    m_device->setRenderState(RS_SRC_BLEND, BF_SRC_ALPHA);
+    m_device->setRenderState(RS_DST_BLEND, BF_INV_SRC_ALPHA);
+    TScMatrix4 identity;
+    identity.setIdentity();
+    m_device->setMatrix(MATRIX_WORLD, identity);
+    m_device->setMatrix(MATRIX_VIEW, identity);
+    TScMatrix4 projection;
+    projection.setOrtho(TScFixed::fromRaw(0), TScFixed::fromRaw(width * kUnitsPerPixel), TScFixed::fromRaw(0),
+                        TScFixed::fromRaw(height * kUnitsPerPixel), TScFixed::fromRaw(0),
+                        TScFixed::fromInt(100));
+    m_device->setMatrix(MATRIX_PROJECTION, projection);
+    m_device->setViewport(TScViewport{0, 0, width, height, TScFixed::fromRaw(0), TScFixed::fromInt(1)});
+    m_device->setIndexBuffer(nullptr);
+    m_device->setVertexBuffer(&m_batch);
+    if (times) {
+        m_device->setRenderState(RS_CULL_MODE, CULL_NONE);
+        TScRectangle at = m_timesUsed;
+        drawLabel(m_timesTexture, at);
+        at = m_pointsUsed;
+        at.x = m_pointsBounds.x;
+        at.y = m_pointsBounds.y;
+        drawLabel(m_pointsTexture, at);
+    }
+    beginDigits();
+    if (times)
+        paintValues();
+    flushDigits();
+    saved.restore(m_device);
+}
+
+void RaceHud::putVertex(int32_t i, float x, float y, float u, float v) {
+    TScFixed* p = m_batch.position + 3 * i;
+    p[0] = TScFixed::fromRaw(static_cast<int32_t>(std::lround(x * kUnitsPerPixel)));
+    p[1] = TScFixed::fromRaw(static_cast<int32_t>(std::lround(y * kUnitsPerPixel)));
+    p[2] = TScFixed(kQuadDepth);
+    m_batch.colour[i] = kWhite;
+    m_batch.texCoord[0][2 * i] = TScFixed(u);
+    m_batch.texCoord[0][2 * i + 1] = TScFixed(v);
+}
+
+void RaceHud::drawLabel(TScTexture* texture, const TScRectangle& used) {
+    if (!texture)
+        return;
+    int32_t tw = 0, th = 0;
+    texture->getInfo(nullptr, nullptr, &tw, &th);
+    if (tw <= 0 || th <= 0)
+        return;
+    const float u = static_cast<float>(used.width) / static_cast<float>(tw);
+    const float v = static_cast<float>(used.height) / static_cast<float>(th);
+    const float x0 = static_cast<float>(used.x), y0 = static_cast<float>(used.y);
+    const float x1 = x0 + static_cast<float>(used.width), y1 = y0 + static_cast<float>(used.height);
+    m_device->lockVertexBuffer(&m_batch, 0);
+    putVertex(0, x0, y0, 0, 0);
+    putVertex(1, x1, y0, u, 0);
+    putVertex(2, x1, y1, u, v);
+    putVertex(3, x0, y1, 0, v);
+    m_device->unlockVertexBuffer(&m_batch);
+    m_device->setTexture(texture);
+    m_device->drawPrimitive(PRIM_TRIANGLE_FAN, 0, 4, 0, 0);
+}
+
+void RaceHud::paintValues() {
+    if (!m_race)
+        return;
+    const int32_t now = m_graph ? m_graph->getTime() : 0;
+    const int32_t x = m_timesBounds.x + textWidth(m_timeLabels[2]) + m_valuesSpacing;
+    char value[16];
+    const uint32_t times[3] = {m_race->getCurrentLapTime(now, 0), m_race->getElapsedTime(now, 0),
+                               m_race->getBestLapTime(0)};
+    for (int32_t k = 0; k < 3; ++k) {
+        formatRaceTime(times[k], value, sizeof value);
+        drawDigits(value, x, m_timesBounds.y + k * m_lineSpacing);
+    }
+    tscSnprintf(value, sizeof value, "%i/%i", m_race->getCurrentLap(0), m_race->getLapCount());
+    drawDigits(value, x, m_timesBounds.y + 3 * m_lineSpacing);
+    tscSnprintf(value, sizeof value, "%d", m_race->getRacer(0).totalPoints);
+    drawDigits(value, m_pointsBounds.x + m_valuesSpacing + textWidth(m_pointsLabel), m_pointsBounds.y);
+}
+
+int32_t RaceHud::digitCell(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c == '/')
+        return 10;
+    if (c == ':')
+        return 11;
+    return static_cast<unsigned char>(c) & 0xF;
+}
+
+void RaceHud::beginDigits() {
+    m_batchTriangles = 0;
+    m_device->setTexture(m_fontTexture);
+    m_device->setVertexBuffer(&m_batch);
+}
+
+void RaceHud::drawDigits(const char* text, int32_t x, int32_t y) {
+    const int32_t cell = m_fontWidth / 4;
+    const float cu = static_cast<float>(cell) / static_cast<float>(m_fontWidth);
+    const float cv = static_cast<float>(cell) / static_cast<float>(m_fontHeight);
+    for (const char* c = text; c && *c; ++c) {
+        const int32_t n = digitCell(*c);
+        if (*c == ':')
+            x -= kColonShift;
+        // Columns repeat every four cells: taken here, not from the texture's wrap mode.
+        const float u = static_cast<float>(n % 4) * cu;
+        const float v = static_cast<float>(n / 4) * cv;
+        const float x0 = static_cast<float>(x), x1 = static_cast<float>(x + cell);
+        const float y0 = static_cast<float>(y - 1), y1 = static_cast<float>(y - 1 + cell);
+        const int32_t first = 3 * m_batchTriangles;
+        m_device->lockVertexBuffer(&m_batch, 0);
+        putVertex(first, x0, y0, u, v);
+        putVertex(first + 1, x1, y0, u + cu, v);
+        putVertex(first + 2, x0, y1, u, v + cv);
+        putVertex(first + 3, x1, y0, u + cu, v);
+        putVertex(first + 4, x1, y1, u + cu, v + cv);
+        putVertex(first + 5, x0, y1, u, v + cv);
+        m_device->unlockVertexBuffer(&m_batch);
+        // Two triangles at a time: the batch fills exactly at its 100th.
+        m_batchTriangles += 2;
+        if (m_batchTriangles >= kBatchTriangles)
+            flushDigits();
+        x += (*c >= '0' && *c <= '9') || *c == '/' ? kDigitAdvance : kOtherAdvance;
+    }
+}
+
+void RaceHud::flushDigits() {
+    if (m_batchTriangles > 0)
+        m_device->drawPrimitive(PRIM_TRIANGLES, 0, 3 * m_batchTriangles, 0, 0);
+    m_batchTriangles = 0;
 }

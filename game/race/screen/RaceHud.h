@@ -12,6 +12,7 @@
 
 #include "engine/core/math/TScFixed.h"
 #include "engine/core/math/TScRectangle.h"
+#include "engine/graphics/device/TScVertexBuffer.h"
 
 class Car;
 class GameData;
@@ -19,6 +20,8 @@ class RaceRules;
 class TSc2DImage;
 class TScFontPrinter;
 class TScGraphicsDevice;
+class TScSurface;
+class TScTexture;
 class TSeGraph;
 class TSeRenderContext;
 
@@ -29,6 +32,13 @@ public:
     static constexpr int32_t kRaceOverTexts = 4;
     static constexpr int32_t kLineBytes = 128;
     static constexpr int32_t kWheelPictures = 9;
+    static constexpr int32_t kTimeLabels = 4;
+    // The digit batch: triangles drawn at once, and its vertices.
+    static constexpr int32_t kBatchTriangles = 100;
+    static constexpr int32_t kBatchVertices = 3 * kBatchTriangles;
+    static constexpr const char* kNumericFont = "numeric_font.pcx";
+    // Pure blue: the numeric font's and the label textures' transparent colour.
+    static constexpr uint32_t kKeyColour = 0x0000FFu;
 
     // The label whose prefix moves it; each prefix keeps the label's first place.
     enum Prefix : int32_t {
@@ -42,14 +52,31 @@ public:
         PREFIX_COUNT,
     };
 
-    // Null when the printer "game.onscreen.printer" is missing.
+    // Null when the printer "game.onscreen.printer" or the numeric font is missing, or memory runs
+    // out.
     static RaceHud* create(TSeGraph* graph, TSeRenderContext* renderContext, TScGraphicsDevice* device);
-    virtual ~RaceHud() = default;
+    // Releases the label and font textures and the digit batch.
+    virtual ~RaceHud();
     RaceHud(const RaceHud&) = delete;
     RaceHud& operator=(const RaceHud&) = delete;
 
-    // One frame of the 2D parts that are switched on.
+    // Prints the time labels and the points label into the back buffer and keeps each as a texture;
+    // the back buffer is left black. Called once, inside the first frame's 2D drawing; a device
+    // without a readable back buffer leaves the labels out.
+    void prepare();
+    bool isPrepared() const { return m_prepared; }
+    // One frame of the parts that are switched on: the 2D parts, then the labels and values.
     void paint();
+
+    // --- Digits: quads of the numeric font, pen moving right ---------------------------------------
+    // Binds the font and the batch.
+    void beginDigits();
+    // Adds the quads of `text` with its first cell at pen x, row y.
+    void drawDigits(const char* text, int32_t x, int32_t y);
+    // Draws what the batch holds.
+    void flushDigits();
+    // The font cell of a character: digits 0-9, '/' 10, ':' 11, anything else its low four bits.
+    static int32_t digitCell(char c);
 
     // --- Hit tests: x <= px < x + width, y <= py < y + height --------------------------------------
     bool isInViewButton(int32_t x, int32_t y) const { return inside(m_viewBounds, x, y); }
@@ -127,6 +154,16 @@ private:
     void paintDamageMeter(const Car* player) const;
     void paintNeedle(const TScRectangle& line, float angle, uint32_t colour) const;
     const Car* playerCar() const;
+    bool loadNumericFont();
+    // A texture of the back buffer's top-left width x height pixels, its key colour transparent.
+    TScTexture* grabLabels(int32_t width, int32_t height);
+    void paint3D();
+    void paintValues();
+    void drawLabel(TScTexture* texture, const TScRectangle& used);
+    // Positions of one vertex: pixels in the 2D layer's units (1/256 pixel, 16.16).
+    void putVertex(int32_t i, float x, float y, float u, float v);
+
+    struct Saved3D;
 
     TScGraphicsDevice* m_device;
     TSeGraph* m_graph;
@@ -193,4 +230,18 @@ private:
     float m_nitroAngle = 0, m_speedAngle = 0;
     float m_smoothedSpeed = 0, m_smoothedSteering = 0;
     TScFixed m_condition = TScFixed::fromInt(1);
+
+    // Times and points: labels as textures, values as digit quads.
+    const char* m_timeLabels[kTimeLabels] = {};
+    int32_t m_valuesSpacing = 0;
+    TScRectangle m_timesBounds, m_pointsBounds;
+    // Each label texture's used part: x and y 0, width and height in pixels.
+    TScRectangle m_timesUsed, m_pointsUsed;
+    TScTexture* m_timesTexture = nullptr;
+    TScTexture* m_pointsTexture = nullptr;
+    TScTexture* m_fontTexture = nullptr;
+    int32_t m_fontWidth = 0, m_fontHeight = 0;
+    TScVertexBuffer m_batch{};
+    int32_t m_batchTriangles = 0;
+    bool m_prepared = false;
 };

@@ -551,6 +551,11 @@ int32_t RaceScreenImpl::getFadeOpacity() const {
 
 void RaceScreenImpl::paint() {
     TSc2DImageManager* images = tscGetImageManager();
+    if (m_hud && !m_hud->isPrepared() && images) {
+        images->begin2D();
+        m_hud->prepare();
+        images->end2D();
+    }
     if (TScGraphicsDevice* device = getDevice())
         device->clear(0x000000u, TScFixed::fromInt(1), CLEAR_COLOUR | CLEAR_DEPTH);
     if (m_view)

@@ -22,10 +22,13 @@ SegmentVisibility* SegmentVisibility::create() {
 }
 
 void SegmentVisibility::resetForTrack() {
+    resetForTrack(trackDataOf(getGraph()));
+}
+
+void SegmentVisibility::resetForTrack(const TrackData* track) {
     const RaceRules* race = raceModeOf(getGraph());
     m_farLimit = race ? race->getLodLowLimitSq() : TScFixed::fromRaw(0);
     m_visibleCount = 0;
-    const TrackData* track = trackDataOf(getGraph());
     for (int32_t i = 0; track && i < track->getSegmentCount(); ++i) {
         if (TrackSegmentNode* segment = track->getSegment(i))
             segment->setRenderableLocal(false);

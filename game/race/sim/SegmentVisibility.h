@@ -26,7 +26,10 @@ public:
     // Null when out of memory.
     static SegmentVisibility* create();
 
-    // After a level has loaded: the race's far limit, every segment hidden, nothing shown.
+    // After a level has loaded: the race's far limit, every segment hidden, nothing shown. The
+    // level loader names the new track, which the race mode takes only after this reset.
+    void resetForTrack(const TrackData* track);
+    // The same for the race mode's track.
     void resetForTrack();
     // Once per rendered frame, before the render pass.
     void update() override;

@@ -47,6 +47,7 @@
 #include "tests/engine/scene/SceneTrees.h"
 #include "tests/game/app/data/GameDataTestSupport.h"
 #include "tests/game/app/sound/TestModule.h"
+#include "tools/lib/PcxWriter.h"
 #include "tools/lib/audio/WavWriter.h"
 
 namespace race_test {
@@ -188,6 +189,23 @@ inline std::string raceSettings() {
     return s;
 }
 
+// The race display's digit font: 64 x 64, sixteen 16-pixel cells on pure blue, each of the first
+// twelve with a white block over its pixels 4-11 of rows 2-13.
+inline std::string numericFont() {
+    tsc_tools::IndexedPicture font;
+    font.width = font.height = 64;
+    font.indices.assign(64 * 64, 0);
+    font.setColour(0, 0x0000FF);
+    font.setColour(1, 0xFFFFFF);
+    for (int32_t cell = 0; cell < 12; ++cell) {
+        for (int32_t y = 2; y <= 13; ++y) {
+            for (int32_t x = 4; x <= 11; ++x) font.set(16 * (cell % 4) + x, 16 * (cell / 4) + y, 1);
+        }
+    }
+    const std::vector<uint8_t> bytes = tsc_tools::encodePcx(font);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 inline Files raceGameFiles() {
     Files files = game_test::standardGameFiles();
     files[0].second +=
@@ -199,6 +217,7 @@ inline Files raceGameFiles() {
     files.push_back({"ooh.wav", wav(16000)});
     files.push_back({"crowd.wav", wav(22050)});
     files.push_back({"song.xm", game_test::silentModule(50)});
+    files.push_back({"numeric_font.pcx", numericFont()});
     return files;
 }
 

@@ -27,6 +27,7 @@
 #include "tests/engine/graphics/ImageFileSupport.h"
 #include "tests/engine/graphics/TScMesaTestSupport.h"
 #include "tests/engine/scene/SceneTestSupport.h"
+#include "tests/engine/scene/ViewProjection.h"
 #include "tests/engine/scene/extras/DemoSceneFiles.h"
 #include "tests/engine/scene/extras/ExtrasTestSupport.h"
 #include "tests/engine/scene/loader/LoaderTestSupport.h"
@@ -38,42 +39,12 @@ using namespace tse_extras_test;
 constexpr int32_t W = 96, H = 72;
 constexpr uint32_t kClearColour = 0x000000;
 
-// A camera of the scene in double precision: its eye and axes, for where points land on screen.
-struct View {
-    double eye[3], right[3], up[3], forward[3];
-};
+using tse_scene_test::lookingAt;
+using tse_scene_test::Pixel;
+using tse_scene_test::View;
 
-double dot(const double* a, const double* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-View lookingAt(const double* eye, const double* target) {
-    View v{{eye[0], eye[1], eye[2]}, {}, {}, {}};
-    double f[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
-    const double n = std::sqrt(dot(f, f));
-    for (double& c : f) c /= n;
-    // Right is up x forward with +y up; up completes the frame.
-    const double r = std::sqrt(f[2] * f[2] + f[0] * f[0]);
-    const double right[3] = {f[2] / r, 0, -f[0] / r};
-    const double up[3] = {f[1] * right[2] - f[2] * right[1], f[2] * right[0] - f[0] * right[2],
-                          f[0] * right[1] - f[1] * right[0]};
-    for (int i = 0; i < 3; ++i) {
-        v.forward[i] = f[i];
-        v.right[i] = right[i];
-        v.up[i] = up[i];
-    }
-    return v;
-}
-
-struct Pixel {
-    int32_t x, y;
-};
 Pixel project(const View& v, const double* p) {
-    const double d[3] = {p[0] - v.eye[0], p[1] - v.eye[1], p[2] - v.eye[2]};
-    const double yScale = 1 / std::tan(kFov / 2), xScale = yScale * H / W;
-    const double z = dot(d, v.forward);
-    return Pixel{int32_t(std::floor(W / 2.0 + W / 2.0 * xScale * dot(d, v.right) / z)),
-                 int32_t(std::floor(H / 2.0 - H / 2.0 * yScale * dot(d, v.up) / z))};
+    return tse_scene_test::project(v, p, W, H, kFov);
 }
 
 uint32_t at(const std::vector<uint32_t>& frame, const Pixel& p) {

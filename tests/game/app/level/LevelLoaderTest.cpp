@@ -12,6 +12,7 @@
 #include "game/app/data/DriverSettings.h"
 #include "game/app/flow/GameParts.h"
 #include "game/app/level/LevelLoadListener.h"
+#include "game/race/sim/SegmentVisibility.h"
 #include "game/race/track/TrackData.h"
 #include "tests/game/app/level/LevelTestSupport.h"
 #include "tests/game/app/level/PlainCar.h"
@@ -270,6 +271,26 @@ TEST_F(LevelLoaderTest, DecorativeAnimationGroupsRunPerFrameWhileAnimatedCollide
     EXPECT_FALSE(windmill->isCollidable());
     EXPECT_EQ(gate->getTrack(0)->flags & TSE_PRS_FRAME_DRIVEN, 0u);
     EXPECT_TRUE(gate->isCollidable());
+}
+
+// The visibility takes each level's far limit as it loads; a load that fails leaves the race
+// without the old level's track.
+TEST_F(LevelLoaderTest, EachLoadResetsTheSegmentVisibilityAndAFailedOneLeavesNoTrack) {
+    startRace();
+    std::unique_ptr<SegmentVisibility> visibility(SegmentVisibility::create());
+    ASSERT_NE(visibility, nullptr);
+    graph->setVisibilityManager(visibility.get());
+    struct Uninstall {
+        TSeGraph* graph;
+        ~Uninstall() { graph->setVisibilityManager(nullptr); }
+    } uninstall{graph.get()};
+    ASSERT_TRUE(loader->loadRaceTrack()) << error();
+    // track.1.lod.low.limit.sq of the race's pack.
+    EXPECT_EQ(visibility->getFarLimit().raw(), 2500 << 16);
+
+    std::remove(path("cars/two.car").c_str());
+    EXPECT_FALSE(loader->loadRaceTrack());
+    EXPECT_EQ(race->getTrackData(), nullptr);
 }
 
 struct FailedLoad {

@@ -13,6 +13,8 @@
 #include "engine/audio/xm/TScXmPlayer.h"
 #include "engine/core/shell/TScKeys.h"
 #include "engine/core/shell/TScWinceShell.h"
+#include "engine/graphics/images/TScImageLoader.h"
+#include "engine/graphics/images/TScPcxLoader.h"
 #include "engine/scene/nodes/TSeGraphCamera.h"
 #include "engine/scene/nodes/TSeGraphGeometry.h"
 #include "engine/scene/render/TSeGraphMesh.h"
@@ -28,6 +30,7 @@
 #include "game/race/screen/RaceScreenImpl.h"
 #include "game/race/screen/RaceView.h"
 #include "game/race/track/TrackData.h"
+#include "tests/engine/graphics/TScMesaTestSupport.h"
 #include "tests/game/app/screens/MenuTestSupport.h"
 #include "tests/game/race/RaceTestSupport.h"
 
@@ -111,7 +114,15 @@ const char* const kHudTexts =
     "hud.endtitle=Race over\nhud.endexit=Leave\nhud.endcontinue=Watch\n"
     "res.first=First\nres.second=Second\nres.lap=Lap %d: %s\nres.badlap=Lap %s: %d\nres.jump=Best jump %d\n"
     "res.total=Total\nres.points=Points\nres.laprecord=New lap record\nres.timerecord=New race record\n"
-    "res.jumprecord=New jump record\nres.continue=Tap to go on\n";
+    "res.jumprecord=New jump record\nres.continue=Tap to go on\n"
+    "hud.lap=Lap\nhud.total=Total\nhud.best=Best lap\nhud.laps=Laps\n";
+
+// The time block and the points line with their labels.
+const char* const kTimesSettings =
+    "t:game.onscreen.lap.time = ,hud.lap\nt:game.onscreen.total.time = ,hud.total\n"
+    "t:game.onscreen.best.lap.time = ,hud.best\nt:game.onscreen.lap.counter = ,hud.laps\n"
+    "t:game.onscreen.points = ,res.points\ngame.onscreen.times.bounds = 4,2,0,0\n"
+    "game.onscreen.points.bounds = 500,2,0,0\ngame.onscreen.values.spacing = 5\n";
 
 constexpr int32_t kNextState = 77;
 
@@ -120,6 +131,9 @@ protected:
     void SetUp() override {
         RaceTest::SetUp();
         TScResourceDatabase::setDefaultBuilder(&builder);
+        // As the game's start-up: the numeric font is a PCX file.
+        tscSetImageLoaderList(&loaders);
+        TScPcxLoader::create();
     }
     void TearDown() override {
         if (screen)
@@ -127,6 +141,8 @@ protected:
         delete screen;
         screen = nullptr;
         TScCore::getContext()->imageManager = nullptr;
+        tscDestroyImageLoaders();
+        tscSetImageLoaderList(nullptr);
         RaceTest::TearDown();
         track.reset();
         context.reset();
@@ -214,6 +230,7 @@ protected:
                "," + std::to_string(v.height);
     }
 
+    TScImageLoader* loaders = nullptr;
     menu_test::StubBuilder builder;
     tsc_test::FakeImageManager images;
     tsc_test::Fake2DDevice device;
@@ -728,8 +745,13 @@ TEST_F(RaceHudTest, TheCockpitDrawsItsFrameLampNeedlesAndWheel) {
     // 0.045 x (10 + 10) = 0.9 rad, within the 90 degree range; smoothed to a fifth in the first frame.
     player->rearSpin = fx(10);
     player->steering = fx(0.3);
+    device.setRenderState(RS_ALPHA_FUNC, CMP_GREATER);
+    device.log.clear();
     builder.log.draws.clear();
     hud->paint();
+    // The frame passes every alpha for its pictures and needles; the test comes back.
+    EXPECT_NE(std::find(device.log.begin(), device.log.end(), "state 38=8"), device.log.end());
+    EXPECT_EQ(device.state(RS_ALPHA_FUNC), CMP_GREATER);
     // Nitro: 90 degrees less half of 180; speed: 0 less 0.2 x 0.9.
     EXPECT_NEAR(hud->getNitroAngle(), 0.0f, 1e-3);
     EXPECT_NEAR(hud->getSpeedAngle(), -0.18f, 1e-3);
@@ -806,4 +828,204 @@ TEST_F(RaceScreenTest, APeerLeavingFinishesTheRaceAndAnAbortLeavesForItsState) {
     EXPECT_EQ(race->ends, 1);
     EXPECT_EQ(gameData->getRequestedState(), STATE_MP_RACE_ABORTED);
     EXPECT_EQ(screen->getState(), RACE_SCREEN_FINISHED);
+}
+
+namespace {
+
+// One digit quad of a triangle-list draw: its top-left in pixels and its texture origin in
+// sixteenths of the font.
+struct DigitQuad {
+    int32_t x, y;
+    int32_t u16, v16;
+    bool operator==(const DigitQuad& o) const { return x == o.x && y == o.y && u16 == o.u16 && v16 == o.v16; }
+};
+
+std::ostream& operator<<(std::ostream& out, const DigitQuad& q) {
+    return out << "(" << q.x << "," << q.y << " cell " << q.u16 << "," << q.v16 << ")";
+}
+
+std::vector<DigitQuad> digitQuads(const tsc_test::DrawRecord& draw) {
+    std::vector<DigitQuad> quads;
+    // Positions are in 1/256 pixel, texture coordinates 16.16.
+    for (size_t q = 0; q + 6 <= draw.vertices.size(); q += 6) {
+        quads.push_back({draw.positions[3 * q] / 256, draw.positions[3 * q + 1] / 256,
+                         (draw.texCoords[2 * q] * 16 + 0x8000) >> 16,
+                         (draw.texCoords[2 * q + 1] * 16 + 0x8000) >> 16});
+    }
+    return quads;
+}
+
+}  // namespace
+
+// "62:03:45": digits 15 pixels apart, a colon 6 pixels left of the pen and 12 on; the font's 16-pixel
+// cells are a quarter of its 64 pixels, cell n at column n mod 4 and row n / 4.
+TEST_F(RaceHudTest, TheDigitsOfARaceTimeAreCellsOfTheNumericFont) {
+    build();
+    RaceHud* hud = screen->getHud();
+    device.draws.clear();
+    hud->beginDigits();
+    TScTexture* font = device.texture;
+    ASSERT_NE(font, nullptr);
+    hud->drawDigits("62:03:45", 100, 50);
+    EXPECT_TRUE(device.draws.empty()) << "drawn only when flushed";
+    hud->flushDigits();
+    ASSERT_EQ(device.draws.size(), 1u);
+    const tsc_test::DrawRecord& draw = device.draws[0];
+    EXPECT_EQ(draw.primitive, PRIM_TRIANGLES);
+    EXPECT_EQ(draw.count, 48);
+    EXPECT_EQ(draw.texture, font);
+    const std::vector<DigitQuad> expected = {{100, 49, 8, 4}, {115, 49, 8, 0},  {124, 49, 12, 8},
+                                             {136, 49, 0, 0}, {151, 49, 12, 0}, {160, 49, 12, 8},
+                                             {172, 49, 0, 4}, {187, 49, 4, 4}};
+    EXPECT_EQ(digitQuads(draw), expected);
+    // Each quad spans one cell: 16 pixels and a quarter of the font both ways, in white.
+    EXPECT_EQ(draw.positions[3 * 4] - draw.positions[0], 16 * 256);
+    EXPECT_EQ(draw.positions[3 * 4 + 1] - draw.positions[1], 16 * 256);
+    EXPECT_EQ(draw.texCoords[2 * 4] - draw.texCoords[0], 0x4000);
+    for (uint32_t c : draw.colours) ASSERT_EQ(c, 0xFFFFFFFFu);
+    // Anything else takes the cell of its low four bits: 'A' (0x41) is cell 1.
+    EXPECT_EQ(RaceHud::digitCell('A'), 1);
+    EXPECT_EQ(RaceHud::digitCell('/'), 10);
+}
+
+TEST_F(RaceHudTest, TheDigitBatchIsDrawnEachTimeItHoldsAHundredTriangles) {
+    build();
+    RaceHud* hud = screen->getHud();
+    struct Case {
+        int32_t digits;
+        std::vector<int32_t> counts;  // vertices of each draw, the flush's last
+    };
+    for (const Case& c : {Case{49, {294}}, Case{50, {300}}, Case{51, {300, 6}}, Case{101, {300, 300, 6}}}) {
+        device.draws.clear();
+        hud->beginDigits();
+        hud->drawDigits(std::string(static_cast<size_t>(c.digits), '7').c_str(), 0, 20);
+        hud->flushDigits();
+        std::vector<int32_t> counts;
+        for (const tsc_test::DrawRecord& d : device.draws) counts.push_back(d.count);
+        EXPECT_EQ(counts, c.counts) << c.digits;
+    }
+}
+
+// The values start right of the widest label's column: times x + "Best lap" (8 cells of 6) + the
+// spacing; the points right of their label. The device's matrices, buffers and states come back.
+TEST_F(RaceHudTest, TimesAndPointsAreDrawnAsDigitsBesideTheirLabels) {
+    build(RACE_QUICK, true, false, kTimesSettings);
+    RaceHud* hud = screen->getHud();
+    hud->buttons = hud->cockpit = hud->damage = hud->messages = false;
+    TScMatrix4 projection;
+    projection.setIdentity();
+    projection[0] = TScFixed::fromInt(3);
+    device.setMatrix(MATRIX_PROJECTION, projection);
+    device.setRenderState(RS_MAG_FILTER, 0);
+    device.setRenderState(RS_CULL_MODE, CULL_CW);
+    device.draws.clear();
+    hud->paint();
+    ASSERT_FALSE(device.draws.empty());
+    const tsc_test::DrawRecord& draw = device.draws.back();
+    const std::vector<DigitQuad> quads = digitQuads(draw);
+    // Three times of eight characters, "1/3" and the points "0".
+    ASSERT_EQ(quads.size(), 28u);
+    const int32_t x = 4 + 48 + 5;
+    for (int32_t row = 0; row < 4; ++row) {
+        EXPECT_EQ(quads[8 * row].x, x) << row;
+        EXPECT_EQ(quads[8 * row].y, 2 + 12 * row - 1) << row;
+    }
+    EXPECT_EQ(quads[25], (DigitQuad{x + 15, 25 + 12, 8, 8})) << "the lap counter's slash";
+    EXPECT_EQ(quads[27], (DigitQuad{500 + 5 + 36, 1, 0, 0})) << "the points";
+    // Orthographic over the screen in 1/256 pixel: x 640 maps to 1.
+    // 2 / 2.5 and -2 / 1.875: the screen is 2.5 by 1.875 units, y down.
+    EXPECT_NEAR(draw.projection[0].raw(), 52429, 2);
+    EXPECT_NEAR(draw.projection[5].raw(), -69905, 2);
+    EXPECT_EQ(device.projection[0].raw(), TScFixed::fromInt(3).raw());
+    EXPECT_EQ(device.state(RS_MAG_FILTER), 0);
+    EXPECT_EQ(device.state(RS_CULL_MODE), CULL_CW);
+
+    hud->times = false;
+    device.draws.clear();
+    hud->paint();
+    EXPECT_TRUE(device.draws.empty()) << "no values with the times off";
+}
+
+// The labels are printed once into the back buffer and kept as keyed textures of power-of-two sides;
+// the back buffer is left black. Each is drawn as a quad of its used part.
+TEST_F(RaceHudTest, LabelTexturesAreMadeOnceFromTheBackBuffer) {
+    build(RACE_QUICK, true, false, kTimesSettings);
+    tsc_test::Fake2DDevice direct(640, 480, true);
+    std::unique_ptr<RaceHud> hud(RaceHud::create(graph.get(), context.get(), &direct));
+    ASSERT_NE(hud, nullptr);
+    hud->buttons = hud->cockpit = hud->damage = hud->messages = false;
+    const size_t fonts = direct.created.size();
+    printer()->prints.clear();
+    hud->prepare();
+    hud->prepare();
+    EXPECT_EQ(printer()->prints, (std::vector<std::string>{"4,2 Lap", "4,14 Total", "4,26 Best lap",
+                                                           "4,38 Laps", "0,0 Points"}));
+    ASSERT_EQ(direct.created.size(), fonts + 2) << "made once";
+    ASSERT_EQ(direct.clears.size(), 3u);
+    EXPECT_EQ(direct.clears[0].colour, 0x0000FFu);
+    EXPECT_EQ(direct.clears[1].colour, 0x0000FFu);
+    EXPECT_EQ(direct.clears[2].colour, 0x000000u);
+    // Times: 4 + 48 wide, 2 + 4 x 12 + 10 + 4 high; points: 36 wide, 12 + 4 high.
+    int32_t w = 0, h = 0;
+    direct.created[fonts]->getInfo(nullptr, nullptr, &w, &h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 64);
+    direct.created[fonts + 1]->getInfo(nullptr, nullptr, &w, &h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 16);
+    // The back buffer's part is copied; the rest is key, transparent.
+    EXPECT_EQ(direct.created[fonts]->pixel(1, 1) >> 24, 0xFFu);
+    EXPECT_EQ(direct.created[fonts]->pixel(60, 60), 0u);
+
+    direct.draws.clear();
+    hud->paint();
+    ASSERT_GE(direct.draws.size(), 3u);
+    const tsc_test::DrawRecord& times = direct.draws[0];
+    EXPECT_EQ(times.primitive, PRIM_TRIANGLE_FAN);
+    EXPECT_EQ(times.texture, direct.created[fonts]);
+    EXPECT_EQ(times.positions[3 * 2] / 256, 52);
+    EXPECT_EQ(times.positions[3 * 2 + 1] / 256, 64);
+    EXPECT_EQ(times.texCoords[2 * 2], 52 * 65536 / 64);
+    const tsc_test::DrawRecord& points = direct.draws[1];
+    EXPECT_EQ(points.texture, direct.created[fonts + 1]);
+    EXPECT_EQ(points.positions[0] / 256, 500);
+    EXPECT_EQ(points.positions[3 * 2] / 256, 536);
+    EXPECT_EQ(points.positions[3 * 2 + 1] / 256, 18);
+    EXPECT_EQ(points.texCoords[2 * 2 + 1], 16 * 65536 / 16);
+    hud.reset();
+}
+
+// The times and points over a grey view on the GL device (Mesa llvmpipe), kept as
+// build/test-artifacts/race-hud-mesa.tga: the labels, printed by a printer that draws nothing, are
+// all key and let the view through; a digit's block is white and the key around it invisible.
+TEST_F(RaceHudTest, TimesAndPointsOnMesa) {
+    build(RACE_QUICK, true, false, kTimesSettings);
+    TScGLDevice gl;
+    ASSERT_TRUE(tscOpenMesaDevice(gl, 640, 480));
+    {
+        std::unique_ptr<RaceHud> hud(RaceHud::create(graph.get(), context.get(), &gl));
+        ASSERT_NE(hud, nullptr);
+        hud->buttons = hud->cockpit = hud->damage = hud->messages = false;
+        gl.beginScene();
+        hud->prepare();
+        gl.clear(0x404040u, TScFixed::fromInt(1), CLEAR_COLOUR | CLEAR_DEPTH);
+        hud->paint();
+        gl.endScene();
+        const std::vector<uint32_t> frame = tscReadBackFrame(gl, "race-hud-mesa");
+        ASSERT_EQ(frame.size(), 640u * 480u);
+        auto at = [&](int32_t x, int32_t y) {
+            return frame[static_cast<size_t>(y) * 640 + static_cast<size_t>(x)];
+        };
+        // The first time's first digit: its cell at (57, 1), the block over cell pixels 4-11 of rows 2-13.
+        EXPECT_TRUE(tscNear565(at(57 + 6, 1 + 8), 0xFFFFFFu));
+        EXPECT_TRUE(tscNear565(at(57 + 1, 1 + 8), 0x404040u)) << "the key beside the block";
+        // The rows are 12 apart, closer than the cells: below the last row's block lies key.
+        EXPECT_TRUE(tscNear565(at(57 + 6, 37 + 13), 0xFFFFFFu));
+        EXPECT_TRUE(tscNear565(at(57 + 6, 37 + 15), 0x404040u)) << "the key below the last row";
+        // The points "0" at 500 + 5 + 36.
+        EXPECT_TRUE(tscNear565(at(541 + 6, 1 + 8), 0xFFFFFFu));
+        EXPECT_TRUE(tscNear565(at(10, 10), 0x404040u)) << "the label texture's key";
+        EXPECT_TRUE(tscNear565(at(320, 240), 0x404040u));
+    }
+    tscSetGraphicsDevice(&device);
 }
