@@ -17,6 +17,7 @@
 #include "tools/lib/TextureSource.h"
 #include "tools/lib/audio/MusicSource.h"
 #include "tools/lib/audio/SoundSource.h"
+#include "tools/lib/scene/CarSource.h"
 #include "tools/lib/scene/LevelSource.h"
 
 namespace {
@@ -36,6 +37,7 @@ const struct {
     {"texture", compileTextureSource, "texture recipe to a TGA"},
     {"sound", compileSoundSource, "synthesiser recipe to a 16-bit WAV"},
     {"music", compileMusicSource, "music score to an XM module"},
+    {"car", compileCarSource, "car description to a car model graph file"},
     {"level", compileLevelSource, "level description to a level scene file"},
 };
 

@@ -52,6 +52,8 @@ const std::vector<ContentRule>& contentRules() {
         {GAME, "lang.list", K::CODES, "3"},
         {GAME, "lang.%s", K::SETTINGS, nullptr, "lang.list"},
         {GAME, "language", K::TEXT},
+        // The race's warning to a car going the wrong way.
+        {GAME, "wrong.way.text", K::TEXT_OF},
 
         // The menu music and the race's jingles; the sound manager's effects are added under its own keys.
         {GAME, "music.all", K::MUSIC, "0,1-12,21,32,41,43,46"},
@@ -283,6 +285,7 @@ const std::vector<ContentRule>& contentRules() {
         {PACK, "cars", K::COUNT},
         {PACK, "car.%u.name", K::TEXT_OF, nullptr, "cars"},
         {PACK, "car.%u.characteristics", K::VALUE, nullptr, "cars"},
+        {PACK, "car.%u.physics", K::SETTINGS, nullptr, "cars"},
         {PACK, "tracks", K::COUNT},
         {PACK, "track.%u.name", K::TEXT_OF, nullptr, "tracks"},
         {PACK, "track.%u.characteristics", K::VALUE, nullptr, "tracks"},

@@ -1,5 +1,6 @@
 #include "game/app/level/GameNodeFactories.h"
 
+#include "game/race/car/Car.h"
 #include "game/race/nodes/GameNodeType.h"
 
 GameNodeFactory GameNodeFactories::find(int32_t type) const {
@@ -17,7 +18,7 @@ bool GameNodeFactories::install(int32_t type, GameNodeFactory factory) {
 
 GameNodeFactories GameNodeFactories::standard() {
     GameNodeFactories f;
-    // The car joins with its class.
+    f.install(GAME_NODE_CAR, &Car::makeNode);
     for (int32_t type = GAME_NODE_TRACK_SEGMENT; type <= GAME_NODE_RESET_ZONE; ++type)
         f.install(type, findTrackNodeFactory(type));
     return f;

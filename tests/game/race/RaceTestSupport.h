@@ -76,6 +76,8 @@ public:
             car->racer = racer;
         return car;
     }
+    // No model to set up: the car stays a plain group.
+    void refresh() override { TSeGraphGroup::refresh(); }
     void setRacerIndex(int32_t index) override { racer = index; }
     void setTrackData(TrackData*) override {}
     void respawn(const TScVector3&, const TScVector3&) override {}
@@ -98,6 +100,12 @@ public:
     }
     TScFixed getSteering() const override { return steering; }
     TScFixed getCondition() const override { return condition; }
+    bool getNitroIndicator() const override { return nitroLamp; }
+    bool isDamageDisabled() const override { return damageDisabled; }
+    TScVector3 getPosition() const override {
+        const TScMatrix4& m = getWorldMatrix();
+        return TScVector3(m[12], m[13], m[14]);
+    }
     // The passes that reach the car ("car<racer>:traverse<mask>") and its ticks and frame updates
     // ("car<racer>:tick@<scene time>", "car<racer>:frame<detail>"), when a log is set.
     void traverse(TSeRenderContext* rc, uint32_t mask) override {
@@ -120,6 +128,8 @@ public:
     TScFixed rearSpin = TScFixed::fromRaw(0);
     TScFixed steering = TScFixed::fromRaw(0);
     TScFixed condition = TScFixed::fromInt(1);
+    bool nitroLamp = false;
+    bool damageDisabled = false;
     std::vector<std::string>* log = nullptr;
     int32_t starts = 0;
     int32_t autopilots = 0;

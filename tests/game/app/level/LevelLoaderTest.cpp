@@ -331,7 +331,11 @@ const FailedLoad kFailedLoads[] = {
     {"a car without a model", [](LevelLoaderTest& t) { t.drivers[1].car = 5; },
      "No car.6.model in pack 2 for racer 1!"},
     {"a reader without a car maker",
-     [](LevelLoaderTest& t) { t.useFactories(GameNodeFactories::standard()); },
+     [](LevelLoaderTest& t) {
+         GameNodeFactories noCar = GameNodeFactories::standard();
+         noCar.install(GAME_NODE_CAR, nullptr);
+         t.useFactories(noCar);
+     },
      "No node class for game node type 2001 (record 1) in file cars/two.car!"},
     {"the level is missing", [](LevelLoaderTest& t) { std::remove(t.path(kLevel).c_str()); },
      "File levels/harbour.lvl not found!"},

@@ -21,6 +21,8 @@ public:
     }
     static void install(GameNodeFactories& factories) { factories.install(GAME_NODE_CAR, create); }
 
+    // No model to set up: the car stays a plain group.
+    void refresh() override { TSeGraphGroup::refresh(); }
     void setRacerIndex(int32_t index) override { racer = index; }
     void setTrackData(TrackData* data) override { trackData = data; }
     void respawn(const TScVector3& position, const TScVector3& target) override {
