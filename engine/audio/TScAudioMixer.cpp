@@ -166,6 +166,9 @@ bool TScAudioMixer::rebuildRing(const TScAudioFormat& format) {
     m_ringPlayPosition = 0;
     m_ringPlayFraction = 0;
     m_ringMixPosition = 0;
+    for (int32_t i = 0; i < m_channelCount; ++i)
+        if (m_channels[i].flags & TSCAUDIO_PLAYING)
+            reserveStreamBuffer(i);
     return true;
 }
 
@@ -342,6 +345,7 @@ uint32_t TScAudioMixer::startPlay(TScAudioBuffer* buffer, float frequency, TScFi
     channel.priority = uint16_t(p);
     channel.flags |= TSCAUDIO_PLAYING;
     m_bufferLocks[i] = record->lock;
+    reserveStreamBuffer(i);
     // Told after the channel is consistent: either call may play or stop sounds itself.
     if (replaced)
         replaced->onStop();
@@ -568,6 +572,7 @@ bool TScAudioMixer::setFrequency(uint32_t handle, float frequency) {
     if (i < 0)
         return false;
     m_channels[i].frequency = nonNegative(frequency);
+    reserveStreamBuffer(i);
     return true;
 }
 

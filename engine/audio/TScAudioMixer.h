@@ -115,6 +115,9 @@ public:
     // A stream channel's intermediate buffer made to hold at least `frames` more frames beside the
     // ones not yet mixed; false when out of memory.
     bool growStreamBuffer(int32_t channel, int32_t frames);
+    // Sizes a stream channel's intermediate buffer for a whole ring's worth at its frequency, on
+    // the caller's thread: the output thread only mixes into what is there and never allocates.
+    void reserveStreamBuffer(int32_t channel);
 
     // The device lock, for callers that must see several operations together. Unlocking the
     // outermost hold also frees closed outputs whose thread has left.

@@ -168,16 +168,16 @@ void TScAudioMixer::mixStream(int32_t index, int32_t ringPosition, int32_t count
     if (!(needed < kMaxStreamFrames))
         needed = kMaxStreamFrames;
     const int64_t toRender = int64_t(needed) + m_streamReadPositions[index] - channel->position;
-    if (toRender > 0) {
-        if (!growStreamBuffer(index, int32_t(toRender)))
-            return;
-        TScAudioChannel* intermediate = m_streamBuffers[index]->getChannel();
-        stream->render(intermediate->data, intermediate->length, channel->position, int32_t(toRender));
-    }
     TScAudioSample* buffer = m_streamBuffers[index];
     if (!buffer)
         return;
     TScAudioChannel* intermediate = buffer->getChannel();
+    // Frames beyond what was reserved are not rendered: this thread never allocates.
+    const int32_t unread = channel->position - m_streamReadPositions[index];
+    const int64_t room = int64_t(intermediate->length) - (unread > 0 ? unread : 0);
+    const int64_t rendered = toRender < room ? toRender : room;
+    if (rendered > 0)
+        stream->render(intermediate->data, intermediate->length, channel->position, int32_t(rendered));
     intermediate->bytesPerSample = channel->bytesPerSample;
     intermediate->channels = channel->channels;
     intermediate->flags = (channel->flags & ~uint32_t(TSCAUDIO_STATE_BITS)) | TSCAUDIO_LOOP;
@@ -190,8 +190,8 @@ void TScAudioMixer::mixStream(int32_t index, int32_t ringPosition, int32_t count
         uint64_t(m_streamReadFractions[index]) + uint64_t(intermediate->step) * uint32_t(count);
     m_streamReadPositions[index] += int32_t(fraction >> 16);
     m_streamReadFractions[index] = uint32_t(fraction & 0xFFFF);
-    if (toRender > 0) {
-        channel->position += int32_t(toRender);
+    if (rendered > 0) {
+        channel->position += int32_t(rendered);
         if (channel->position >= intermediate->length) {
             channel->position -= intermediate->length;
             m_streamReadPositions[index] -= intermediate->length;
@@ -238,6 +238,18 @@ bool TScAudioMixer::growStreamBuffer(int32_t index, int32_t frames) {
     m_streamBuffers[index] = grown;
     delete old;
     return true;
+}
+
+void TScAudioMixer::reserveStreamBuffer(int32_t index) {
+    const TScAudioChannel* channel = &m_channels[index];
+    const TScAudioChannel* ring = m_ring ? ringRecord() : nullptr;
+    if (!(channel->flags & TSCAUDIO_STREAM) || !ring || ring->length <= 0 || !(ring->frequency > 0.0f))
+        return;
+    double frames = std::ceil(double(channel->frequency) / double(ring->frequency) * ring->length);
+    if (!(frames < kMaxStreamFrames))
+        frames = kMaxStreamFrames;
+    // Room for the frame a fractional step can leave unread between two mixes.
+    growStreamBuffer(index, int32_t(frames) + 2);
 }
 
 void TScAudioMixer::renderMix(TScAudioBuffer* buffer, int32_t position, int32_t count) {

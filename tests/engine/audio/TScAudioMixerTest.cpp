@@ -207,6 +207,39 @@ TEST_F(TScAudioMixerSignal, MixingAllocatesNothingOnceStreamBuffersExist) {
     EXPECT_EQ(probe.allocations(), 0);
 }
 
+// The output thread never allocates: a stream's buffer is made when it starts and regrown when its
+// rate rises, on the caller's thread, so the first blocks after either allocate nothing.
+TEST_F(TScAudioMixerSignal, AStreamsBufferIsMadeBeforeItsFirstMixAndWhenItsRateRises) {
+    TSC_REQUIRE_ALLOCATION_PROBE();
+    start();
+    std::unique_ptr<RampStream> stream(RampStream::create(44100.0f));
+    const uint32_t h = TScAudio::play(stream.get());
+    ASSERT_NE(mixer->getStreamBuffer(int32_t(h & 0xFF)), nullptr);
+    int32_t previous = -1;
+    {
+        tsc_test::AllocationProbe probe;
+        for (int i = 0; i < 4; ++i) {
+            for (int32_t v : left(block())) {
+                ASSERT_GE(v, previous);
+                previous = v;
+            }
+        }
+        EXPECT_EQ(probe.allocations(), 0);
+    }
+    EXPECT_GT(previous, centred(2 * 64));
+
+    ASSERT_TRUE(TScAudio::setFrequency(h, 88200.0f));
+    tsc_test::AllocationProbe probe;
+    for (int i = 0; i < 4; ++i) {
+        for (int32_t v : left(block())) {
+            // Four ramp frames a mixed frame now, still in order.
+            ASSERT_GT(v, previous);
+            previous = v;
+        }
+    }
+    EXPECT_EQ(probe.allocations(), 0);
+}
+
 TEST_F(TScAudioMixerSignal, RenderMixAddsTheRingIntoClearedFrames) {
     start();
     std::unique_ptr<TScAudioSample> s =
