@@ -75,7 +75,8 @@ public:
 
     // --- The race's calls ------------------------------------------------------------------------
     // Installs the controller of the racer: the player's keys for racer 0 (a computer driver in a
-    // demo race), a computer driver with the racer's driver values for the others.
+    // demo race), a computer driver with the racer's driver values for the others, or in a
+    // two-device race the replay of the other device's car.
     virtual void setRacerIndex(int32_t index);
     virtual int32_t getRacerIndex() const { return m_racerIndex; }
     // The level's data, not owned; null until the level loader hands it over.
