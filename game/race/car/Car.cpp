@@ -28,6 +28,8 @@
 #include "game/race/car/AiController.h"
 #include "game/race/car/CarBody.h"
 #include "game/race/car/CarDriver.h"
+#include "game/race/car/RemoteController.h"
+#include "game/race/multi/TwoDeviceRace.h"
 #include "game/race/rules/RaceAccess.h"
 #include "game/race/rules/RaceRules.h"
 
@@ -453,6 +455,8 @@ void Car::resetForRace() {
     m_startHold = true;
     if (m_body)
         m_body->setStartHold(true);
+    if (RemoteController* remote = m_driver ? m_driver->getRemoteController() : nullptr)
+        remote->attach();
 }
 
 void Car::setSoundsFor(bool player) {
@@ -484,12 +488,20 @@ void Car::switchToAutopilot() {
     if (!m_driver)
         return;
     const bool multiplayer = m_rules && m_rules->getRaceType() == RACE_MULTIPLAYER;
+    if (RemoteController* remote = m_driver->getRemoteController())
+        remote->detach();
     if (m_racerIndex == 0 || multiplayer) {
         m_driver->setController(CONTROLLER_AI, kOne, kOne, kOne, kOne);
         m_driver->resetSteering();
     }
     if (AiController* ai = m_driver->getAiController())
         ai->setCruise(true);
+}
+
+int32_t Car::getNetworkChannel() const {
+    const bool host = m_rules && m_rules->getRaceType() == RACE_MULTIPLAYER &&
+                      static_cast<const MultiplayerRace*>(m_rules)->isHost();
+    return TwoDeviceRace::getCarChannel(host, m_racerIndex);
 }
 
 bool Car::canCollideWith(const TSeGraphGroup* other) const {

@@ -75,7 +75,8 @@ public:
 
     // --- The race's calls ------------------------------------------------------------------------
     // Installs the controller of the racer: the player's keys for racer 0 (a computer driver in a
-    // demo race), a computer driver with the racer's driver values for the others.
+    // demo race), a computer driver with the racer's driver values for the others, or in a
+    // two-device race the replay of the other device's car.
     virtual void setRacerIndex(int32_t index);
     virtual int32_t getRacerIndex() const { return m_racerIndex; }
     // The level's data, not owned; null until the level loader hands it over.
@@ -83,11 +84,13 @@ public:
     TrackData* getTrackData() const { return m_trackData; }
     // Puts the car at the position facing the target, at rest, with every step counter cleared.
     virtual void respawn(const TScVector3& position, const TScVector3& target);
-    // Before the start: intact, the player's sounds (or an opponent's), held on the grid.
+    // Before the start: intact, the player's sounds (or an opponent's), held on the grid; a
+    // remotely driven car starts listening on its channel.
     virtual void resetForRace();
     // The start light has run: no hold, the race is on.
     virtual void onRaceStart();
-    // A computer driver cruising to a stop takes over (the car finished or was wrecked).
+    // A computer driver cruising to a stop takes over (the car finished or was wrecked); a remotely
+    // driven car stops listening first.
     virtual void switchToAutopilot();
 
     // --- Driving (the controllers) --------------------------------------------------------------
@@ -105,6 +108,13 @@ public:
     // The current track segment's number, looked up when the car has none yet; -1 without track
     // data or off every segment.
     virtual int32_t getTrackSegment() const;
+    // A remotely driven car is told its segment by the peer.
+    void setTrackSegment(int32_t segment) { m_segment = segment; }
+    // The receiver id this car's states travel on between the two devices: 1000 + racer index on
+    // the host, 1001 - racer index on the client, so both devices use one channel per car.
+    int32_t getNetworkChannel() const;
+    // The length of a simulation step.
+    int32_t getStepMs() const;
     int32_t getPreviousTrackSegment() const { return m_previousSegment; }
     bool isAirborne() const { return m_airborne; }
     // The car's axes in the world (its body's rotation rows): 0 right, 1 up, 2 forward.
@@ -255,7 +265,6 @@ private:
     TSeGraphNode* node(int32_t index) const;
     TSeGraphCamera* camera(int32_t index) const;
     TSeGraphSoundSource* source(int32_t index) const;
-    int32_t getStepMs() const;
 
     // Links.
     int32_t m_racerIndex = -1;

@@ -8,10 +8,12 @@
 
 #include "engine/core/math/TScFixed.h"
 #include "game/race/car/CarControl.h"
+#include "game/race/multi/RaceMessage.h"
 
 class AiController;
 class CarController;
 class RaceRules;
+class RemoteController;
 
 class CarDriver : public CarControl {
 public:
@@ -21,9 +23,9 @@ public:
                              TScFixed nitroHappiness, TScFixed aggression);
     ~CarDriver() override;
 
-    // Replaces the controller: the player's (kind 0) or a computer driver with the four driver
-    // values (kind 1). The two-device race brings the remote controller (kind 2); until a
-    // controller of the kind is made the car has none and is not driven.
+    // Replaces the controller: the player's (kind 0), a computer driver with the four driver
+    // values (kind 1) or the replay of the other device's car (kind 2); any other kind, or no
+    // memory, leaves the car without one, not driven.
     void setController(ControllerKind kind, TScFixed skill, TScFixed accuracy, TScFixed nitroHappiness,
                        TScFixed aggression);
     ControllerKind getKind() const { return m_kind; }
@@ -31,14 +33,15 @@ public:
     // The current controller when it is of that kind, else null.
     CarController* getHumanController() const;
     AiController* getAiController() const;
+    RemoteController* getRemoteController() const;
 
     // --- CarControl: forwarded to the controller (nothing, or false, without one) ---------------
     void preTick(TSeGraphGroup* node, int32_t unused) override {
         forward(&CarControl::preTick, node, unused);
     }
-    void postTick(TSeGraphGroup* node, int32_t unused) override {
-        forward(&CarControl::postTick, node, unused);
-    }
+    // The controller's postTick; then, in a two-device race, the local car's state goes to the
+    // peer every kSendPeriodMs while racing.
+    void postTick(TSeGraphGroup* node, int32_t unused) override;
     Car* getCar() const override { return m_car; }
     void resetSteering() override { forward(&CarControl::resetSteering); }
     bool isLeft() const override { return ask(&CarControl::isLeft); }
@@ -55,7 +58,10 @@ public:
     void addAnalogSteering(TScFixed delta) override { forward(&CarControl::addAnalogSteering, delta); }
 
 private:
+    enum : int32_t { kSendPeriodMs = 160 };
+
     explicit CarDriver(Car* car);
+    void sendState();
     template <class Control, class... Args>
     void forward(void (Control::*op)(Args...), Args... args) {
         if (m_controller)
@@ -67,4 +73,8 @@ private:
     Car* m_car;
     CarControl* m_controller = nullptr;
     ControllerKind m_kind = CONTROLLER_HUMAN;
+    CarStateMessage m_state;
+    // Engine clock; the first state goes out at once.
+    int32_t m_nextSendTime = 0;
+    bool m_sendScheduled = false;
 };

@@ -6,6 +6,7 @@
 #include "engine/scene/sound/TSeGraphMicrophone.h"
 #include "engine/scene/sound/TSeGraphSoundSource.h"
 #include "game/app/sound/SoundManager.h"
+#include "game/race/car/RemoteController.h"
 #include "tests/game/race/car/CarTestSupport.h"
 
 using namespace car_test;
@@ -124,8 +125,8 @@ TEST_P(CarControllerChoiceTest, ByRaceTypeAndRacer) {
         EXPECT_EQ(ai->getSkill().raw(), TSC_FIXED_ONE / 4 + c.racer);
         EXPECT_EQ(ai->getAccuracy().raw(), TSC_FIXED_ONE / 2);
     }
-    // The remote controller comes with the two-device race: until then nothing drives.
-    EXPECT_EQ(driver->getController() == nullptr, c.kind == CONTROLLER_REMOTE);
+    EXPECT_EQ(driver->getRemoteController() != nullptr, c.kind == CONTROLLER_REMOTE);
+    EXPECT_NE(driver->getController(), nullptr);
     const Car::Nodes& n = car->getNodes();
     EXPECT_EQ(node(n.carCamera)->getParentIndex(), c.racer == 0 ? level->root->getIndex() : -1);
     EXPECT_EQ(node(n.cockpitCamera)->getParentIndex(), c.racer == 0 ? car->getIndex() : -1);

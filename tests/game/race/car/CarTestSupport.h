@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -248,7 +249,8 @@ protected:
                   "car.3.physics=cars/missing.physics\n");
         if (HasFatalFailure())
             return;
-        rules = own(SingleRace::create(type, racers, laps, graph.get()));
+        rules =
+            own(makeRules ? makeRules(racers, laps) : SingleRace::create(type, racers, laps, graph.get()));
         ASSERT_NE(rules, nullptr);
         rules->setTrack(2, 0);
         for (int32_t i = 0; i < RaceRules::kMaxRacers; ++i) {
@@ -422,7 +424,9 @@ protected:
     }
 
     using TrackBuilder = race_test::TrackBuilder;
-    SingleRace* rules = nullptr;
+    RaceRules* rules = nullptr;
+    // The race mode startRace makes in place of a SingleRace (racers, laps), when set.
+    std::function<RaceRules*(int32_t, int32_t)> makeRules;
     DriverSettings drivers[RaceRules::kMaxRacers];
     std::unique_ptr<IndexSource> resources;
     std::unique_ptr<TSePhysicsManager> physics_;
