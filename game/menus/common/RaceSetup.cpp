@@ -7,6 +7,9 @@
 #include "game/app/data/DriverSettings.h"
 #include "game/app/data/OpponentRoster.h"
 #include "game/app/flow/RaceRules.h"
+#include "game/app/screens/MenuScreen.h"
+#include "game/menus/common/MenuPicker.h"
+#include "game/menus/common/MenuWidgets.h"
 
 namespace {
 
@@ -46,4 +49,16 @@ void choosePlayerCar(GameData* data, const ContentListEntry& car) {
     }
     if (RaceRules* race = data->getRaceMode())
         race->setRacerDriver(0, player);
+}
+
+bool stepCarChoice(MenuScreen& screen, const ContentList* list, int32_t& position, int32_t step) {
+    GameData* data = screen.getGameData();
+    const int32_t next = stepPicker(list ? list->getCarCount() : 0, position, step);
+    if (!data || next < 0)
+        return false;
+    position = next;
+    const ContentListEntry* car = list->getCar(next);
+    setMenuLabelText(screen, "carname", car->name);
+    choosePlayerCar(data, *car);
+    return true;
 }

@@ -4,8 +4,12 @@
 // mounted again), then the pack of each racer's driver and the track's pack are loaded; the
 // quick race start and the main menu's demo do so.
 
+#include <cstdint>
+
+class ContentList;
 class ContentListEntry;
 class GameData;
+class MenuScreen;
 class RaceRules;
 struct DriverSettings;
 
@@ -16,3 +20,6 @@ const DriverSettings* playerDriver(GameData* data);
 // The player drives the car: the roster's player slot takes its pack and index (car flag byte 0)
 // and becomes racer 0's driver of the race mode.
 void choosePlayerCar(GameData* data, const ContentListEntry& car);
+// The car choice of a set-up screen steps: the position, the screen's "carname" label and the
+// player's car follow; false (nothing changed) without game data or cars.
+bool stepCarChoice(MenuScreen& screen, const ContentList* list, int32_t& position, int32_t step);

@@ -143,15 +143,8 @@ void QuickRaceScreen::onControlKeyDown(TSeGuiComponent* widget, int32_t code) {
 }
 
 void QuickRaceScreen::changeCar(int32_t step) {
-    GameData* data = getGameData();
-    const int32_t position = stepPicker(m_list ? m_list->getCarCount() : 0, m_carPosition, step);
-    if (!data || position < 0)
-        return;
-    m_carPosition = position;
-    const ContentListEntry* car = m_list->getCar(position);
-    setMenuLabelText(*this, "carname", car->name);
-    choosePlayerCar(data, *car);
-    playSound(SFX_MENU_MOVE);
+    if (stepCarChoice(*this, m_list, m_carPosition, step))
+        playSound(SFX_MENU_MOVE);
 }
 
 void QuickRaceScreen::changeTrack(int32_t step) {
