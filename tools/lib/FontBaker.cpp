@@ -51,26 +51,26 @@ bool isPrintableLatin1(uint32_t code) {
     return (code > 0x20 && code < 0x7F) || (code > 0xA0 && code <= 0xFF);
 }
 
-bool bakeGridFont(const GridFontSpec& spec, Picture* out, std::string* error) {
-    if (spec.last < '~' || spec.last > 0xFF) {
+bool bakeGridFont(const GridFontRecipe& recipe, Picture* out, std::string* error) {
+    if (recipe.last < '~' || recipe.last > 0xFF) {
         *error = "the last character must lie from '~' (126) to 255";
         return false;
     }
     FontRasterizer face;
-    if (!openFace(spec.facePath, spec.pixelSize, spec.cell, face, error))
+    if (!openFace(recipe.facePath, recipe.pixelSize, recipe.cell, face, error))
         return false;
-    const int32_t cell = spec.cell;
+    const int32_t cell = recipe.cell;
     const int32_t spare = cell - face.getAscender() - face.getDescender();
     if (spare < 0) {
         *error = "a cell of " + std::to_string(cell) + " pixels is lower than the face at " +
-                 std::to_string(spec.pixelSize) + " pixels (" + std::to_string(cell - spare) + ")";
+                 std::to_string(recipe.pixelSize) + " pixels (" + std::to_string(cell - spare) + ")";
         return false;
     }
     // The face's height centred in the cell; transparent white keeps filtered edges white.
     const int32_t baseline = spare / 2 + face.getAscender();
-    *out = Picture(cell, cell * static_cast<int32_t>(spec.last - kFirstCode + 1), 0x00FFFFFFu);
+    *out = Picture(cell, cell * static_cast<int32_t>(recipe.last - kFirstCode + 1), 0x00FFFFFFu);
     RasterGlyph glyph;
-    for (uint32_t code = kFirstCode; code <= spec.last; ++code) {
+    for (uint32_t code = kFirstCode; code <= recipe.last; ++code) {
         if (!isPrintableLatin1(code))
             continue;
         int32_t column = 0, row = 0;
@@ -89,19 +89,19 @@ bool bakeGridFont(const GridFontSpec& spec, Picture* out, std::string* error) {
     return true;
 }
 
-bool bakeDigitFont(const DigitFontSpec& spec, IndexedPicture* out, std::string* error) {
+bool bakeDigitFont(const DigitFontRecipe& recipe, IndexedPicture* out, std::string* error) {
     FontRasterizer face;
-    if (!openFace(spec.facePath, spec.pixelSize, spec.cell, face, error))
+    if (!openFace(recipe.facePath, recipe.pixelSize, recipe.cell, face, error))
         return false;
-    const int32_t cell = spec.cell;
+    const int32_t cell = recipe.cell;
     const int32_t side = cell * kDigitColumns;
     out->width = side;
     out->height = side;
     out->indices.assign(size_t(side) * size_t(side), kBackground);
     out->palette.assign(768, 0);
-    out->setColour(kBackground, spec.background);
-    out->setColour(kGlyph, spec.glyphColour);
-    out->setColour(kOutline, spec.outlineColour);
+    out->setColour(kBackground, recipe.background);
+    out->setColour(kGlyph, recipe.glyphColour);
+    out->setColour(kOutline, recipe.outlineColour);
     // Digits are as high as the zero: that height is centred in every cell.
     RasterGlyph glyph;
     if (!face.render('0', &glyph, error))
@@ -121,7 +121,7 @@ bool bakeDigitFont(const DigitFontSpec& spec, IndexedPicture* out, std::string* 
                     out->set(left + column + x, top + row + y, kGlyph);
             }
         }
-        if (!spec.outline)
+        if (!recipe.outline)
             continue;
         for (int32_t y = top; y < top + cell; ++y) {
             for (int32_t x = left; x < left + cell; ++x) {

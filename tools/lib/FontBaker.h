@@ -17,14 +17,14 @@
 
 namespace tsc_tools {
 
-struct GridFontSpec {
+struct GridFontRecipe {
     std::string facePath;
     int32_t pixelSize = 0;  // pixels to the em
     int32_t cell = 0;       // cell side in pixels: the image width and the font's line height
     uint32_t last = 0xFF;   // last character code, '~' (126) to 0xFF
 };
 
-struct DigitFontSpec {
+struct DigitFontRecipe {
     std::string facePath;
     int32_t pixelSize = 0;
     int32_t cell = 0;
@@ -37,8 +37,8 @@ struct DigitFontSpec {
 // True when the character has a visible glyph in a baked grid font.
 bool isPrintableLatin1(uint32_t code);
 
-bool bakeGridFont(const GridFontSpec& spec, Picture* out, std::string* error);
+bool bakeGridFont(const GridFontRecipe& recipe, Picture* out, std::string* error);
 // Palette index 0 is the background, 1 the glyph colour, 2 the outline.
-bool bakeDigitFont(const DigitFontSpec& spec, IndexedPicture* out, std::string* error);
+bool bakeDigitFont(const DigitFontRecipe& recipe, IndexedPicture* out, std::string* error);
 
 }  // namespace tsc_tools

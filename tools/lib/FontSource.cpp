@@ -33,14 +33,15 @@ bool inSource(const std::string& source, bool ok, std::string* error) {
 bool compileFontSource(const ContentOptions& options, const std::string& source, const std::string& output,
                        std::string* error) {
     SourceDescription d;
-    GridFontSpec spec;
-    int32_t last = static_cast<int32_t>(spec.last);
-    if (!d.load(source, error) || !readFace(d, options, &spec.facePath, &spec.pixelSize, &spec.cell, error) ||
+    GridFontRecipe recipe;
+    int32_t last = static_cast<int32_t>(recipe.last);
+    if (!d.load(source, error) ||
+        !readFace(d, options, &recipe.facePath, &recipe.pixelSize, &recipe.cell, error) ||
         !d.getOptionalInt("last", '~', 0xFF, &last, error) || !d.checkAllRead(error))
         return false;
-    spec.last = static_cast<uint32_t>(last);
+    recipe.last = static_cast<uint32_t>(last);
     Picture picture;
-    if (!inSource(source, bakeGridFont(spec, &picture, error), error))
+    if (!inSource(source, bakeGridFont(recipe, &picture, error), error))
         return false;
     return writeEncodedImage(source, output, encodeTga(picture, 32, true), error);
 }
@@ -48,29 +49,31 @@ bool compileFontSource(const ContentOptions& options, const std::string& source,
 bool compileDigitFontSource(const ContentOptions& options, const std::string& source,
                             const std::string& output, std::string* error) {
     SourceDescription d;
-    DigitFontSpec spec;
-    if (!d.load(source, error) || !readFace(d, options, &spec.facePath, &spec.pixelSize, &spec.cell, error) ||
-        !d.getOptionalColour("colour", &spec.glyphColour, error) ||
-        !d.getOptionalColour("background", &spec.background, error))
+    DigitFontRecipe recipe;
+    if (!d.load(source, error) ||
+        !readFace(d, options, &recipe.facePath, &recipe.pixelSize, &recipe.cell, error) ||
+        !d.getOptionalColour("colour", &recipe.glyphColour, error) ||
+        !d.getOptionalColour("background", &recipe.background, error))
         return false;
     if (d.has("outline")) {
         std::string word;
-        spec.outline = !(d.getText("outline", &word, error) && word == "none");
-        if (spec.outline && !d.getColour("outline", &spec.outlineColour, error))
+        recipe.outline = !(d.getText("outline", &word, error) && word == "none");
+        if (recipe.outline && !d.getColour("outline", &recipe.outlineColour, error))
             return false;
     }
     if (!d.checkAllRead(error))
         return false;
-    spec.glyphColour &= 0xFFFFFF;
-    spec.outlineColour &= 0xFFFFFF;
-    spec.background &= 0xFFFFFF;
+    recipe.glyphColour &= 0xFFFFFF;
+    recipe.outlineColour &= 0xFFFFFF;
+    recipe.background &= 0xFFFFFF;
     // The background is the colour key: a glyph in its colour would vanish.
-    if (spec.glyphColour == spec.background || (spec.outline && spec.outlineColour == spec.background)) {
+    if (recipe.glyphColour == recipe.background ||
+        (recipe.outline && recipe.outlineColour == recipe.background)) {
         *error = d.fail("background", "the glyphs and their outline need colours other than the background");
         return false;
     }
     IndexedPicture picture;
-    if (!inSource(source, bakeDigitFont(spec, &picture, error), error))
+    if (!inSource(source, bakeDigitFont(recipe, &picture, error), error))
         return false;
     return writeEncodedImage(source, output, encodePcx(picture), error);
 }

@@ -21,14 +21,14 @@ TEST(bakeGridFont, TheEngineLoadsEveryCharacter) {
     ImageFiles files;
     FakeImageManager manager;
     for (uint32_t last : {0x7Eu, 0xFFu}) {
-        GridFontSpec spec;
-        spec.facePath = kSans;
-        spec.pixelSize = 16;
-        spec.cell = 20;
-        spec.last = last;
+        GridFontRecipe recipe;
+        recipe.facePath = kSans;
+        recipe.pixelSize = 16;
+        recipe.cell = 20;
+        recipe.last = last;
         Picture picture;
         std::string error;
-        ASSERT_TRUE(bakeGridFont(spec, &picture, &error)) << error;
+        ASSERT_TRUE(bakeGridFont(recipe, &picture, &error)) << error;
         EXPECT_EQ(picture.getWidth(), 20);
         EXPECT_EQ(picture.getHeight(), 20 * int32_t(last - 32));
         // White everywhere; the coverage, edges included, is in the alpha.
@@ -58,18 +58,18 @@ TEST(bakeGridFont, RefusesFontsThatDoNotFit) {
         {"NoSuchFace.ttf", 16, 20, 0xFF, "NoSuchFace.ttf"},
     };
     for (const auto& c : cases) {
-        GridFontSpec spec;
-        spec.facePath = std::string(TESSERA_FONT_DIR) + "/" + c.face;
-        spec.pixelSize = c.size;
-        spec.cell = c.cell;
-        spec.last = c.last;
+        GridFontRecipe recipe;
+        recipe.facePath = std::string(TESSERA_FONT_DIR) + "/" + c.face;
+        recipe.pixelSize = c.size;
+        recipe.cell = c.cell;
+        recipe.last = c.last;
         Picture picture;
         std::string error;
-        EXPECT_FALSE(bakeGridFont(spec, &picture, &error)) << c.error;
+        EXPECT_FALSE(bakeGridFont(recipe, &picture, &error)) << c.error;
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
     // A digit larger than its cell is named, not clipped.
-    DigitFontSpec wide;
+    DigitFontRecipe wide;
     wide.facePath = kBold;
     wide.pixelSize = 30;
     wide.cell = 16;
@@ -82,14 +82,14 @@ TEST(bakeGridFont, RefusesFontsThatDoNotFit) {
 TEST(bakeDigitFont, CellsHoldDigitsSlashAndColonOnTheKey) {
     ImageFiles files;
     for (bool outline : {true, false}) {
-        DigitFontSpec spec;
-        spec.facePath = kBold;
-        spec.pixelSize = 18;
-        spec.cell = 16;
-        spec.outline = outline;
+        DigitFontRecipe recipe;
+        recipe.facePath = kBold;
+        recipe.pixelSize = 18;
+        recipe.cell = 16;
+        recipe.outline = outline;
         IndexedPicture picture;
         std::string error;
-        ASSERT_TRUE(bakeDigitFont(spec, &picture, &error)) << error;
+        ASSERT_TRUE(bakeDigitFont(recipe, &picture, &error)) << error;
         // Flat colours only: background, glyph and (when asked for) outline.
         for (uint8_t index : picture.indices) ASSERT_LE(index, outline ? 2 : 1);
         files.put("numeric_font.pcx", encodePcx(picture));
