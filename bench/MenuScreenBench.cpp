@@ -9,27 +9,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/ScratchEngine.h"
-#include "engine/core/io/TScResourceDatabase.h"
-#include "engine/core/shell/TScWinceShell.h"
-#include "engine/graphics/device/TScGLDevice.h"
-#include "engine/graphics/images/TScTgaLoader.h"
-#include "engine/graphics/layer2d/TScDevice2DImageManager.h"
-#include "engine/graphics/layer2d/TScGraphicsResourceBuilder.h"
-#include "engine/scene/graph/TSeGraph.h"
-#include "game/app/GameData.h"
-#include "game/app/GameDataMount.h"
-#include "game/app/GameRandom.h"
+#include "bench/MesaGame.h"
 #include "game/app/data/ResourceStack.h"
 #include "game/app/screens/MenuScreen.h"
 #include "tools/lib/TgaWriter.h"
 
 namespace {
-
-class NoRandom : public GameRandom {
-public:
-    uint32_t next() override { return 0; }
-};
 
 class BenchMenuScreen : public MenuScreen {
 public:
@@ -91,51 +76,34 @@ std::string layout() {
 
 // A scratch engine with a headless GL device, the game's data hub over a small data set, the game
 // graph and a menu screen that has loaded its layout.
-class MenuFixture {
+class MenuFixture : public MesaGame {
 public:
-    MenuFixture() : previousWidth(tscWinceState().screenWidth), previousHeight(tscWinceState().screenHeight) {
-        TScTgaLoader::create();
-        // The shell's screen, which the device takes its size from.
-        tscWinceState().screenWidth = 640;
-        tscWinceState().screenHeight = 480;
-        if (!device.open(0))
+    MenuFixture() {
+        if (!openDevice())
             return;
-        TScContext* context = TScCore::getContext();
-        context->graphicsDevice = &device;
-        context->imageManager = TScDevice2DImageManager::create(&device);
-        TScResourceDatabase::setDefaultBuilder(TScGraphicsResourceBuilder::get());
-        engine.write(kGameDataLibrary,
-                     {{"BRD.ini",
-                       "persistent.data.file=save.dat\nlang.list=eng\nlang.eng=eng.txt\n"
-                       "menu.common=common.ini\nmenu.bench=bench.ini\n"},
-                      {"eng.txt", "language=English\n"},
-                      {"common.ini",
-                       "printer:menu=font.tga,1,0\nimage:menu.background=background.tga\n"
-                       "image:menu.button=button.tga\nimage:menu.button.focused=button_focused.tga\n"
-                       "image:menu.check=check.tga\nimage:menu.track=track.tga\nimage:menu.thumb=thumb.tga\n"
-                       "image:menu.field=field.tga\n"
-                       "default.button.printer=menu\ndefault.button.image=menu.button\n"
-                       "default.button.image.focused=menu.button.focused\ndefault.label.printer=menu\n"
-                       "default.checkbox.image.on=menu.check\ndefault.checkbox.image.off=menu.check\n"
-                       "default.slider.image=menu.track\ndefault.slider.image.thumb=menu.thumb\n"
-                       "default.textfield.printer=menu\ndefault.textfield.image=menu.field\n"},
-                      {"bench.ini", layout()},
-                      {"font.tga", blockFont()},
-                      {"background.tga", picture(640, 480, 0xFF203040)},
-                      {"button.tga", picture(240, 32, 0xFF406080)},
-                      {"button_focused.tga", picture(240, 32, 0xFF80A0C0)},
-                      {"check.tga", picture(24, 24, 0xFF608040)},
-                      {"track.tga", picture(160, 12, 0xFF404040)},
-                      {"thumb.tga", picture(12, 20, 0xFFC0C0C0)},
-                      {"field.tga", picture(180, 28, 0xFF102030)}});
-        engine.write("BRD_pack_1.cfl",
-                     {{"pack.ini", "id=1\nini=pack1.ini\n"}, {"pack1.ini", "cars=0\ntracks=0\n"}});
-        mountGameData();
-        gameData = GameData::create("BRD.ini", &random, nullptr);
-        graph = TSeGraph::create();
-        if (!gameData || !graph)
-            std::abort();
-        graph->setStateManager(gameData);
+        createGame({{"BRD.ini",
+                     "persistent.data.file=save.dat\nlang.list=eng\nlang.eng=eng.txt\n"
+                     "menu.common=common.ini\nmenu.bench=bench.ini\n"},
+                    {"eng.txt", "language=English\n"},
+                    {"common.ini",
+                     "printer:menu=font.tga,1,0\nimage:menu.background=background.tga\n"
+                     "image:menu.button=button.tga\nimage:menu.button.focused=button_focused.tga\n"
+                     "image:menu.check=check.tga\nimage:menu.track=track.tga\nimage:menu.thumb=thumb.tga\n"
+                     "image:menu.field=field.tga\n"
+                     "default.button.printer=menu\ndefault.button.image=menu.button\n"
+                     "default.button.image.focused=menu.button.focused\ndefault.label.printer=menu\n"
+                     "default.checkbox.image.on=menu.check\ndefault.checkbox.image.off=menu.check\n"
+                     "default.slider.image=menu.track\ndefault.slider.image.thumb=menu.thumb\n"
+                     "default.textfield.printer=menu\ndefault.textfield.image=menu.field\n"},
+                    {"bench.ini", layout()},
+                    {"font.tga", blockFont()},
+                    {"background.tga", picture(640, 480, 0xFF203040)},
+                    {"button.tga", picture(240, 32, 0xFF406080)},
+                    {"button_focused.tga", picture(240, 32, 0xFF80A0C0)},
+                    {"check.tga", picture(24, 24, 0xFF608040)},
+                    {"track.tga", picture(160, 12, 0xFF404040)},
+                    {"thumb.tga", picture(12, 20, 0xFFC0C0C0)},
+                    {"field.tga", picture(180, 28, 0xFF102030)}});
         gameData->loadMenuResources();
         screen = new BenchMenuScreen(&device, graph);
         if (!screen->init(&device) ||
@@ -143,26 +111,8 @@ public:
             std::abort();
         ready = true;
     }
-    ~MenuFixture() {
-        delete screen;
-        if (graph) {
-            graph->setStateManager(nullptr);
-            delete graph;
-        }
-        delete gameData;
-        TScResourceDatabase::setDefaultBuilder(nullptr);
-        TScCore::getContext()->graphicsDevice = nullptr;
-        tscWinceState().screenWidth = previousWidth;
-        tscWinceState().screenHeight = previousHeight;
-    }
+    ~MenuFixture() { delete screen; }
 
-    ScratchEngine engine;
-    int32_t previousWidth;
-    int32_t previousHeight;
-    NoRandom random;
-    TScGLDevice device;
-    GameData* gameData = nullptr;
-    TSeGraph* graph = nullptr;
     BenchMenuScreen* screen = nullptr;
     bool ready = false;
 };

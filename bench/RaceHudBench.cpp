@@ -8,19 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/ScratchEngine.h"
-#include "engine/core/io/TScResourceDatabase.h"
-#include "engine/core/shell/TScWinceShell.h"
-#include "engine/graphics/device/TScGLDevice.h"
+#include "bench/MesaGame.h"
 #include "engine/graphics/images/TScPcxLoader.h"
-#include "engine/graphics/images/TScTgaLoader.h"
-#include "engine/graphics/layer2d/TScDevice2DImageManager.h"
-#include "engine/graphics/layer2d/TScGraphicsResourceBuilder.h"
 #include "engine/graphics/layer2d/TScPrinter.h"
-#include "engine/scene/graph/TSeGraph.h"
-#include "game/app/GameData.h"
-#include "game/app/GameDataMount.h"
-#include "game/app/GameRandom.h"
 #include "game/app/data/ResourceStack.h"
 #include "game/race/rules/RaceRules.h"
 #include "game/race/screen/RaceHud.h"
@@ -28,11 +18,6 @@
 #include "tools/lib/TgaWriter.h"
 
 namespace {
-
-class NoRandom : public GameRandom {
-public:
-    uint32_t next() override { return 0; }
-};
 
 class BenchRace : public RaceRules {
 public:
@@ -74,41 +59,25 @@ std::string numericFont() {
 
 // A scratch engine with a headless GL device, the game's data hub with the HUD's keys, a race of
 // two racers 62 minutes in, and the HUD with its labels prepared.
-class HudFixture {
+class HudFixture : public MesaGame {
 public:
-    HudFixture() : previousWidth(tscWinceState().screenWidth), previousHeight(tscWinceState().screenHeight) {
-        TScTgaLoader::create();
+    HudFixture() {
         TScPcxLoader::create();
-        tscWinceState().screenWidth = 640;
-        tscWinceState().screenHeight = 480;
-        if (!device.open(0))
+        if (!openDevice())
             return;
-        TScContext* context = TScCore::getContext();
-        context->graphicsDevice = &device;
-        context->imageManager = TScDevice2DImageManager::create(&device);
-        TScResourceDatabase::setDefaultBuilder(TScGraphicsResourceBuilder::get());
-        engine.write(kGameDataLibrary,
-                     {{"BRD.ini",
-                       "persistent.data.file=save.dat\nlang.list=eng\nlang.eng=eng.txt\n"
-                       "printer:game.onscreen.printer=font.tga,1,0\n"
-                       "game.onscreen.printer.line.spacing=20\ngame.onscreen.values.spacing=8\n"
-                       "t:game.onscreen.lap.time=,hud.lap\nt:game.onscreen.total.time=,hud.total\n"
-                       "t:game.onscreen.best.lap.time=,hud.best\nt:game.onscreen.lap.counter=,hud.laps\n"
-                       "t:game.onscreen.points=,hud.points\n"
-                       "game.onscreen.times.bounds=300,36,0,0\ngame.onscreen.points.bounds=300,130,0,0\n"},
-                      {"eng.txt",
-                       "language=English\nhud.lap=Lap\nhud.total=Race\nhud.best=Best lap\nhud.laps=Laps\n"
-                       "hud.points=Points\n"},
-                      {"font.tga", blockFont()},
-                      {"numeric_font.pcx", numericFont()}});
-        engine.write("BRD_pack_1.cfl",
-                     {{"pack.ini", "id=1\nini=pack1.ini\n"}, {"pack1.ini", "cars=0\ntracks=0\n"}});
-        mountGameData();
-        gameData = GameData::create("BRD.ini", &random, nullptr);
-        graph = TSeGraph::create();
-        if (!gameData || !graph)
-            std::abort();
-        graph->setStateManager(gameData);
+        createGame({{"BRD.ini",
+                     "persistent.data.file=save.dat\nlang.list=eng\nlang.eng=eng.txt\n"
+                     "printer:game.onscreen.printer=font.tga,1,0\n"
+                     "game.onscreen.printer.line.spacing=20\ngame.onscreen.values.spacing=8\n"
+                     "t:game.onscreen.lap.time=,hud.lap\nt:game.onscreen.total.time=,hud.total\n"
+                     "t:game.onscreen.best.lap.time=,hud.best\nt:game.onscreen.lap.counter=,hud.laps\n"
+                     "t:game.onscreen.points=,hud.points\n"
+                     "game.onscreen.times.bounds=300,36,0,0\ngame.onscreen.points.bounds=300,130,0,0\n"},
+                    {"eng.txt",
+                     "language=English\nhud.lap=Lap\nhud.total=Race\nhud.best=Best lap\nhud.laps=Laps\n"
+                     "hud.points=Points\n"},
+                    {"font.tga", blockFont()},
+                    {"numeric_font.pcx", numericFont()}});
         BenchRace* race = new BenchRace(graph);
         gameData->setRaceMode(race);
         if (!race->setupRacers(2, 3))
@@ -129,24 +98,8 @@ public:
         delete hud;
         if (gameData)
             gameData->releaseRace();
-        if (graph) {
-            graph->setStateManager(nullptr);
-            delete graph;
-        }
-        delete gameData;
-        TScResourceDatabase::setDefaultBuilder(nullptr);
-        TScCore::getContext()->graphicsDevice = nullptr;
-        tscWinceState().screenWidth = previousWidth;
-        tscWinceState().screenHeight = previousHeight;
     }
 
-    ScratchEngine engine;
-    int32_t previousWidth;
-    int32_t previousHeight;
-    NoRandom random;
-    TScGLDevice device;
-    GameData* gameData = nullptr;
-    TSeGraph* graph = nullptr;
     RaceHud* hud = nullptr;
     bool ready = false;
 };
