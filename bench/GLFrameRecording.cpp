@@ -295,29 +295,16 @@ void GLFrameRecording::copyArrays(uint32_t vertices) {
         if (a.source == nullptr)
             continue;
         const size_t bytes = static_cast<size_t>(vertices - 1) * a.stride + a.elementBytes;
-        std::vector<uint8_t>* blob = &m_blobs[static_cast<size_t>(m_calls[static_cast<size_t>(a.call)].blob)];
-        const size_t same = std::min(blob->size(), bytes);
-        if (same > 0 && std::memcmp(blob->data(), a.source, same) != 0) {
-            // The memory changed under the same pointer since an earlier draw: the replay points
-            // the array again, at a copy of what this draw reads.
-            const int unit = slot - kTexCoord;
-            if (unit >= 0 && unit != m_clientUnit) {
-                const uint64_t select[1] = {GL_TEXTURE0 + static_cast<uint64_t>(unit)};
-                m_calls.push_back(Call{TSC_GL_glClientActiveTexture, {select[0]}, -1, -1});
-            }
-            Call again = m_calls[static_cast<size_t>(a.call)];
-            again.blob = addBlob(nullptr, 0);
-            m_calls.push_back(again);
-            a.call = static_cast<int32_t>(m_calls.size() - 1);
-            if (unit >= 0 && unit != m_clientUnit)
-                m_calls.push_back(Call{TSC_GL_glClientActiveTexture,
-                                       {GL_TEXTURE0 + static_cast<uint64_t>(m_clientUnit)},
-                                       -1,
-                                       -1});
-            blob = &m_blobs[static_cast<size_t>(again.blob)];
+        std::vector<uint8_t>& blob = m_blobs[static_cast<size_t>(m_calls[static_cast<size_t>(a.call)].blob)];
+        const size_t same = std::min(blob.size(), bytes);
+        // A copy holds what the array held at its first draw: the same pointer drawn again over
+        // other contents would play back wrong.
+        if (same > 0 && std::memcmp(blob.data(), a.source, same) != 0) {
+            refuse("a client array rewritten in place between two draws");
+            return;
         }
-        if (blob->size() < bytes)
-            blob->assign(a.source, a.source + bytes);
+        if (blob.size() < bytes)
+            blob.assign(a.source, a.source + bytes);
     }
 }
 

@@ -4,8 +4,8 @@
 // no engine code in between, only a loop over the recorded calls. Vertex arrays, indices,
 // matrices, parameter vectors and pixel uploads are copied as the driver saw them at each call;
 // textures and buffer objects are the same GL objects in the same context. A recording that
-// makes or deletes GL objects, or draws from client arrays pointed at before it began, cannot be
-// played back on its own: end() says so.
+// makes or deletes GL objects, draws from client arrays pointed at before it began or rewritten in
+// place between two draws, cannot be played back on its own: end() says so.
 
 #include <cstddef>
 #include <cstdint>
