@@ -108,7 +108,7 @@ public:
     DemoRaceGame(const DemoRaceGame&) = delete;
     DemoRaceGame& operator=(const DemoRaceGame&) = delete;
 
-    // The game started and the demo race on track `track` (0-based) of pack 1 driven for
+    // The game started and the race of `kind` on track `track` (0-based) of pack 1 driven for
     // `raceFrames` frames after its screen came up. False with error() when something is missing:
     // the built content, a headless GL device, or the race itself.
     bool start(uint8_t track, int32_t raceFrames, Kind kind = Kind::DEMO) {
@@ -187,7 +187,6 @@ public:
     TSeScreen* screen = nullptr;
 
 private:
-    TrackData* m_track = nullptr;
     // Loading takes a few frames and the loading screen's floor of 750 ms.
     static constexpr int32_t kLoadingFrames = 200;
 
@@ -256,6 +255,7 @@ private:
             std::fclose(null);
     }
 
+    TrackData* m_track = nullptr;
     int32_t m_previousWidth;
     int32_t m_previousHeight;
     TScImageLoader* m_imageLoaders = nullptr;

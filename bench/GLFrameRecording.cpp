@@ -175,10 +175,11 @@ void GLFrameRecording::begin(TScGLDevice& device) {
 }
 
 bool GLFrameRecording::end() {
-    if (m_device != nullptr && g_recording == this)
+    if (g_recording == this) {
         m_device->entries() = m_saved;
-    g_recording = nullptr;
-    if (m_calls.empty() && m_error.empty())
+        g_recording = nullptr;
+    }
+    if (m_draws == 0 && m_error.empty())
         m_error = "nothing was drawn";
     return m_error.empty();
 }
