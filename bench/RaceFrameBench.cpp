@@ -32,7 +32,7 @@ constexpr int32_t kRaceFrames = 250;
 // The bare loop times the race frame too, in blocks of frames taken in turn with its own, so that
 // both see the same load on a shared machine; a block's first frame takes up what the other kind
 // left llvmpipe's threads to finish.
-constexpr int32_t kBlockFrames = 25;
+constexpr int32_t kBlockFrames = 10;
 
 // Wall time, and the calling thread's CPU time: llvmpipe rasterises on threads of its own, so the
 // wall time is the frame's and the thread's time is what the engine and the driver's front end

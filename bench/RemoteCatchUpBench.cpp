@@ -2,7 +2,7 @@
 // peer's state arrives 800 ms old, and the remote controller puts the car where the state says and
 // re-simulates the twenty 40 ms steps since (collision with its track segments, the body's physics
 // sub-steps, the car's step). The state is one the other car, driving round the harbour, would
-// send. Reported in microseconds against the 40 000 us of a step (budget_fraction): no library does
+// send. Reported in microseconds against the 40 000 us of a step (budget_percent): no library does
 // this job, so the figure is information, not a comparison.
 
 #include <benchmark/benchmark.h>
@@ -70,9 +70,9 @@ void BM_RemoteController_CatchUp20Steps(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     state.counters["steps"] = remote->getCatchUpSteps();
     state.counters["step_budget_us"] = DemoRaceGame::kStepMs * 1000.0;
-    // Wall time of a catch-up over the step's.
-    state.counters["budget_fraction"] =
-        spent.count() / static_cast<double>(state.iterations()) / (DemoRaceGame::kStepMs / 1000.0);
+    // Wall time of a catch-up as a share of the step's, in percent.
+    state.counters["budget_percent"] =
+        100.0 * spent.count() / static_cast<double>(state.iterations()) / (DemoRaceGame::kStepMs / 1000.0);
 }
 BENCHMARK(BM_RemoteController_CatchUp20Steps)->Unit(benchmark::kMicrosecond);
 
