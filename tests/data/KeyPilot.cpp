@@ -93,6 +93,7 @@ private:
     std::string m_record;
     int32_t m_decided = -1;
     int32_t m_finishFrame = 0;
+    bool m_wrecked = false;
     std::vector<TScScriptEvent> m_after;
     size_t m_afterPos = 0;
     bool m_held[KEY_COUNT] = {};
@@ -113,7 +114,7 @@ void PilotPlatform::exitProcess(int32_t code) {
     std::string error;
     tsc_tools::writeHostFile(m_folder + "/script.txt", tsc_tools::Bytes(m_record.begin(), m_record.end()),
                              &error);
-    const std::string finish = std::to_string(m_finishFrame);
+    const std::string finish = std::to_string(m_finishFrame) + (m_wrecked ? " wrecked" : "");
     tsc_tools::writeHostFile(m_folder + "/finish.txt", tsc_tools::Bytes(finish.begin(), finish.end()),
                              &error);
     TScHeadlessPlatform::exitProcess(code);
@@ -160,6 +161,7 @@ void PilotPlatform::drive(const RaceRules& race) {
     if (!car || !car->isRaceStarted() || race.getRacerCount() == 0)
         return;
     if (race.isRacerFinished(0)) {
+        m_wrecked = race.isRacerWrecked(0);
         finish();
         return;
     }
@@ -284,7 +286,8 @@ PilotRun flyKeyPilot(const PilotPlan& plan) {
     waitpid(child, &status, 0);
     run.output = readFile(folder + "/output.txt");
     run.script = readFile(folder + "/script.txt");
-    run.finishFrame = std::atoi(readFile(folder + "/finish.txt").c_str());
+    const std::string finish = readFile(folder + "/finish.txt");
+    run.finishFrame = std::atoi(finish.c_str());
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line) && run.resultLine.empty();) {
         if (line.rfind("race type=", 0) == 0)
@@ -295,6 +298,8 @@ PilotRun flyKeyPilot(const PilotPlan& plan) {
         run.error = "the game ended with exit code " + std::to_string(code);
     else if (!run.finishFrame)
         run.error = "racer 0 never finished";
+    else if (finish.find("wrecked") != std::string::npos)
+        run.error = "racer 0 was wrecked on frame " + std::to_string(run.finishFrame);
     std::error_code ec;
     fs::remove_all(folder, ec);
     return run;

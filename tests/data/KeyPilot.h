@@ -32,7 +32,7 @@ struct PilotPlan {
 };
 
 struct PilotRun {
-    // Empty when the car finished and the run ended at its close with exit code 0.
+    // Empty when the car finished unwrecked and the run ended at its close with exit code 0.
     std::string error;
     // The whole script: the prefix as written, the driving keys, then the suffix's lines.
     std::string script;

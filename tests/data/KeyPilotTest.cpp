@@ -80,34 +80,47 @@ const char kPrefix[] = R"(# The splashes.
 )";
 
 // Counted from the frame the car finished: the results for three seconds, Enter leaves them for
-// the main menu; its high scores then show the lap times and the race times of the track.
+// the main menu.
 const char kSuffix[] = R"(# The results, then the main menu.
 75 key down enter
 76 key up enter
-# The high scores: the lap times (one track on, to canyon), back; the race times, one track on.
-150 key down down
-151 key up down
-152 key down down
-153 key up down
-160 key down ctrl
-161 key up ctrl
-190 key down ctrl
-191 key up ctrl
-220 key down right
-221 key up right
-260 key down tab
-261 key up tab
-280 key down down
-281 key up down
-290 key down ctrl
-291 key up ctrl
-320 key down right
-321 key up right
-360 key down tab
-361 key up tab
-380 key down tab
-381 key up tab
-420 close
+150 close
+)";
+
+// The game started again on the save the race left: the main menu's high scores, the lap times
+// (one track on, to canyon) and back, the race times (one track on), and back to the main menu.
+const char kSecondStart[] = R"(#: repeat
+#: expect no log did not load
+#: expect frame 100 lit
+#: expect frame 200 lit
+#: expect frame last lit
+10 mouse down 320 240
+11 mouse up 320 240
+20 key down ctrl
+21 key up ctrl
+60 key down down
+61 key up down
+62 key down down
+63 key up down
+70 key down ctrl
+71 key up ctrl
+90 key down ctrl
+91 key up ctrl
+110 key down right
+111 key up right
+140 key down tab
+141 key up tab
+160 key down down
+161 key up down
+170 key down ctrl
+171 key up ctrl
+190 key down right
+191 key up right
+220 key down tab
+221 key up tab
+240 key down tab
+241 key up tab
+270 close
 )";
 
 // Racer 0's finish time and best lap from the result line (position, finish, best lap, ...).
@@ -141,12 +154,15 @@ TEST(KeyPilot, RecordsTheQuickRaceWalk) {
     std::string finish, lap;
     ASSERT_TRUE(racerTimes(line, &finish, &lap)) << run.output;
 
+    const std::string records =
+        "#: check race-records BRD.sav pack=1 track=1 name=ADA lap=" + lap + " race=" + finish;
     const std::string walk =
         "# A quick race driven by keys on a first start: the splashes, the first profile (ADA), the\n"
         "# quick race with its car, track (canyon) and difficulty each stepped on, the race driven\n"
-        "# to the finish, the results, the main menu, and its high scores: the lap times and the\n"
-        "# race times of canyon, which hold the race's best lap and race time. Run twice on the\n"
-        "# same save: the same output and last frame.\n"
+        "# to the finish, the results and the main menu; the save then holds the race's best lap and\n"
+        "# race time as canyon's records. A second start shows them in the high scores: the lap times\n"
+        "# and the race times of canyon. Each start runs twice on the same save, with the same output\n"
+        "# and last frame. The race's frames are not kept (thousands of them).\n"
         "# Written by the key pilot (tests/data/KeyPilot.h) with\n"
         "#   BOLTRUN_RECORD_WALK=tests/data/walks/quickrace.walk build/bin/tessera_tests "
         "--gtest_filter='KeyPilot.*'\n"
@@ -155,15 +171,14 @@ TEST(KeyPilot, RecordsTheQuickRaceWalk) {
         "; record it anew rather than edit it.\n"
         "#: step 40\n"
         "#: repeat\n"
+        "#: capture off\n"
         "#: expect output " +
         line +
         "\n"
         "#: expect no log does not exist yet\n"
         "#: expect no log did not load\n"
-        "#: expect frame last lit\n"
-        "#: check current-profile BRD.sav ADA\n"
-        "#: check race-records BRD.sav pack=1 track=1 name=ADA lap=" +
-        lap + " race=" + finish + "\n" + run.script;
+        "#: check current-profile BRD.sav ADA\n" +
+        records + "\n" + run.script + "#: start\n" + records + "\n" + kSecondStart;
     std::string error;
     ASSERT_TRUE(tsc_tools::writeHostFile(path, tsc_tools::Bytes(walk.begin(), walk.end()), &error)) << error;
 
