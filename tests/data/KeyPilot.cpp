@@ -35,14 +35,16 @@ namespace fs = std::filesystem;
 const TScFixed kOne = TScFixed::fromRaw(TSC_FIXED_ONE);
 // Computer drivers of the highest skill take corners up to half as fast again as a node says.
 constexpr double kCornerAllowance = 1.5;
-// Beyond this angle to the aim (radians) the car coasts instead of accelerating.
-constexpr double kCoastAngle = 0.9;
+// As the computer drivers drive: full throttle while the aim lies within this misalignment
+// (1 - the cosine of its angle) or below the speed (units a second), the brake beyond twice it.
+constexpr double kDirectionTolerance = 0.15;
+constexpr double kMinBrakeSpeed = 4.0;
 // The aim moves on to the next path node this close to the one approached (world units).
 constexpr double kLookAhead = 6.0;
-// A car this slow (units a second) for this many frames is stuck; it backs off for as many.
-constexpr double kStuckSpeed = 1.0;
-constexpr int32_t kStuckFrames = 50;
-constexpr int32_t kBackOffFrames = 30;
+// A car that passes no path node for this many frames is stuck (against a wall, say); it backs
+// off for as many frames as given, with the wheels the other way.
+constexpr int32_t kStuckFrames = 150;
+constexpr int32_t kBackOffFrames = 40;
 // A car further than this from where it was a frame before has been put back on the track.
 constexpr double kRespawnJump = 20.0;
 
@@ -100,7 +102,8 @@ private:
     AiPath m_path{kOne, kOne, nullptr};
     bool m_anchored = false;
     double m_last[3] = {};
-    int32_t m_slowFrames = 0;
+    const PathNode* m_approached = nullptr;
+    int32_t m_approachedSince = 0;
     int32_t m_backOff = 0;
 };
 
@@ -193,11 +196,13 @@ void PilotPlatform::steer(Car& car, const TrackData& track) {
     wanted = std::fmax(-most, std::fmin(most, wanted));
     const double speed = std::sqrt(real(car.getVelocity().lengthSquared()));
 
-    // Stuck against something: back off with the wheels the other way.
-    m_slowFrames = speed < kStuckSpeed ? m_slowFrames + 1 : 0;
-    if (m_slowFrames > kStuckFrames && !m_backOff) {
+    if (m_path.getNode(0) != m_approached) {
+        m_approached = m_path.getNode(0);
+        m_approachedSince = frames();
+    }
+    if (frames() - m_approachedSince > kStuckFrames) {
         m_backOff = kBackOffFrames;
-        m_slowFrames = 0;
+        m_approachedSince = frames() + kBackOffFrames;
     }
     if (m_backOff) {
         --m_backOff;
@@ -217,9 +222,11 @@ void PilotPlatform::steer(Car& car, const TrackData& track) {
     const PathNode* node = m_path.getNode(0);
     const double limit =
         node->speed.raw() >= TrackData::kNoSpeedLimit ? 1e9 : real(node->speed) * kCornerAllowance;
-    const bool brake = speed > limit;
+    const double misalignment = 1 - std::cos(off);
+    const bool accelerate = speed <= limit && (misalignment < kDirectionTolerance || speed < kMinBrakeSpeed);
+    const bool brake = !accelerate && (speed > limit || misalignment > 2 * kDirectionTolerance);
     hold(KEY_BRAKE, brake);
-    hold(KEY_ACCELERATE, !brake && off < kCoastAngle);
+    hold(KEY_ACCELERATE, accelerate);
 }
 
 void PilotPlatform::finish() {
