@@ -127,6 +127,10 @@ bool WalkParser::parseStart(size_t first, size_t end, WalkStart* start) {
         if (directive(lines[i], &text) && !parseDirective(static_cast<int32_t>(i + 1), text, start))
             return false;
     }
+    for (const WalkExpectation& e : start->expectations) {
+        if (e.kind == WalkExpectation::FRAME_LIT && !start->capture)
+            return fail(e.line, "\"expect frame\" in a start that captures no frames");
+    }
     return parseScript(first, end, start);
 }
 
@@ -150,6 +154,10 @@ bool WalkParser::parseDirective(int32_t line, const std::string& text, WalkStart
     if (word == "repeat") {
         start->repeat = true;
         return rest.empty() || fail(line, "\"repeat\" takes nothing after it");
+    }
+    if (word == "capture") {
+        start->capture = false;
+        return rest == "off" || fail(line, "\"capture\" takes only \"off\"");
     }
     if (word == "before" || word == "check") {
         std::string argument;
@@ -369,8 +377,10 @@ Run WalkRunner::runOnce(const WalkStart& start, const std::string& folder) {
                           " XDG_RUNTIME_DIR=" + shellQuoted(home) + " " + shellQuoted(place.program) +
                           " --headless --step " + std::to_string(start.stepMs) + " --frames " +
                           std::to_string(start.closeFrame + kFramesPastClose) + " --script " +
-                          shellQuoted(folder + "/script.txt") + " --capture " + shellQuoted(run.frames) +
-                          " --audio " + shellQuoted("wav:" + folder + "/sound.wav");
+                          shellQuoted(folder + "/script.txt") + " --audio " +
+                          shellQuoted("wav:" + folder + "/sound.wav");
+    if (start.capture)
+        command += " --capture " + shellQuoted(run.frames);
     if (!place.data.empty())
         command += " --data " + shellQuoted(place.data);
     const Result result = shell(command);

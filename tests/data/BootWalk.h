@@ -15,6 +15,8 @@
 //                              before the close, which then stands only as a limit
 //   #: repeat                  runs the start twice from the same per-user folder; both runs must
 //                              print the same output and end on the same frame
+//   #: capture off             captures no frames (a long race would fill the disk with them);
+//                              such a start expects no frame
 //   #: before ACTION ARGUMENT  a named action of WalkHooks.cpp on the per-user folder first
 //   #: check CHECK ARGUMENT    a named check of WalkHooks.cpp after the start
 //   #: expect output TEXT      the output holds TEXT (also: expect no output TEXT)
@@ -53,6 +55,7 @@ struct WalkStart {
     int32_t line = 0;  // of its first line
     int32_t stepMs = 16;
     bool repeat = false;
+    bool capture = true;
     // The walk's text with every line that is not this start's blanked, so that the script's line
     // numbers are the walk's.
     std::string script;

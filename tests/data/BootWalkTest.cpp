@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Demo, BootWalk, testing::ValuesIn(findWalks(kWalks)),
 
 TEST(parseWalk, SplitsStartsAndKeepsTheWalksLineNumbers) {
     const Walk walk = parsed(
-        "#: step 40\n#: expect log hello\n5 key down up\n9 close\n"
+        "#: step 40\n#: expect log hello\n#: capture off\n5 key down up\n9 close\n"
         "#: start\n#: repeat\n#: quits 2\n#: before sound-off BRD.sav\n#: expect frame last black\n#: expect "
         "no sound "
         "output\n"
@@ -94,9 +94,11 @@ TEST(parseWalk, SplitsStartsAndKeepsTheWalksLineNumbers) {
     EXPECT_EQ(first.expectations[0].kind, WalkExpectation::LOG);
     EXPECT_EQ(first.expectations[0].text, "hello");
     const WalkStart& second = walk.starts[1];
-    EXPECT_EQ(second.line, 6);
+    EXPECT_EQ(second.line, 7);
     EXPECT_EQ(second.stepMs, 16);
     EXPECT_TRUE(second.repeat);
+    EXPECT_FALSE(first.capture);
+    EXPECT_TRUE(second.capture);
     EXPECT_EQ(second.closeFrame, 3);
     EXPECT_EQ(first.quitFrame, 0);
     EXPECT_EQ(second.quitFrame, 2);
@@ -108,10 +110,10 @@ TEST(parseWalk, SplitsStartsAndKeepsTheWalksLineNumbers) {
     EXPECT_EQ(second.expectations[1].kind, WalkExpectation::SOUND_OUTPUT);
     EXPECT_TRUE(second.expectations[1].negated);
     EXPECT_EQ(second.expectations[2].kind, WalkExpectation::CHECK);
-    EXPECT_EQ(second.expectations[2].line, 11);
+    EXPECT_EQ(second.expectations[2].line, 12);
     // The second start's script holds its own lines where the walk has them, the first's blanked.
     EXPECT_EQ(second.script,
-              "\n\n\n\n\n#: repeat\n#: quits 2\n#: before sound-off BRD.sav\n#: expect frame last black\n"
+              "\n\n\n\n\n\n#: repeat\n#: quits 2\n#: before sound-off BRD.sav\n#: expect frame last black\n"
               "#: expect no sound output\n#: check save-reads BRD.sav\n3 close\n");
 }
 
@@ -141,6 +143,9 @@ TEST(parseWalk, RefusesMalformedWalksNamingTheLine) {
         {"#: expect frame last grey\n5 close\n", "\"expect frame\" wants a frame from 1"},
         {"#: expect no frame 3 lit\n5 close\n", "unknown expectation \"no frame 3 lit\""},
         {"#: expect silence\n5 close\n", "t.walk:1: unknown expectation \"silence\""},
+        {"#: capture some\n5 close\n", "t.walk:1: \"capture\" takes only \"off\""},
+        {"#: capture off\n#: expect frame last lit\n5 close\n",
+         "t.walk:2: \"expect frame\" in a start that captures no frames"},
     };
     for (const Case& c : cases) {
         Walk walk;
@@ -219,6 +224,11 @@ TEST_F(BootWalkTest, RunWalkReportsStartsThatGoWrong) {
          "start 2: it did not stop in order at its close on frame 7"},
         {"#: repeat\n5 close\n", "echo 'boltrun: stopped after 5 frames'; echo $$",
          "start 1: the second run prints other output"},
+        // Frames are captured unless the start says otherwise.
+        {"#: expect no output --capture\n5 close\n", "echo \"$@\"; echo 'boltrun: stopped after 5 frames'",
+         "start 1: t.walk:1: expected no output \"--capture\""},
+        {"#: capture off\n#: expect no output --capture\n5 close\n",
+         "echo \"$@\"; echo 'boltrun: stopped after 5 frames'", nullptr},
     };
     const std::string program = dir + "/stand-in.sh";
     for (const Case& c : cases) {
