@@ -120,6 +120,8 @@ protected:
         if (graph)
             graph->setSession(nullptr);
         car_test::CarTest::TearDown();
+        // As in the game, the session left the graph before the cars went: they no longer call it.
+        session.receivers.clear();
     }
     RemoteController* remote() const { return cars[1]->getDriver()->getRemoteController(); }
     void deliver(const Bytes& bytes) {
@@ -166,6 +168,22 @@ TEST_F(RemoteCarTest, AutopilotAndAReplacedDriverTakeTheRemoteCarOffTheSession) 
     ASSERT_EQ(session.receivers.size(), 1u);
     cars[1]->setRacerIndex(1);
     EXPECT_TRUE(session.receivers.empty());
+}
+
+TEST_F(RemoteCarTest, ARemoteCarOutlivingItsSessionDoesNotCallIt) {
+    raceTwo(true);
+    ASSERT_FALSE(HasFatalFailure());
+    cars[1]->switchToAutopilot();
+    CarSession other;
+    graph->setSession(&other);
+    cars[1]->setRacerIndex(1);
+    cars[1]->resetForRace();
+    ASSERT_EQ(other.receivers.size(), 1u);
+    // As the application closes mid-race: networking stops (the session leaves the graph and is
+    // deleted) before the level and its cars go, so the car must not call it any more.
+    graph->setSession(nullptr);
+    cars[1]->setRacerIndex(1);  // deletes the remote controller
+    EXPECT_EQ(other.receivers.size(), 1u);
 }
 
 TEST_F(RemoteCarTest, ARemoteCarNeverCollidesWithCheckpointsALocalCarDoes) {
