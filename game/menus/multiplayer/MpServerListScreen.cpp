@@ -53,6 +53,7 @@ void MpServerListScreen::enter() {
         race->resetRace();
         race->clearServerList();
     }
+    printLobbyLine("servers");
 }
 
 void MpServerListScreen::leave() {
