@@ -73,6 +73,12 @@ await() {
     i=$((i + 1)); [ $i -lt $(($4 * 10)) ] || return 1; sleep 0.1
   done
 }
+# Whatever ends the rig (a time-out included) ends the copies it started.
+cleanup() {
+  for p in ${host:-} ${client:-} ${intruder:-}; do kill -KILL "$p" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
 mkfifo "$dir/go" "$dir/go-intruder"
 child "$dir/go" "$dir/host.out" env XDG_DATA_HOME="$dir/host" XDG_RUNTIME_DIR="$dir/host" \
   "$exe" --headless --frames 100000 --script "$dir/host.txt"
