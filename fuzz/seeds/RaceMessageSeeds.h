@@ -1,6 +1,7 @@
 #pragma once
 // Seeds of the race message target (fuzz/race_message.cpp): one message of every kind as a peer
-// writes it, each passed back through the receivers' check before it is used.
+// writes it, each passed back through the receivers' check before it is used; and for each role
+// and protocol state the target's selector byte followed by all of them, a length byte each.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,12 +53,25 @@ void writeRaceMessageSeeds(Put put) {
 
     const RaceMessage* all[] = {&leave, &sync,  &setup, &car,       &ready,      &start, &state,
                                 &lap,   &packs, &track, &keepAlive, &checkpoint, &quit};
+    std::vector<uint8_t> datagrams;
+    bool allValid = true;
     for (const RaceMessage* m : all) {
         uint8_t buffer[MultiplayerSession::SEND_BUFFER_SIZE];
         const int32_t n = m->write(buffer, sizeof buffer);
+        const bool valid = n > 0 && checkRaceMessage(buffer, n) == m->getKind();
         const std::string name = "race_message/kind_" + std::to_string(m->getKind());
-        put(name, std::vector<uint8_t>(buffer, buffer + (n > 0 ? n : 0)),
-            n > 0 && checkRaceMessage(buffer, n) == m->getKind());
+        put(name, std::vector<uint8_t>(buffer, buffer + (n > 0 ? n : 0)), valid);
+        allValid = allValid && valid;
+        datagrams.push_back(static_cast<uint8_t>(n > 0 ? n : 0));
+        datagrams.insert(datagrams.end(), buffer, buffer + (n > 0 ? n : 0));
+    }
+    // Seven protocol states, as a client (0-6) and as the host (0x80-0x86).
+    for (const uint8_t role : {0x00, 0x80}) {
+        for (uint8_t state = 0; state < 7; ++state) {
+            std::vector<uint8_t> seed(1, static_cast<uint8_t>(role | state));
+            seed.insert(seed.end(), datagrams.begin(), datagrams.end());
+            put("race_message/race_" + std::to_string(role | state), seed, allValid);
+        }
     }
 }
 

@@ -69,6 +69,7 @@ void MpLobbyScreen::enter() {
     m_shownPackId = -1;
     m_shownTrack = -1;
     m_entryTime = TScCore::getTick();
+    printLobbyLine(m_host ? "host" : "client");
 }
 
 void MpLobbyScreen::leave() {

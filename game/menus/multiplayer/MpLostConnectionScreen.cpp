@@ -19,6 +19,7 @@ void MpLostConnectionScreen::enter() {
     GameData* data = getGameData();
     loadLayout(data ? data->getResourceStack()->getString("menu.multiplayer.lostconn") : nullptr);
     MenuScreen::enter();
+    printLobbyLine("lost");
 }
 
 void MpLostConnectionScreen::leave() {

@@ -1,5 +1,6 @@
 #include "game/menus/multiplayer/MpScreenSupport.h"
 
+#include <cstdio>
 #include <string>
 
 #include "engine/core/math/TScFixed.h"
@@ -57,6 +58,11 @@ void leaveLobby(const MenuScreen& screen, int32_t state) {
 void startSessionHostIfDue(TSeGraph* graph) {
     if (MultiplayerSession* session = graph ? static_cast<MultiplayerSession*>(graph->getSession()) : nullptr)
         session->startHostIfDue();
+}
+
+void printLobbyLine(const char* where) {
+    std::printf("lobby %s\n", where);
+    std::fflush(stdout);
 }
 
 // --- ActivityDot -------------------------------------------------------------------------------

@@ -18,6 +18,10 @@ MultiplayerRace* multiplayerRaceOf(GameData* data);
 void leaveLobby(const MenuScreen& screen, int32_t state);
 // The graph's session starts hosting once its own address is known.
 void startSessionHostIfDue(TSeGraph* graph);
+// Writes "lobby <where>" on stdout as a two-device screen opens, beside the race's start and
+// result lines, so that whoever watches the console (or an end-to-end run) sees the players meet,
+// part and come back.
+void printLobbyLine(const char* where);
 
 // A dot stepping between the lowest and highest of its positions and back, one step per delay.
 class ActivityDot {

@@ -9,6 +9,7 @@
 #include "game/app/GameData.h"
 #include "game/app/data/GameResourceDatabase.h"
 #include "game/app/data/ResourceStack.h"
+#include "game/app/flow/GameApp.h"
 #include "game/app/flow/GameState.h"
 #include "game/menus/common/MenuWidgets.h"
 
@@ -49,10 +50,13 @@ void MpServerListScreen::enter() {
     if (data)
         m_bar.load(data->getResourceStack(), "mpmenu.", TScCore::getTick());
     m_selected = 0;
+    // Searching and waiting take long: the display may sleep meanwhile.
+    TScCore::setPowerMode(GameApp::kPowerSaving);
     if (MultiplayerRace* race = multiplayerRaceOf(data)) {
         race->resetRace();
         race->clearServerList();
     }
+    printLobbyLine("servers");
 }
 
 void MpServerListScreen::leave() {

@@ -71,7 +71,11 @@ bool RemoteController::attach() {
 void RemoteController::detach() {
     if (!m_session)
         return;
-    m_session->detachReceiver(this);
+    // The application stops networking before it deletes the level: a session the graph no longer
+    // holds is gone and must not be called.
+    const TSeGraph* graph = m_car->getGraph();
+    if (graph && graph->getSession() == m_session)
+        m_session->detachReceiver(this);
     m_session = nullptr;
 }
 

@@ -37,7 +37,8 @@ public:
 
     // Registers with the graph's session on the car's network channel; false without a session.
     bool attach();
-    // Leaves the session when registered.
+    // Leaves the session when registered and the graph still holds it (a session taken out of the
+    // graph may be deleted already).
     void detach();
     bool isAttached() const { return m_session != nullptr; }
 

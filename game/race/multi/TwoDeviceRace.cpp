@@ -1,6 +1,7 @@
 #include "game/race/multi/TwoDeviceRace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -23,6 +24,7 @@
 #include "game/race/car/Car.h"
 #include "game/race/multi/RaceMessage.h"
 #include "game/race/nodes/StartLightNode.h"
+#include "game/race/screen/RaceResultLine.h"
 #include "game/race/track/TrackData.h"
 
 TwoDeviceRace* TwoDeviceRace::create(int32_t racers, int32_t laps, TSeGraph* graph, bool host) {
@@ -352,7 +354,31 @@ void TwoDeviceRace::sendStartTime() {
     message.startTime = tscAdd32(getGraph()->getTime(), kStartDelayMs);
     send(message);
     if (StartLightNode* light = getTrackData() ? getTrackData()->getStartLight() : nullptr)
-        light->arm(message.startTime);
+        armStartLight(light, message.startTime);
+}
+
+void TwoDeviceRace::armStartLight(StartLightNode* light, int32_t startTime) {
+    light->arm(startTime);
+    char line[160];
+    formatRaceStartLine(*this, startTime, line, sizeof line);
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+    const Car* peer = getTrackData()->getCar(1);
+    m_peerStartKnown = peer != nullptr;
+    if (peer)
+        m_peerStart = peer->getPosition();
+}
+
+bool TwoDeviceRace::end() {
+    const Car* peer = getTrackData() ? getTrackData()->getCar(1) : nullptr;
+    if (m_peerStartKnown && peer) {
+        m_peerStartKnown = false;
+        const TScVector3 moved = peer->getPosition() - m_peerStart;
+        const double x = moved.x.toFloat(), y = moved.y.toFloat(), z = moved.z.toFloat();
+        std::printf("race peer moved=%d\n", static_cast<int32_t>(std::sqrt(x * x + y * y + z * z)));
+        std::fflush(stdout);
+    }
+    return false;
 }
 
 bool TwoDeviceRace::isRaceOver() const {
@@ -535,7 +561,7 @@ void TwoDeviceRace::onPacket(const uint8_t* data, int32_t length) {
             StartTimeMessage start;
             StartLightNode* light = getTrackData() ? getTrackData()->getStartLight() : nullptr;
             if (isRacing() && light && start.read(data, length))
-                light->arm(start.startTime);
+                armStartLight(light, start.startTime);
             return;
         }
         case RACE_MSG_LAP:

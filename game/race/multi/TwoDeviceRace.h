@@ -18,11 +18,13 @@
 #include <cstdint>
 
 #include "engine/core/containers/TScDynamicArray.h"
+#include "engine/core/math/TScVector.h"
 #include "engine/net/sockets/TScCommListener.h"
 #include "game/app/flow/MultiplayerSession.h"
 #include "game/app/flow/RaceRules.h"
 
 class RaceMessage;
+class StartLightNode;
 class TScInetAddress;
 class TScMutex;
 
@@ -90,8 +92,9 @@ public:
     // The race screen starts the race: the start handshake, or, without a connection, the race
     // ends at once.
     void start() override;
-    // Nothing: the player-won flag stays unset.
-    bool end() override { return false; }
+    // Writes how far the peer's car moved since the start time was set (see armStartLight); the
+    // player-won flag stays unset.
+    bool end() override;
     // Per frame: search retries, a due disconnect, then the clock sync or the keep-alive.
     void update() override;
     void setCheckpoint(int32_t racer, int32_t checkpoint) override;
@@ -144,6 +147,8 @@ private:
     void notifyRaceScreen(int32_t notice);
     void sendPackList();
     void sendStartTime();
+    // Arms the start light and writes the start line on stdout; the peer's car is where it spawned.
+    void armStartLight(StartLightNode* light, int32_t startTime);
     void checkBothChosen();
     void requestState(int32_t state);
     // Delivery type 1 for the clock sync and keep-alive, 0 otherwise.
@@ -197,4 +202,7 @@ private:
     bool m_searching = false;
     bool m_searchStarted = false;
     int32_t m_searchStart = 0;
+    // The peer's car when the start time was set, for the line end() writes.
+    bool m_peerStartKnown = false;
+    TScVector3 m_peerStart;
 };

@@ -11,3 +11,9 @@ class RaceRules;
 // Writes the line (with its newline) into `out`, cut to `size`; returns the whole line's length
 // without the terminator, also when it was cut.
 int32_t formatRaceResultLine(const RaceRules& race, char* out, int32_t size);
+
+// The line a race leaves when its start time is set, in simulation ms, so that two devices can be
+// seen to start together, e.g.
+//   race start type=3 track=canyon time=18240
+// Written and returned like the result line.
+int32_t formatRaceStartLine(const RaceRules& race, int32_t startTime, char* out, int32_t size);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/shell/TScContext.h"
 #include "engine/core/shell/TScCore.h"
+#include "game/app/flow/GameApp.h"
 #include "game/app/flow/GameState.h"
 #include "game/menus/multiplayer/MpConnectingScreen.h"
 #include "game/menus/multiplayer/MpLobbyScreen.h"
@@ -154,6 +156,15 @@ TEST_F(LobbyScreensTest, TheServerListCutsAndUpperCasesTheHostName) {
     EXPECT_EQ(race->lobby, (Calls{"reset", "clear servers"}));
     list->update();
     EXPECT_STREQ(labelText("hostname"), "FIRST-");
+}
+
+TEST_F(LobbyScreensTest, EnteringTheServerListLetsTheDisplaySleep) {
+    startLobby();
+    useLobbyRace(false);
+    TScCore::setPowerMode(GameApp::kPowerOn);
+    ASSERT_FALSE(TScCore::getContext()->powerSaving);
+    enter(MpServerListScreen::create(&device, graph));
+    EXPECT_TRUE(TScCore::getContext()->powerSaving);
 }
 
 TEST_F(LobbyScreensTest, TheServerListPicksJoinsAndHosts) {

@@ -9,10 +9,12 @@
 
 #include "engine/core/shell/TScCore.h"
 #include "engine/net/packets/TScMessagePacket.h"
+#include "engine/physics/colliders/TSeCollisionManager.h"
 #include "game/app/flow/MultiplayerSession.h"
 #include "game/app/flow/RaceRules.h"
 #include "game/race/car/RemoteController.h"
 #include "game/race/multi/RaceMessage.h"
+#include "game/race/nodes/TrackSegmentNode.h"
 #include "tests/game/race/car/CarTestSupport.h"
 
 namespace {
@@ -120,6 +122,8 @@ protected:
         if (graph)
             graph->setSession(nullptr);
         car_test::CarTest::TearDown();
+        // As in the game, the session left the graph before the cars went: they no longer call it.
+        session.receivers.clear();
     }
     RemoteController* remote() const { return cars[1]->getDriver()->getRemoteController(); }
     void deliver(const Bytes& bytes) {
@@ -166,6 +170,77 @@ TEST_F(RemoteCarTest, AutopilotAndAReplacedDriverTakeTheRemoteCarOffTheSession) 
     ASSERT_EQ(session.receivers.size(), 1u);
     cars[1]->setRacerIndex(1);
     EXPECT_TRUE(session.receivers.empty());
+}
+
+TEST_F(RemoteCarTest, ARemoteCarOutlivingItsSessionDoesNotCallIt) {
+    raceTwo(true);
+    ASSERT_FALSE(HasFatalFailure());
+    cars[1]->switchToAutopilot();
+    CarSession other;
+    graph->setSession(&other);
+    cars[1]->setRacerIndex(1);
+    cars[1]->resetForRace();
+    ASSERT_EQ(other.receivers.size(), 1u);
+    // As the application closes mid-race: networking stops (the session leaves the graph and is
+    // deleted) before the level and its cars go, so the car must not call it any more.
+    graph->setSession(nullptr);
+    cars[1]->setRacerIndex(1);  // deletes the remote controller
+    EXPECT_EQ(other.receivers.size(), 1u);
+}
+
+// The collision manager's pairing calls, recorded: which track segments a car is tested against.
+class PairingRecorder : public TSeCollisionManager {
+public:
+    int32_t pairWithSubtree(TSeGraphGroup* /*node*/, TSeGraphGroup* other, int32_t flag) override {
+        paired.push_back(other);
+        return flag;
+    }
+    std::vector<const TSeGraphGroup*> paired;
+};
+
+TEST_F(RemoteCarTest, TheRemoteCarMeetsItsSegmentAndOnlyTheLinkedNeighboursOnItsSide) {
+    raceTwo(true);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(trackData->getSegmentCount(), 2);
+    TrackSegmentNode* own = trackData->getSegment(0);
+    TrackSegmentNode* other = trackData->getSegment(1);
+    own->setCentre(v3(0, 0, 0));
+    other->setCentre(v3(64, 0, 0));
+    PairingRecorder recorder;
+    graph->setCollisionManager(&recorder);
+    using Paired = std::vector<const TSeGraphGroup*>;
+    struct Case {
+        const char* name;
+        int32_t carSegment;
+        int32_t forward, backward;  // own segment's first forward and second backward link
+        float carX;
+        Paired paired;
+    };
+    const Case cases[] = {
+        {"ahead, towards a forward link", 0, 1, -1, 10, {own, other}},
+        {"behind, away from it", 0, 1, -1, -10, {own}},
+        {"towards a backward link", 0, -1, 1, 10, {own, other}},
+        {"abreast of it", 0, 1, 1, 0, {own}},
+        {"a link beyond the segments", 0, 2, 2, 10, {own}},
+        {"on the other segment, unlinked", 1, 1, 1, 10, {other}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (TrackSegmentNode* segment : {own, other}) {
+            for (int32_t n = 0; n < TrackSegmentNode::kLinks; ++n) {
+                segment->setForwardLink(n, -1);
+                segment->setBackwardLink(n, -1);
+            }
+        }
+        own->setForwardLink(0, c.forward);
+        own->setBackwardLink(1, c.backward);
+        cars[1]->respawn(v3(c.carX, 0.7, 5), v3(c.carX + 1, 0.7, 5));
+        cars[1]->setTrackSegment(c.carSegment);
+        recorder.paired.clear();
+        remote()->collideWithTrack();
+        EXPECT_EQ(recorder.paired, c.paired);
+    }
+    graph->setCollisionManager(collisions.get());
 }
 
 TEST_F(RemoteCarTest, ARemoteCarNeverCollidesWithCheckpointsALocalCarDoes) {
