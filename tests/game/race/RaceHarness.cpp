@@ -62,7 +62,7 @@ uint32_t platformKeyOf(uint32_t engineKey) {
 // the game passes through inside one frame is never seen between frames.
 class RaceHarness::Platform : public TScHeadlessPlatform, public TScAppStateListener {
 public:
-    Platform() : TScHeadlessPlatform(kStepMs) {}
+    explicit Platform(int32_t stepMs) : TScHeadlessPlatform(stepMs) {}
 
     void postMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
         post(TScMessage{nullptr, message, wParam, lParam});
@@ -83,7 +83,7 @@ public:
     std::vector<int32_t> statesEntered;
 };
 
-RaceHarness::RaceHarness() = default;
+RaceHarness::RaceHarness(int32_t stepMs) : m_stepMs(stepMs) {}
 
 RaceHarness::~RaceHarness() {
     stop();
@@ -104,7 +104,7 @@ bool RaceHarness::start() {
     m_userFolder = made;
     g_userFolder = m_userFolder + "/user";
     tscWinceResetState();
-    m_platform = new Platform();
+    m_platform = new Platform(m_stepMs);
     m_platform->setAudioOutput("null");
     tscSetPlatform(m_platform);
     tscWinceSetDataRoot(TESSERA_BINARY_DIR "/bin");

@@ -28,10 +28,12 @@ class TrackData;
 
 class RaceHarness {
 public:
-    // Milliseconds the clock advances per frame.
+    // Milliseconds the clock advances per frame: one simulation step, as the game's own
+    // deterministic runs. A multiple of it runs that many steps a frame, so a long race takes
+    // fewer (rendered) frames; it repeats exactly all the same.
     static constexpr int32_t kStepMs = 40;
 
-    RaceHarness();
+    explicit RaceHarness(int32_t stepMs = kStepMs);
     // Stops the game in order and removes the scratch folder.
     ~RaceHarness();
     RaceHarness(const RaceHarness&) = delete;
@@ -100,6 +102,7 @@ private:
     void postKey(uint32_t message, uint32_t engineKey);
     void stop();
 
+    const int32_t m_stepMs;
     Platform* m_platform = nullptr;
     std::string m_userFolder;
     std::string m_failure;
