@@ -21,6 +21,7 @@
 #include "game/race/rules/RaceRules.h"
 #include "game/race/screen/RaceHud.h"
 #include "game/race/screen/RaceScreenImpl.h"
+#include "tests/engine/graphics/TScMesaTestSupport.h"
 #include "tests/game/race/RaceHarness.h"
 
 namespace {
@@ -31,6 +32,8 @@ constexpr int32_t kLoadingFrames = 200;
 constexpr int32_t kDemoStepMs = 3 * RaceHarness::kStepMs;
 // Three laps of a demo track take under 120 s of race time.
 constexpr int32_t kDemoRaceFrames = 120000 / kDemoStepMs;
+// The demo's end delay is 5 s.
+constexpr int32_t kEndDelayFrames = 8000 / kDemoStepMs;
 
 double distance(const TScVector3& a, const TScVector3& b) {
     const double dx = (a.x - b.x).raw() / 65536.0;
@@ -166,19 +169,33 @@ DemoRun runDemoRace(const char* track) {
     const int32_t first = game.frames();
     while (!race->isRaceOver() && game.frames() - first < kDemoRaceFrames) game.runFrames(1);
     EXPECT_TRUE(race->isRaceOver()) << track << ": no end after " << kDemoRaceFrames << " frames";
-    // Frames are read back only from here on: the last one is what the demo ends on.
+    // Frames are read back only from here on. The last one of the race screen is what the demo
+    // ends on; the state change blanks the screen after it.
     game.setCapturing(true);
-    // The end delay (5 s).
-    EXPECT_TRUE(game.runUntilState(STATE_DEMO_END, 8000 / kDemoStepMs)) << track;
+    bool ended = false;
+    for (int32_t i = 0; i < kEndDelayFrames && !ended; ++i) {
+        ended = game.runUntilState(STATE_DEMO_END, 1);
+        if (game.raceScreen())
+            run.lastFrame = game.lastFrame();
+    }
+    EXPECT_TRUE(ended) << track;
     run.line = game.resultLine();
-    run.lastFrame = game.lastFrame();
-    EXPECT_TRUE(game.writeFrame((std::string("race-") + track + "-end").c_str()));
+    const std::string name = std::string("race-") + track + "-end";
+    EXPECT_TRUE(
+        tscWriteTestArtifact(name.c_str(), run.lastFrame.data(), game.frameWidth(), game.frameHeight()));
     run.laps = race->getLapCount();
     for (uint32_t r = 0; r < race->getRacerCount(); ++r) {
         const RacerRecord& record = race->getRacer(static_cast<int32_t>(r));
         run.stamps.emplace_back(record.lapStamps, record.lapStamps + record.lapStampCount);
     }
     return run;
+}
+
+// The share of the frame's pixels that are not black.
+double litShare(const std::vector<uint32_t>& frame) {
+    size_t lit = 0;
+    for (uint32_t pixel : frame) lit += (pixel & 0xFFFFFFu) != 0 ? 1 : 0;
+    return frame.empty() ? 0.0 : static_cast<double>(lit) / static_cast<double>(frame.size());
 }
 
 class RaceHarnessDemoRace : public ::testing::TestWithParam<const char*> {};
@@ -234,7 +251,7 @@ TEST_P(RaceHarnessDemoRace, RunsFromLoadingToItsEndTheSameTwice) {
 
     const DemoRun again = runDemoRace(track);
     EXPECT_EQ(again.line, run.line);
-    EXPECT_FALSE(run.lastFrame.empty());
+    EXPECT_GT(litShare(run.lastFrame), 0.9) << "the race is drawn in the last frame";
     EXPECT_TRUE(again.lastFrame == run.lastFrame) << "the second run ends on another frame";
 }
 
