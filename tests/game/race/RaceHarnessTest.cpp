@@ -46,20 +46,23 @@ TSeGraph* graphOf(const RaceHarness& game) {
     return game.app() ? game.app()->getGraph() : nullptr;
 }
 
-// The chase camera hangs back and above the car by its settings (6 and 2): within this of it.
+// The chase camera hangs back and above the car (6 behind, 3.5 up); the cockpit camera sits in it.
 constexpr double kChaseReach = 15.0;
+constexpr double kCockpitReach = 3.0;
 
-// Where the active camera is, and that it is racer 0's chase camera.
-::testing::AssertionResult chaseCameraNearCar(const RaceHarness& game) {
+// That the active camera is racer 0's chase or cockpit camera, and near the car.
+::testing::AssertionResult cameraNearCar(const RaceHarness& game, bool chase) {
     TSeGraph* graph = graphOf(game);
     Car* car = game.car(0);
     if (!graph || !car)
         return ::testing::AssertionFailure() << "no race";
     const TSeGraphCamera* camera = graph->getActiveCamera();
-    if (!camera || graph->getActiveCameraIndex() != car->getChaseCamera())
-        return ::testing::AssertionFailure() << "the active camera is not racer 0's chase camera";
+    const int32_t index = chase ? car->getChaseCamera() : car->getCockpitCamera();
+    if (!camera || graph->getActiveCameraIndex() != index)
+        return ::testing::AssertionFailure()
+               << "the active camera is not racer 0's " << (chase ? "chase" : "cockpit") << " camera";
     const double d = distance(camera->getWorldPosition(), car->getPosition());
-    if (d > kChaseReach)
+    if (d > (chase ? kChaseReach : kCockpitReach))
         return ::testing::AssertionFailure() << "the camera is " << d << " from the car";
     return ::testing::AssertionSuccess();
 }
@@ -75,7 +78,7 @@ TEST(RaceHarness, DemoViewFollowsRacerZero) {
     const TScVector3 start = game.car(0)->getPosition();
     for (int32_t sample = 0; sample < 6; ++sample) {
         game.runFrames(100);
-        EXPECT_TRUE(chaseCameraNearCar(game)) << "at frame " << game.frames();
+        EXPECT_TRUE(cameraNearCar(game, true)) << "at frame " << game.frames();
     }
     EXPECT_GT(distance(game.car(0)->getPosition(), start), 50.0) << "the car drove away";
     EXPECT_EQ(game.raceScreen()->getCameraMode(), RaceScreenImpl::kCameraOutside);
@@ -85,25 +88,28 @@ TEST(RaceHarness, DemoViewFollowsRacerZero) {
     EXPECT_TRUE(game.writeFrame("race-canyon-demo"));
 }
 
-TEST(RaceHarness, QuickRaceViewButtonGivesTheChaseCamera) {
+TEST(RaceHarness, QuickRaceCamerasFollowTheCar) {
     RaceHarness game;
     ASSERT_TRUE(game.startQuickRace("bolt", "harbour", 0)) << game.failure();
     ASSERT_TRUE(game.runUntilState(STATE_QUICK_RACE_RUNNING, kLoadingFrames));
     // The start light's first lamp puts the player in the car.
+    game.pressKey(TSC_KEY_A);
     game.runFrames(100);
     RaceScreenImpl* screen = game.raceScreen();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->getCameraMode(), RaceScreenImpl::kCameraInCar);
+    const TScVector3 start = game.car(0)->getPosition();
+    game.runFrames(50);
+    EXPECT_TRUE(cameraNearCar(game, false));
+    // The view button takes the player out behind the car.
     const TScRectangle& view = screen->getHud()->getViewBounds();
     game.stylusDown(view.x + view.width / 2, view.y + view.height / 2);
     game.stylusUp(view.x + view.width / 2, view.y + view.height / 2);
-    game.pressKey(TSC_KEY_A);
     game.runFrames(1);
     EXPECT_EQ(screen->getCameraMode(), RaceScreenImpl::kCameraOutside);
-    const TScVector3 start = game.car(0)->getPosition();
     for (int32_t sample = 0; sample < 3; ++sample) {
         game.runFrames(50);
-        EXPECT_TRUE(chaseCameraNearCar(game)) << "at frame " << game.frames();
+        EXPECT_TRUE(cameraNearCar(game, true)) << "at frame " << game.frames();
     }
     EXPECT_GT(distance(game.car(0)->getPosition(), start), 10.0) << "the car drove away";
     // For a person to look at: the car from behind with the head-up display.
