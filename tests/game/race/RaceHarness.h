@@ -1,10 +1,10 @@
 #pragma once
 // The whole game in this process, entered at a race's set-up rather than at boot: the game's own
-// start-up on the headless platform with a 40 ms step (the clock and the date are fixed, so a run
-// repeats exactly), the demo content of the build as its data, a scratch per-user folder, the GL
-// device headless on Mesa and the null sound output. A test sets up a race mode, which requests
-// its loading state, then runs frames, feeds keys and stylus events through the engine's input
-// path to the current screen, and reads the cars, the race mode and the result line.
+// start-up on the headless platform with a fixed step (the clock and the date are fixed, so a run
+// repeats exactly), the demo content of the build as its data, a scratch per-user folder with a
+// first profile "TESTER" selected, the GL device headless on Mesa and the null sound output. A test sets up a
+// race mode, which requests its loading state, then runs frames, feeds keys and stylus events through the
+// engine's input path to the current screen, and reads the cars, the race mode and the result line.
 //
 //     RaceHarness game;
 //     ASSERT_TRUE(game.startDemoRace("canyon")) << game.failure();
@@ -13,7 +13,8 @@
 //     game.runFrames(50);
 //
 // One harness at a time in a process (the engine's context is process-wide); a second one may
-// follow once the first is gone. Frames are the application's: one message-loop pass each.
+// follow once the first is gone. Frames are the application's: one message-loop pass each. A
+// fatal error of the game ends the test process, as it ends the game.
 
 #include <cstdint>
 #include <string>
@@ -54,8 +55,8 @@ public:
 
     // --- Frames ---------------------------------------------------------------------------------
     void runFrames(int32_t frames);
-    // Runs until the game's state is `state` (checked before each frame); false when it is not
-    // reached within `maxFrames`.
+    // Runs until the game has entered `state` since the last set-up or call (also a state it
+    // passes through within one frame); false when it has not within `maxFrames` frames.
     bool runUntilState(int32_t state, int32_t maxFrames);
     int32_t frames() const;
     // The game's state machine's state.

@@ -28,8 +28,8 @@ namespace {
 
 // Loading (at least 750 ms) and the first race frame.
 constexpr int32_t kLoadingFrames = 200;
-// Whole demo races run three simulation steps a frame: a third of the frames to draw.
-constexpr int32_t kDemoStepMs = 3 * RaceHarness::kStepMs;
+// Whole demo races run five simulation steps a frame: a fifth of the frames to draw.
+constexpr int32_t kDemoStepMs = 5 * RaceHarness::kStepMs;
 // Three laps of a demo track take under 120 s of race time.
 constexpr int32_t kDemoRaceFrames = 120000 / kDemoStepMs;
 // The demo's end delay is 5 s.
