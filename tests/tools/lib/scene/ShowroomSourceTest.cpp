@@ -9,6 +9,7 @@
 
 #include "engine/scene/nodes/TSeGraphCamera.h"
 #include "tests/engine/scene/loader/LoaderTestSupport.h"
+#include "tests/tools/lib/SourceTestSupport.h"
 #include "tools/lib/SourceDescription.h"
 #include "tools/lib/scene/ShowroomSource.h"
 
@@ -18,17 +19,13 @@ namespace {
 
 // A good description with `changes` applied (an empty value drops the key).
 std::string showroomText(const std::map<std::string, std::string>& changes = {}) {
-    std::map<std::string, std::string> keys = {
-        {"camera.distance", "5"}, {"camera.height", "2"}, {"camera.aim", "0.5"},
-        {"camera.fov", "0.8"},    {"camera.far", "60"},   {"turn.time", "8000"},
-    };
-    for (const auto& c : changes) keys[c.first] = c.second;
-    std::string text;
-    for (const auto& k : keys) {
-        if (!k.second.empty())
-            text += k.first + " = " + k.second + "\n";
-    }
-    return text;
+    return tsc_test::sourceText({{"camera.distance", "5"},
+                                 {"camera.height", "2"},
+                                 {"camera.aim", "0.5"},
+                                 {"camera.fov", "0.8"},
+                                 {"camera.far", "60"},
+                                 {"turn.time", "8000"}},
+                                changes);
 }
 
 // Loads the scene built from the description into the loader test's graph.
