@@ -19,6 +19,7 @@
 #include "tools/lib/audio/SoundSource.h"
 #include "tools/lib/scene/CarSource.h"
 #include "tools/lib/scene/LevelSource.h"
+#include "tools/lib/scene/ShowroomSource.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ const struct {
     {"music", compileMusicSource, "music score to an XM module"},
     {"car", compileCarSource, "car description to a car model graph file"},
     {"level", compileLevelSource, "level description to a level scene file"},
+    {"showroom", compileShowroomSource, "showroom description to a car-choice scene file"},
 };
 
 int usage(FILE* out) {

@@ -139,8 +139,11 @@ int32_t tscAudioThread(void* parameter) {
         uint8_t* block = out->blocks[out->nextBlock];
         out->nextBlock = (out->nextBlock + 1) % kBlocks;
         out->device->renderBlock(block, out->blockBytes);
-        out->sink->write(block, uint32_t(out->blockBytes));
+        // Queued once the mix ahead is done too: a stepped sink's caller, which waits for the
+        // block, then finds every render and stream event of this turn behind it. The blocks
+        // still queued cover the short delay.
         out->device->advance(out->blockBytes);
+        out->sink->write(block, uint32_t(out->blockBytes));
     }
     out->threadRunning.store(false);
     return 0;

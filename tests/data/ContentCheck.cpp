@@ -24,6 +24,11 @@
 #include "engine/graphics/layer2d/TScGraphicsResourceBuilder.h"
 #include "engine/graphics/layer2d/TScPrinter.h"
 #include "engine/graphics/pixels/TScSurface.h"
+#include "engine/scene/graph/TSeGraph.h"
+#include "engine/scene/graph/TSeGraphObjectType.h"
+#include "engine/scene/loader/TSeDefaultGraphLoader.h"
+#include "engine/scene/nodes/TSeGraphObject.h"
+#include "engine/scene/resources/TSeGraphResourceManager.h"
 #include "game/app/data/GameResourceDatabase.h"
 #include "game/app/data/ResourceStack.h"
 #include "game/menus/info/MenuTextFile.h"
@@ -189,6 +194,7 @@ private:
     void checkLayout(Scope& s, const std::string& where, const std::string& file, const char* widgets,
                      const std::string& layoutKey);
     void checkImageFile(const std::string& where, const std::string& file);
+    void checkSceneFile(const std::string& where, const std::string& file, const char* camera);
 
     void applyRules(ContentScope which, Scope& scope);
     void applyRule(const ContentRule& rule, const std::string& key, Scope& scope);
@@ -534,6 +540,28 @@ void Checker::checkImageFile(const std::string& where, const std::string& file) 
         report(where, "the picture " + file + " does not load");
 }
 
+void Checker::checkSceneFile(const std::string& where, const std::string& file, const char* camera) {
+    std::unique_ptr<TSeGraphResourceManager> resources(TSeGraphResourceManager::create());
+    std::unique_ptr<TSeGraph> graph(TSeGraph::create());
+    std::unique_ptr<TSeDefaultGraphLoader> loader(graph ? TSeDefaultGraphLoader::create(graph.get())
+                                                        : nullptr);
+    if (!resources || !loader) {
+        report(where, "out of memory loading the scene " + file);
+        return;
+    }
+    graph->setResourceManager(resources.get());
+    resources->setLoader(loader.get());
+    const TSeGraphObject* named = nullptr;
+    if (!resources->load(file.c_str())) {
+        const char* why = resources->getErrorText();
+        report(where, "the scene " + file + " does not load" + (why && *why ? std::string(": ") + why : ""));
+    } else if (camera && (!(named = graph->findByName(camera)) || named->getTypeId() != TSE_OBJECT_CAMERA)) {
+        report(where, "the scene " + file + " holds no camera " + camera);
+    }
+    // The graph unloads through the manager while both exist.
+    graph.reset();
+}
+
 void Checker::checkLayout(Scope& s, const std::string& where, const std::string& file, const char* widgets,
                           const std::string& layoutKey) {
     std::unique_ptr<RecordedDatabase> layout = RecordedDatabase::load(kMainLibrary, file);
@@ -667,6 +695,9 @@ void Checker::applyRule(const ContentRule& rule, const std::string& key, Scope& 
         }
         case K::IMAGE_FILE:
             checkImageFile(where, text);
+            break;
+        case K::SCENE_FILE:
+            checkSceneFile(where, text, rule.argument ? scope.stack->getString(rule.argument) : nullptr);
             break;
         case K::TEXT_FILE: {
             int32_t length = 0;

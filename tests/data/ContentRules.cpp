@@ -139,6 +139,7 @@ const std::vector<ContentRule>& contentRules() {
         {LAYOUT, "carname.position", K::VALUE, nullptr, "menu.selectcar"},
         {LAYOUT, "camera.view", K::VALUE, nullptr, "menu.selectcar"},
         {LAYOUT, "camera.name", K::VALUE, nullptr, "menu.selectcar"},
+        {LAYOUT, "camera.model", K::SCENE_FILE, "camera.name", "menu.selectcar"},
         {LAYOUT, "title.text.unlocked", K::TEXT_OF, nullptr, "menu.selectcar"},
         {LAYOUT, "dots.amount", K::RANGE, "1,64", "menu.selecttrack"},
         {LAYOUT, "dot.lit", K::IMAGE, nullptr, "menu.selecttrack"},

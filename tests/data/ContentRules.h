@@ -28,6 +28,9 @@ enum class ContentRuleKind {
     SETTINGS,    // names a settings file of the set that loads
     IMAGE_FILE,  // names a picture file of the set that loads, as the game loads pictures itself
     TEXT_FILE,   // names a text file of the set that the text screens read whole, and not empty
+    // Names a graph file of the set that loads; with an argument, it holds a camera under the name
+    // the argument's key gives.
+    SCENE_FILE,
     // A list of comma-separated items, not empty. With an argument, the items are numbers from 1
     // to the value of the argument's key, which holds them against it once it exists.
     LIST,

@@ -64,11 +64,12 @@ Bytes latin1ByIconv(const Bytes& utf8) {
 
 // Entry name -> source path of every source under data/<library>/, by the kinds' naming rule:
 // settings and texts keep their names, fonts and textures become .tga, digit fonts .pcx, sounds
-// .wav, scores .xm, car descriptions .model and level descriptions .lvl.
+// .wav, scores .xm, car descriptions .model, level descriptions .lvl and showrooms .scene.
 std::map<std::string, std::string> expectedEntries(const std::string& library) {
     const std::map<std::string, std::string> outputExtension = {
-        {"settings", ""},   {"texts", ""},    {"fonts", ".tga"},  {"digits", ".pcx"}, {"textures", ".tga"},
-        {"sounds", ".wav"}, {"music", ".xm"}, {"cars", ".model"}, {"levels", ".lvl"}};
+        {"settings", ""},     {"texts", ""},          {"fonts", ".tga"}, {"digits", ".pcx"},
+        {"textures", ".tga"}, {"sounds", ".wav"},     {"music", ".xm"},  {"cars", ".model"},
+        {"levels", ".lvl"},   {"showrooms", ".scene"}};
     std::map<std::string, std::string> entries;
     for (const auto& [kind, extension] : outputExtension) {
         const fs::path root = fs::path(kData) / library / kind;

@@ -1,5 +1,7 @@
 #include "engine/scene/resources/TSeGraphResourceManager.h"
 
+#include <algorithm>
+#include <functional>
 #include <new>
 
 #include "engine/core/text/TScString.h"
@@ -303,14 +305,6 @@ void TSeGraphResourceManager::runPostLoad(TSeGraphGroup* node) {
 
 namespace {
 
-struct BufferTraits {
-    static uint32_t hashOf(const TScVertexBuffer* b) {
-        const uintptr_t bits = reinterpret_cast<uintptr_t>(b);
-        return static_cast<uint32_t>(bits >> 4) ^ static_cast<uint32_t>(static_cast<uint64_t>(bits) >> 36);
-    }
-    static bool equals(const TScVertexBuffer* a, const TScVertexBuffer* b) { return a == b; }
-};
-
 // Calls f (vertex buffer) for every sub-mesh of the graph's meshes that draws with a reflection map.
 template <class F>
 void forEachReflectionMappedBuffer(const TSeGraph* graph, F f) {
@@ -341,16 +335,24 @@ void TSeGraphResourceManager::uploadVertexBuffers() {
     if (!m_resources)
         return;
     // Buffers drawn with a reflection map stay in memory: the renderer rewrites their texture
-    // coordinates whenever it draws them.
-    TScHashTable<const TScVertexBuffer*, int32_t, BufferTraits> upload;
-    for (Resources::Iterator it = m_resources->begin(); !it.isEnd(); it.next()) {
-        if (const TScVertexBuffer* buffer = it.value() ? it.value()->getVertexBuffer() : nullptr)
-            upload.insert(buffer, 1);
+    // coordinates whenever it draws them. They are looked up in a sorted list, not a table hashed
+    // by address, whose node order (and so the heap's layout) would change with every run.
+    int32_t mapped = 0;
+    forEachReflectionMappedBuffer(getGraph(), [&](const TScVertexBuffer*) { ++mapped; });
+    const TScVertexBuffer** kept = nullptr;
+    if (mapped > 0) {
+        kept = new (std::nothrow) const TScVertexBuffer*[size_t(mapped)];
+        // Without the list nothing is uploaded: every buffer still draws from memory.
+        if (!kept)
+            return;
+        int32_t at = 0;
+        forEachReflectionMappedBuffer(getGraph(), [&](const TScVertexBuffer* b) { kept[at++] = b; });
+        std::sort(kept, kept + mapped, std::less<const TScVertexBuffer*>());
     }
-    forEachReflectionMappedBuffer(getGraph(), [&](const TScVertexBuffer* b) { upload.insert(b, 0); });
     for (Resources::Iterator it = m_resources->begin(); !it.isEnd(); it.next()) {
         TScVertexBuffer* buffer = it.value() ? it.value()->getVertexBuffer() : nullptr;
-        if (buffer && upload.find(buffer).value() == 1)
+        if (buffer && !std::binary_search(kept, kept + mapped, buffer, std::less<const TScVertexBuffer*>()))
             buffer->upload();
     }
+    delete[] kept;
 }

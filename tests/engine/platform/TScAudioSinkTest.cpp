@@ -2,17 +2,21 @@
 // headless run that mixes the same way every time, and a tone through SDL's own "disk" driver.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/TScAudio.h"
 #include "engine/audio/TScAudioDevice.h"
 #include "engine/audio/TScAudioSample.h"
+#include "engine/audio/TScAudioStream.h"
 #include "engine/core/shell/TScContext.h"
 #include "engine/core/shell/TScCore.h"
 #include "engine/platform/TScHeadlessPlatform.h"
@@ -67,6 +71,19 @@ size_t firstSound(const std::vector<int16_t>& frames) {
     return SIZE_MAX;
 }
 
+// Silence that takes its time: the frames it made, counted once it is done.
+class SlowStream : public TScAudioStream {
+public:
+    int32_t render(void* data, int32_t length, int32_t position, int32_t count) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        int16_t* frames = static_cast<int16_t*>(data);
+        for (int32_t i = 0; i < count; ++i) frames[(position + i) % length] = 0;
+        rendered.fetch_add(count);
+        return count;
+    }
+    std::atomic<int64_t> rendered{0};
+};
+
 }  // namespace
 
 TEST(TScWavAudioSink, RecordsWhatTheMixerMadeOfPlayedWavFiles) {
@@ -88,8 +105,7 @@ TEST(TScWavAudioSink, RecordsWhatTheMixerMadeOfPlayedWavFiles) {
     {
         AudioRun run(&platform);
         run.start();
-        std::unique_ptr<TScAudioSample> a(
-            TScAudio::loadWavAs("ramp.wav", TSCAUDIO_SIGNED));
+        std::unique_ptr<TScAudioSample> a(TScAudio::loadWavAs("ramp.wav", TSCAUDIO_SIGNED));
         std::unique_ptr<TScAudioSample> b(TScAudio::loadWav("pairs.wav"));
         ASSERT_TRUE(a && b);
         ASSERT_NE(TScAudio::play(a.get()), 0u);
@@ -123,8 +139,7 @@ TEST(TScWavAudioSink, AStepHeadlessRunMixesTheSameWayEveryTime) {
         platform.setAudioOutput("wav:" + files.path(out));
         AudioRun run(&platform);
         run.start();
-        std::unique_ptr<TScAudioSample> s(
-            TScAudio::loadWavAs("click.wav", TSCAUDIO_SIGNED));
+        std::unique_ptr<TScAudioSample> s(TScAudio::loadWavAs("click.wav", TSCAUDIO_SIGNED));
         for (int frame = 0; frame < 60; ++frame) {
             if (frame == 10)
                 TScAudio::play(s.get());
@@ -161,8 +176,7 @@ TEST(TScSdlAudioSink, ATonePlayedThroughSdlComesOutAtItsPitch) {
         AudioRun run(&platform);
         run.start();
         ASSERT_EQ(TScAudio::getOutputFormat().rate, 22050.0f) << "SDL's disk driver did not open";
-        std::unique_ptr<TScAudioSample> s(
-            TScAudio::loadWavAs("tone.wav", TSCAUDIO_SIGNED));
+        std::unique_ptr<TScAudioSample> s(TScAudio::loadWavAs("tone.wav", TSCAUDIO_SIGNED));
         TScAudio::play(s.get());
         platform.sleep(700);
     }
@@ -188,4 +202,28 @@ TEST(TScSdlAudioSink, ATonePlayedThroughSdlComesOutAtItsPitch) {
     ASSERT_GT(crossings, 10);
     const double hz = double(crossings - 1) * 22050.0 / double(lastCrossing - firstCrossing);
     EXPECT_NEAR(hz, 440.0, 440.0 * 0.01);
+}
+
+TEST(TScNullAudioSink, AStepReturnsOnlyOnceTheOutputThreadHasMixedAhead) {
+    TScHeadlessPlatform platform(16);
+    platform.setAudioOutput("null");
+    AudioRun run(&platform);
+    run.start();
+    SlowStream stream;
+    ASSERT_TRUE(stream.init(22050.0f, TSCAUDIO_16BIT | TSCAUDIO_SIGNED, TScFixed::fromRaw(TSC_FIXED_ONE),
+                            TScFixed::fromRaw(TSC_FIXED_HALF), 0));
+    ASSERT_NE(TScAudio::play(&stream), 0u);
+    int64_t before = 0;
+    int32_t steps = 0;  // that made the stream render
+    for (int32_t frame = 0; frame < 30; ++frame) {
+        platform.onFrameEnd();
+        const int64_t seen = stream.rendered.load();
+        // Whatever the output thread does for this step is done when the step returns.
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        EXPECT_EQ(stream.rendered.load(), seen) << "frame " << frame;
+        steps += seen != before;
+        before = seen;
+    }
+    EXPECT_GE(steps, 3);
+    TScAudio::stopBuffer(&stream);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/engine/core/FileTestSupport.h"
+#include "tests/tools/lib/SourceTestSupport.h"
 #include "tools/lib/scene/CarSource.h"
 
 using namespace tsc_test;
@@ -17,32 +18,27 @@ namespace {
 
 // A good description with `changes` applied (an empty value drops the key).
 std::string carText(const std::map<std::string, std::string>& changes = {}) {
-    std::map<std::string, std::string> keys = {
-        {"body", "-0.8, -0.1, -1.6, 0.8, 0.3, 1.6"},
-        {"cabin", "-0.6, 0.3, -0.8, 0.6, 0.7, 0.4"},
-        {"wheel.front", "0.78, -0.2, 1.1"},
-        {"wheel.rear", "0.78, -0.2, -1.1"},
-        {"wheel.radius", "0.34"},
-        {"wheel.width", "0.26"},
-        {"body.colour", "0x2A6BD8"},
-        {"cabin.colour", "0x1E3C78"},
-        {"glass.colour", "0x16202E"},
-        {"wheel.colour", "0x1A1A1A"},
-        {"body.texture", "paint.tga"},
-        {"shadow.texture", "shadow.tga"},
-        {"camera.chase", "0, 2, -6"},
-        {"camera.cockpit", "0, 0.7, 0.1"},
-        {"camera.target", "0, 0.7, 1.6"},
-        {"camera.fov", "0.9"},
-        {"camera.far", "400"},
-    };
-    for (const auto& c : changes) keys[c.first] = c.second;
-    std::string text;
-    for (const auto& k : keys) {
-        if (!k.second.empty())
-            text += k.first + " = " + k.second + "\n";
-    }
-    return text;
+    return sourceText(
+        {
+            {"body", "-0.8, -0.1, -1.6, 0.8, 0.3, 1.6"},
+            {"cabin", "-0.6, 0.3, -0.8, 0.6, 0.7, 0.4"},
+            {"wheel.front", "0.78, -0.2, 1.1"},
+            {"wheel.rear", "0.78, -0.2, -1.1"},
+            {"wheel.radius", "0.34"},
+            {"wheel.width", "0.26"},
+            {"body.colour", "0x2A6BD8"},
+            {"cabin.colour", "0x1E3C78"},
+            {"glass.colour", "0x16202E"},
+            {"wheel.colour", "0x1A1A1A"},
+            {"body.texture", "paint.tga"},
+            {"shadow.texture", "shadow.tga"},
+            {"camera.chase", "0, 2, -6"},
+            {"camera.cockpit", "0, 0.7, 0.1"},
+            {"camera.target", "0, 0.7, 1.6"},
+            {"camera.fov", "0.9"},
+            {"camera.far", "400"},
+        },
+        changes);
 }
 
 }  // namespace
