@@ -9,6 +9,7 @@
 #include "game/app/data/PackProgress.h"
 #include "game/app/data/PersistentData.h"
 #include "game/app/data/Profile.h"
+#include "game/app/data/ScoreTable.h"
 
 namespace tsc_test {
 
@@ -151,11 +152,117 @@ std::string profilesAre(const std::string& folder, const std::string& argument) 
     return held == expected ? "" : "the profiles of " + name + " are " + held + ", not " + expected;
 }
 
+// The current profile's progress in its championship pack, or a problem.
+std::string currentProgress(const PersistentData& save, const std::string& name, PackProgress** progress) {
+    const Profile* profile = save.getProfile(save.getCurrentProfileSlot());
+    *progress = profile ? profile->findPackProgress(profile->getCurrentPack()) : nullptr;
+    return *progress ? "" : "the save file " + name + " holds no championship of the current profile";
+}
+
+// The championship fields the walks set and check by name. The league is counted from 1, as the
+// players see it.
+struct ProgressField {
+    const char* name;
+    uint32_t (*get)(const PackProgress&);
+    void (*set)(PackProgress&, uint32_t);
+};
+const ProgressField kProgressFields[] = {
+    {"league", [](const PackProgress& p) { return uint32_t(p.getLeague()) + 1; },
+     [](PackProgress& p, uint32_t v) { p.setLeague(static_cast<uint8_t>(v - 1)); }},
+    {"points", [](const PackProgress& p) { return p.getPoints(); },
+     [](PackProgress& p, uint32_t v) { p.setPoints(v); }},
+    {"won", [](const PackProgress& p) { return uint32_t(p.isTournamentWon()); },
+     [](PackProgress& p, uint32_t v) { p.setTournamentWon(v != 0); }},
+};
+
+// Applies `visit` to each "KEY=VALUE" word of `words` with its field; a problem for a word that is
+// none.
+template <class Visit>
+std::string eachProgressField(const std::string& words, Visit visit) {
+    std::istringstream in(words);
+    std::string problem;
+    for (std::string word; in >> word;) {
+        const size_t equals = word.find('=');
+        unsigned value = 0;
+        char tail = 0;
+        const ProgressField* field = nullptr;
+        for (const ProgressField& f : kProgressFields)
+            field = word.compare(0, equals, f.name) == 0 ? &f : field;
+        if (equals == std::string::npos || !field ||
+            std::sscanf(word.c_str() + equals + 1, "%u%c", &value, &tail) != 1 ||
+            (field == &kProgressFields[0] && value < 1))
+            return "\"" + word + "\" is no championship field and value";
+        visit(*field, value, &problem);
+    }
+    return problem;
+}
+
+// "FILE league=N points=P won=0|1", any of them: the current profile's championship is set so.
+std::string setChampionship(const std::string& folder, const std::string& argument) {
+    std::string rest;
+    const std::string name = splitSaveName(argument, &rest);
+    SavePtr save;
+    std::string problem = readSave(folder, name, &save);
+    PackProgress* progress = nullptr;
+    if (problem.empty())
+        problem = currentProgress(*save, name, &progress);
+    if (problem.empty())
+        problem = eachProgressField(
+            rest, [&](const ProgressField& f, uint32_t value, std::string*) { f.set(*progress, value); });
+    if (!problem.empty())
+        return problem;
+    const std::string path = folder + "/" + name;
+    const bool written = TScFile::writeSafely(
+        path.c_str(), [&](TScFile* file) { return save->write(file); }, TSC_FILE_SOURCE_HOST);
+    return written ? "" : "the save file " + name + " cannot be written";
+}
+
+// "FILE league=N points=P won=0|1", any of them: what the current profile's championship holds.
+std::string championshipIs(const std::string& folder, const std::string& argument) {
+    std::string rest;
+    const std::string name = splitSaveName(argument, &rest);
+    SavePtr save;
+    std::string problem = readSave(folder, name, &save);
+    PackProgress* progress = nullptr;
+    if (problem.empty())
+        problem = currentProgress(*save, name, &progress);
+    if (!problem.empty())
+        return problem;
+    return eachProgressField(rest, [&](const ProgressField& f, uint32_t value, std::string* out) {
+        if (f.get(*progress) != value)
+            *out += (out->empty() ? "" : "; ") + std::string(f.name) + " is " +
+                    std::to_string(f.get(*progress)) + ", not " + std::to_string(value);
+    });
+}
+
+// "FILE PACK NAME": the pack's hall of fame holds NAME.
+std::string inHallOfFame(const std::string& folder, const std::string& argument) {
+    std::string rest;
+    const std::string name = splitSaveName(argument, &rest);
+    unsigned pack = 0;
+    char who[64] = {};
+    if (std::sscanf(rest.c_str(), "%u %63s", &pack, who) != 2)
+        return "\"" + rest + "\" is no PACK NAME";
+    SavePtr save;
+    std::string problem = readSave(folder, name, &save);
+    if (!problem.empty())
+        return problem;
+    const ScoreTable* fame =
+        save->getScoreTables()->findTable(makeRecordKey(0, RECORD_HALL_OF_FAME, static_cast<uint16_t>(pack)));
+    for (int32_t i = 0; fame && i < fame->getCount(); ++i) {
+        if (std::string(who) == fame->getName(i))
+            return "";
+    }
+    return "the hall of fame of pack " + std::to_string(pack) + " in " + name + " does not hold " + who;
+}
+
 }  // namespace
 
 const std::map<std::string, WalkHook>& walkActions() {
     static const std::map<std::string, WalkHook> actions = {
         {"sound-off", turnSoundOff},
+        // "championship FILE league=2 points=600 won=1"
+        {"championship", setChampionship},
     };
     return actions;
 }
@@ -171,6 +278,10 @@ const std::map<std::string, WalkHook>& walkChecks() {
         {"options", optionsAre},
         // "profiles FILE ADA,-,-"
         {"profiles", profilesAre},
+        // "championship FILE league=1 points=0 won=0"
+        {"championship", championshipIs},
+        // "hall-of-fame FILE PACK NAME"
+        {"hall-of-fame", inHallOfFame},
     };
     return checks;
 }
