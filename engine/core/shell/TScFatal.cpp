@@ -51,6 +51,10 @@ void tscRequestQuit() {
     g_quit.store(true);
 }
 
+void tscClearQuitRequest() {
+    g_quit.store(false);
+}
+
 bool tscIsQuitRequested() {
     return g_quit.load();
 }

@@ -14,4 +14,6 @@ void tscSetFatalHandler(TScFatalHandler handler);
 [[noreturn]] void tscFatal(const char* text);
 
 void tscRequestQuit();
+// A new run in the same process (in-process tests) starts without the last run's quit.
+void tscClearQuitRequest();
 bool tscIsQuitRequested();

@@ -107,6 +107,7 @@ void tscWinceResetState() {
     copyCut(g_state.title, kPlatformName, 63);
     g_exiting = false;
     g_fatal.store(false);
+    tscClearQuitRequest();
 }
 
 namespace {
@@ -264,11 +265,24 @@ bool tscWinceStart(void* instance, int32_t showCommand, TScPreferencesHook prefs
 
 int32_t tscWinceMain(void* instance, int32_t showCommand, TScInitHook initHook, TScPreferencesHook prefsHook,
                      const char* commandLine) {
+    int32_t result = 0;
+    if (!tscWinceLaunch(instance, showCommand, initHook, prefsHook, commandLine, &result))
+        return result;
+    while (!g_state.quitRequested) tscWinceRunFrame(&result);
+    // The window went away without the orderly exit: still put the device back.
+    restoreDeviceSettings();
+    return result;
+}
+
+bool tscWinceLaunch(void* instance, int32_t showCommand, TScInitHook initHook, TScPreferencesHook prefsHook,
+                    const char* commandLine, int32_t* exitCode) {
     TScPlatform* p = tscPlatform();
     tscSetMainThread();
     tscWinceDetectDevice();
-    if (!tscWinceStart(instance, showCommand, prefsHook))
-        return g_state.startFailureCode;
+    if (!tscWinceStart(instance, showCommand, prefsHook)) {
+        *exitCode = g_state.startFailureCode;
+        return false;
+    }
 
     TScContext* c = TScCore::getContext();
     if (commandLine) {
@@ -290,32 +304,32 @@ int32_t tscWinceMain(void* instance, int32_t showCommand, TScInitHook initHook, 
         }
         tscWinceShutdown();
         releaseContext();
-        return TSC_EXIT_INIT_FAILED;
+        *exitCode = TSC_EXIT_INIT_FAILED;
+        return false;
     }
 
     c = TScCore::getContext();
     if (c && c->app)
         c->app->onInit();
     p->onAppRunning();
+    return true;
+}
 
-    int32_t result = 0;
+void tscWinceRunFrame(int32_t* result) {
+    TScPlatform* p = tscPlatform();
     TScMessage msg;
-    while (!g_state.quitRequested) {
-        while (p->peekMessage(&msg)) {
-            p->translateMessage(&msg);
-            p->dispatchMessage(&msg);
-            result = static_cast<int32_t>(msg.wParam);
-        }
-        if (g_state.displayMode == 0) {
-            p->invalidateRect(g_state.window);
-            p->updateWindow(g_state.window);
-        } else {
-            tscWinceTick();
-        }
+    while (p->peekMessage(&msg)) {
+        p->translateMessage(&msg);
+        p->dispatchMessage(&msg);
+        if (result)
+            *result = static_cast<int32_t>(msg.wParam);
     }
-    // The window went away without the orderly exit: still put the device back.
-    restoreDeviceSettings();
-    return result;
+    if (g_state.displayMode == 0) {
+        p->invalidateRect(g_state.window);
+        p->updateWindow(g_state.window);
+    } else {
+        tscWinceTick();
+    }
 }
 
 void tscWinceTick() {
@@ -457,11 +471,18 @@ void tscWinceShutdown() {
 }
 
 void TScCore::exit() {
+    const bool first = !g_exiting;
+    tscWinceStop();
+    // Called again from onDeinit (or anything it calls): the first call finishes the work, so the
+    // window, the device settings and the context are still put away in order.
+    if (first)
+        endProcess(TSC_EXIT_OK);
+}
+
+void tscWinceStop() {
     // The process-wide flag is what other threads (audio output) watch.
     g_state.quitRequested = true;
     tscRequestQuit();
-    // Called again from onDeinit (or anything it calls): the first call finishes the work, so the
-    // window, the device settings and the context are still put away in order.
     if (g_exiting)
         return;
     g_exiting = true;
@@ -476,7 +497,6 @@ void TScCore::exit() {
     }
     tscWinceShutdown();
     releaseContext();
-    endProcess(TSC_EXIT_OK);
 }
 
 void TScCore::fatalError(const char* text) {

@@ -81,6 +81,14 @@ void tscWinceResetState();
 
 int32_t tscWinceMain(void* instance, int32_t showCommand, TScInitHook initHook, TScPreferencesHook prefsHook,
                      const char* commandLine);
+// The engine main in parts, for a host that runs the frames itself (the in-process tests):
+// start-up through the application's onInit (false with the exit code when it fails), one pass of
+// the message loop (the queued messages, then a frame; `result` takes the last message's
+// result), and the orderly stop of TScCore::exit without ending the process.
+bool tscWinceLaunch(void* instance, int32_t showCommand, TScInitHook initHook, TScPreferencesHook prefsHook,
+                    const char* commandLine, int32_t* exitCode);
+void tscWinceRunFrame(int32_t* result);
+void tscWinceStop();
 bool tscWinceStart(void* instance, int32_t showCommand, TScPreferencesHook prefsHook);
 void tscWinceTick();
 int32_t tscWinceWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);

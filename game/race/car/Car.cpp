@@ -258,6 +258,10 @@ void Car::setUpCameras() {
         graph->detach(m_nodes.carCamera);
         graph->attach(graph->getRootIndex(), m_nodes.carCamera);
     }
+    // This runs inside the loaded tree's refresh, before the car's own cameras are refreshed: the
+    // chase camera, out of the car now, would miss its refresh and never ride the render pass,
+    // which keeps its world position.
+    chase->refresh();
     chase->setZoom(kChaseZoom);
     // A track without a far clip of its own leaves the cameras' lenses as the model made them.
     const TScFixed farClip = m_rules ? m_rules->getCarCameraFarClip() : kZero;
