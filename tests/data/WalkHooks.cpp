@@ -152,6 +152,53 @@ std::string profilesAre(const std::string& folder, const std::string& argument) 
     return held == expected ? "" : "the profiles of " + name + " are " + held + ", not " + expected;
 }
 
+// "FILE pack=P track=T name=N lap=MS race=MS": a finished race's best lap and race time lead the
+// lap and race-time tables of the pack's track, under the name.
+std::string raceRecordsAre(const std::string& folder, const std::string& argument) {
+    std::string rest;
+    const std::string name = splitSaveName(argument, &rest);
+    SavePtr save;
+    std::string problem = readSave(folder, name, &save);
+    if (!problem.empty())
+        return problem;
+    std::map<std::string, std::string> words;
+    std::istringstream in(rest);
+    for (std::string word; in >> word;) {
+        const size_t equals = word.find('=');
+        if (equals == std::string::npos)
+            return "\"" + word + "\" is no KEY=VALUE";
+        words[word.substr(0, equals)] = word.substr(equals + 1);
+    }
+    uint32_t pack = 0, track = 0, lap = 0, race = 0;
+    char tail = 0;
+    const auto number = [&](const char* key, uint32_t* out) {
+        return words.count(key) && std::sscanf(words[key].c_str(), "%u%c", out, &tail) == 1;
+    };
+    if (!number("pack", &pack) || !number("track", &track) || !number("lap", &lap) ||
+        !number("race", &race) || !words.count("name"))
+        return "wants pack=, track=, name=, lap= and race=";
+    ScoreTableSet* tables = save->getScoreTables();
+    const struct {
+        RecordKind kind;
+        uint32_t value;
+        const char* what;
+    } records[] = {{RECORD_BEST_LAP, lap, "lap"}, {RECORD_RACE_TIME, race, "race-time"}};
+    for (const auto& r : records) {
+        const ScoreTable* table =
+            tables ? tables->findTable(makeRecordKey(int32_t(track), r.kind, uint16_t(pack))) : nullptr;
+        if (!table || table->getCount() == 0) {
+            problem += (problem.empty() ? "" : "; ") + std::string("no ") + r.what + " table";
+            continue;
+        }
+        const std::string held = std::string(table->getName(0)) + " " + std::to_string(table->getValue(0));
+        const std::string wanted = words["name"] + " " + std::to_string(r.value);
+        if (held != wanted)
+            problem += (problem.empty() ? "" : "; ") + std::string("the ") + r.what + " table leads with " +
+                       held + ", not " + wanted;
+    }
+    return problem;
+}
+
 // The current profile's progress in its championship pack, or a problem.
 std::string currentProgress(const PersistentData& save, const std::string& name, PackProgress** progress) {
     const Profile* profile = save.getProfile(save.getCurrentProfileSlot());
@@ -278,6 +325,8 @@ const std::map<std::string, WalkHook>& walkChecks() {
         {"options", optionsAre},
         // "profiles FILE ADA,-,-"
         {"profiles", profilesAre},
+        // "race-records FILE pack=1 track=1 name=ADA lap=24720 race=86160"
+        {"race-records", raceRecordsAre},
         // "championship FILE league=1 points=0 won=0"
         {"championship", championshipIs},
         // "hall-of-fame FILE PACK NAME"
