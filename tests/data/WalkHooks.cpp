@@ -32,6 +32,14 @@ std::string readSave(const std::string& folder, const std::string& name, SavePtr
     return complete ? "" : "the save file " + name + " does not read completely";
 }
 
+// Writes `save` as the save file `name` of the folder.
+std::string writeSave(const std::string& folder, const std::string& name, const PersistentData& save) {
+    const std::string path = folder + "/" + name;
+    const bool written = TScFile::writeSafely(
+        path.c_str(), [&](TScFile* file) { return save.write(file); }, TSC_FILE_SOURCE_HOST);
+    return written ? "" : "the save file " + name + " cannot be written";
+}
+
 // The save file's name, and the rest of the argument after it.
 std::string splitSaveName(const std::string& argument, std::string* rest) {
     const size_t space = argument.find(' ');
@@ -53,10 +61,7 @@ std::string turnSoundOff(const std::string& folder, const std::string& name) {
         return problem;
     save->setSoundEnabled(false);
     save->setMusicEnabled(false);
-    const std::string path = folder + "/" + name;
-    const bool written = TScFile::writeSafely(
-        path.c_str(), [&](TScFile* file) { return save->write(file); }, TSC_FILE_SOURCE_HOST);
-    return written ? "" : "the save file " + name + " cannot be written";
+    return writeSave(folder, name, *save);
 }
 
 std::string soundIsOff(const std::string& folder, const std::string& name) {
@@ -206,8 +211,8 @@ std::string currentProgress(const PersistentData& save, const std::string& name,
     return *progress ? "" : "the save file " + name + " holds no championship of the current profile";
 }
 
-// The championship fields the walks set and check by name. The league is counted from 1, as the
-// players see it.
+// The championship fields the walks set and check by name. The league and the car are counted
+// from 1, as the players see them.
 struct ProgressField {
     const char* name;
     uint32_t (*get)(const PackProgress&);
@@ -220,6 +225,9 @@ const ProgressField kProgressFields[] = {
      [](PackProgress& p, uint32_t v) { p.setPoints(v); }},
     {"won", [](const PackProgress& p) { return uint32_t(p.isTournamentWon()); },
      [](PackProgress& p, uint32_t v) { p.setTournamentWon(v != 0); }},
+    // The championship's car, counted from 1 in the pack.
+    {"car", [](const PackProgress& p) { return uint32_t(p.getChampionshipCar()) + 1; },
+     [](PackProgress& p, uint32_t v) { p.setChampionshipCar(static_cast<uint16_t>(v - 1)); }},
 };
 
 // Applies `visit` to each "KEY=VALUE" word of `words` with its field; a problem for a word that is
@@ -237,14 +245,15 @@ std::string eachProgressField(const std::string& words, Visit visit) {
             field = word.compare(0, equals, f.name) == 0 ? &f : field;
         if (equals == std::string::npos || !field ||
             std::sscanf(word.c_str() + equals + 1, "%u%c", &value, &tail) != 1 ||
-            (field == &kProgressFields[0] && value < 1))
+            ((field == &kProgressFields[0] || field == &kProgressFields[3]) && value < 1))
             return "\"" + word + "\" is no championship field and value";
         visit(*field, value, &problem);
     }
     return problem;
 }
 
-// "FILE league=N points=P won=0|1", any of them: the current profile's championship is set so.
+// "FILE league=N points=P won=0|1 car=C", any of them: the current profile's championship is
+// set so.
 std::string setChampionship(const std::string& folder, const std::string& argument) {
     std::string rest;
     const std::string name = splitSaveName(argument, &rest);
@@ -258,13 +267,31 @@ std::string setChampionship(const std::string& folder, const std::string& argume
             rest, [&](const ProgressField& f, uint32_t value, std::string*) { f.set(*progress, value); });
     if (!problem.empty())
         return problem;
-    const std::string path = folder + "/" + name;
-    const bool written = TScFile::writeSafely(
-        path.c_str(), [&](TScFile* file) { return save->write(file); }, TSC_FILE_SOURCE_HOST);
-    return written ? "" : "the save file " + name + " cannot be written";
+    return writeSave(folder, name, *save);
 }
 
-// "FILE league=N points=P won=0|1", any of them: what the current profile's championship holds.
+// "FILE N": the current profile's championship has won car N (counted from 1) of its pack, as a
+// won car wager leaves it.
+std::string unlockChampionshipCar(const std::string& folder, const std::string& argument) {
+    std::string rest;
+    const std::string name = splitSaveName(argument, &rest);
+    unsigned car = 0;
+    char tail = 0;
+    if (std::sscanf(rest.c_str(), "%u%c", &car, &tail) != 1 || car < 1)
+        return "\"" + rest + "\" is no car number";
+    SavePtr save;
+    std::string problem = readSave(folder, name, &save);
+    PackProgress* progress = nullptr;
+    if (problem.empty())
+        problem = currentProgress(*save, name, &progress);
+    if (!problem.empty())
+        return problem;
+    progress->setCarFlag(static_cast<int32_t>(car - 1), 1, true);
+    return writeSave(folder, name, *save);
+}
+
+// "FILE league=N points=P won=0|1 car=C", any of them: what the current profile's championship
+// holds.
 std::string championshipIs(const std::string& folder, const std::string& argument) {
     std::string rest;
     const std::string name = splitSaveName(argument, &rest);
@@ -310,6 +337,8 @@ const std::map<std::string, WalkHook>& walkActions() {
         {"sound-off", turnSoundOff},
         // "championship FILE league=2 points=600 won=1"
         {"championship", setChampionship},
+        // "unlock-car FILE 2"
+        {"unlock-car", unlockChampionshipCar},
     };
     return actions;
 }
