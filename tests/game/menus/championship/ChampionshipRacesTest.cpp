@@ -2,7 +2,8 @@
 // by keys as a player drives it (Left and Right move through the scene, Start activates), the race
 // run to its end with racer 0 on the computer's autopilot at full skill (from the start to win, or
 // once its opponent is over the line to lose), and the bookkeeping the game does at the race's end
-// read from the profile's championship.
+// read from the profile's championship; then the championship's end, from the bar to the credits.
+// The frames of the ladder and the victory are kept under build/test-artifacts/.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,7 +16,9 @@
 #include "game/app/GameData.h"
 #include "game/app/data/ChampionshipData.h"
 #include "game/app/data/PackProgress.h"
+#include "game/app/data/PersistentData.h"
 #include "game/app/data/Profile.h"
+#include "game/app/data/ScoreTable.h"
 #include "game/app/data/TournamentLadder.h"
 #include "game/app/flow/GameState.h"
 #include "game/race/car/Car.h"
@@ -54,9 +57,9 @@ std::vector<int32_t> racerZero(const std::string& line) {
 
 class ChampionshipRacesTest : public ::testing::Test {
 protected:
-    // The game at its main menu, its profile in the demo championship with `points`; then the bar,
-    // the poster focused.
-    void enterBar(uint32_t points) {
+    // The game at its main menu, its profile in the demo championship with `points` in `league`
+    // (0-based), its tournament won or not; then the bar, the poster focused.
+    void enterBar(uint32_t points, uint8_t league = 0, bool tournamentWon = false) {
         game = std::make_unique<RaceHarness>();
         ASSERT_TRUE(game->start()) << game->failure();
         ASSERT_TRUE(game->runUntilState(STATE_MAIN_MENU, kBootFrames));
@@ -67,6 +70,8 @@ protected:
         progress = profile->getPackProgress(kDemoPack);
         ASSERT_NE(progress, nullptr);
         progress->setPoints(points);
+        progress->setLeague(league);
+        progress->setTournamentWon(tournamentWon);
         data->TScAppState::requestState(STATE_CHAMPIONSHIP_BAR, 0);
         ASSERT_TRUE(game->runUntilState(STATE_CHAMPIONSHIP_BAR, kMenuFrames));
         game->runFrames(2);
@@ -193,6 +198,37 @@ TEST_F(ChampionshipRacesTest, ATournamentThroughItsFirstStage) {
     game->setCapturing(true);
     game->runFrames(40);
     EXPECT_TRUE(game->writeFrame("championship-ladder-stage-2"));
+}
+
+// The last league's tournament won: the bar enters the hall of fame and tells the closing
+// episode (two pages, each passed with Start); the victory screen follows, and a tap on it
+// resets the championship and rolls the victory credits.
+TEST_F(ChampionshipRacesTest, TheLastLeaguesWonTournamentEndsTheChampionship) {
+    ASSERT_NO_FATAL_FAILURE(enterBar(1600, 1, true));
+    const ScoreTable* fame = game->gameData()->getSaveData()->getScoreTables()->findTable(
+        makeRecordKey(0, RECORD_HALL_OF_FAME, kDemoPack));
+    ASSERT_NE(fame, nullptr);
+    EXPECT_STREQ(fame->getName(0), "TESTER");
+    EXPECT_EQ(fame->getValue(0), 1600u);
+    tap(*game, TSC_KEY_START);
+    EXPECT_EQ(game->state(), STATE_CHAMPIONSHIP_BAR) << "the second page";
+    tap(*game, TSC_KEY_START);
+    ASSERT_TRUE(game->runUntilState(STATE_CHAMPIONSHIP_VICTORY, kMenuFrames)) << "in state " << game->state();
+    game->setCapturing(true);
+    game->runFrames(2);
+    EXPECT_TRUE(game->writeFrame("championship-victory"));
+    game->setCapturing(false);
+    EXPECT_EQ(progress->getLeague(), 1) << "the victory shows the championship as won";
+
+    game->stylusDown(320, 240);
+    game->runFrames(2);
+    game->stylusUp(320, 240);
+    ASSERT_TRUE(game->runUntilState(STATE_VICTORY_CREDITS, kMenuFrames)) << "in state " << game->state();
+    EXPECT_EQ(progress->getLeague(), 0);
+    EXPECT_EQ(progress->getPoints(), 0u);
+    EXPECT_FALSE(progress->isTournamentWon());
+    game->runFrames(100);
+    EXPECT_EQ(game->state(), STATE_VICTORY_CREDITS) << "the credits roll on";
 }
 
 }  // namespace
