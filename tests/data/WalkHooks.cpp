@@ -211,6 +211,15 @@ std::string currentProgress(const PersistentData& save, const std::string& name,
     return *progress ? "" : "the save file " + name + " holds no championship of the current profile";
 }
 
+// The save file named first in `argument` and its current profile's championship; the rest of the
+// argument goes to *rest.
+std::string readChampionship(const std::string& folder, const std::string& argument, SavePtr* save,
+                             PackProgress** progress, std::string* name, std::string* rest) {
+    *name = splitSaveName(argument, rest);
+    const std::string problem = readSave(folder, *name, save);
+    return problem.empty() ? currentProgress(**save, *name, progress) : problem;
+}
+
 // The championship fields the walks set and check by name. The league and the car are counted
 // from 1, as the players see them.
 struct ProgressField {
@@ -255,13 +264,10 @@ std::string eachProgressField(const std::string& words, Visit visit) {
 // "FILE league=N points=P won=0|1 car=C", any of them: the current profile's championship is
 // set so.
 std::string setChampionship(const std::string& folder, const std::string& argument) {
-    std::string rest;
-    const std::string name = splitSaveName(argument, &rest);
+    std::string name, rest;
     SavePtr save;
-    std::string problem = readSave(folder, name, &save);
     PackProgress* progress = nullptr;
-    if (problem.empty())
-        problem = currentProgress(*save, name, &progress);
+    std::string problem = readChampionship(folder, argument, &save, &progress, &name, &rest);
     if (problem.empty())
         problem = eachProgressField(
             rest, [&](const ProgressField& f, uint32_t value, std::string*) { f.set(*progress, value); });
@@ -273,19 +279,16 @@ std::string setChampionship(const std::string& folder, const std::string& argume
 // "FILE N": the current profile's championship has won car N (counted from 1) of its pack, as a
 // won car wager leaves it.
 std::string unlockChampionshipCar(const std::string& folder, const std::string& argument) {
-    std::string rest;
-    const std::string name = splitSaveName(argument, &rest);
+    std::string name, rest;
+    SavePtr save;
+    PackProgress* progress = nullptr;
+    const std::string problem = readChampionship(folder, argument, &save, &progress, &name, &rest);
     unsigned car = 0;
     char tail = 0;
-    if (std::sscanf(rest.c_str(), "%u%c", &car, &tail) != 1 || car < 1)
-        return "\"" + rest + "\" is no car number";
-    SavePtr save;
-    std::string problem = readSave(folder, name, &save);
-    PackProgress* progress = nullptr;
-    if (problem.empty())
-        problem = currentProgress(*save, name, &progress);
     if (!problem.empty())
         return problem;
+    if (std::sscanf(rest.c_str(), "%u%c", &car, &tail) != 1 || car < 1)
+        return "\"" + rest + "\" is no car number";
     progress->setCarFlag(static_cast<int32_t>(car - 1), 1, true);
     return writeSave(folder, name, *save);
 }
@@ -293,13 +296,10 @@ std::string unlockChampionshipCar(const std::string& folder, const std::string& 
 // "FILE league=N points=P won=0|1 car=C", any of them: what the current profile's championship
 // holds.
 std::string championshipIs(const std::string& folder, const std::string& argument) {
-    std::string rest;
-    const std::string name = splitSaveName(argument, &rest);
+    std::string name, rest;
     SavePtr save;
-    std::string problem = readSave(folder, name, &save);
     PackProgress* progress = nullptr;
-    if (problem.empty())
-        problem = currentProgress(*save, name, &progress);
+    const std::string problem = readChampionship(folder, argument, &save, &progress, &name, &rest);
     if (!problem.empty())
         return problem;
     return eachProgressField(rest, [&](const ProgressField& f, uint32_t value, std::string* out) {
