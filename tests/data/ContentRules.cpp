@@ -295,7 +295,7 @@ const std::vector<ContentRule>& contentRules() {
         // The championship: the bar's layouts, pictures and printers, the stakes, the bar music;
         // in the packs the leagues, their dialogues, backgrounds and tournaments, the drivers'
         // pictures and challenge texts, and the race event's posters.
-        {GAME, "music.bars", K::MUSIC, "1-12"},
+        {GAME, "music.bars", K::MUSIC, "0-3,4-9"},
         {MENU, "menu.main", K::LAYOUT,
          "championship:button,arrowlchampionship:button,arrowrchampionship:button,championshipname:label"},
         // The league count is the pack's; the bar's layout keys are the game's, one per league.

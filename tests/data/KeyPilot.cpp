@@ -250,6 +250,14 @@ std::string readFile(const std::string& path) {
 [[noreturn]] void runChild(const PilotPlan& plan, const std::string& folder) {
     const std::string home = folder + "/home";
     fs::create_directories(home);
+    std::error_code copied;
+    if (!plan.home.empty())
+        fs::copy(plan.home, home, fs::copy_options::recursive, copied);
+    if (copied) {
+        std::fprintf(stderr, "key pilot: %s cannot be copied: %s\n", plan.home.c_str(),
+                     copied.message().c_str());
+        _exit(122);
+    }
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
     unsetenv("DISPLAY");

@@ -29,6 +29,9 @@ struct PilotPlan {
     std::string suffix;
     // The run is closed after this many frames when it has not ended before.
     int32_t frameLimit = 20000;
+    // A per-user folder ($XDG_DATA_HOME) whose files the run starts on, copied first (a save that
+    // earlier runs left); empty for a first start.
+    std::string home;
 };
 
 struct PilotRun {

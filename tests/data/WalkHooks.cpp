@@ -32,6 +32,14 @@ std::string readSave(const std::string& folder, const std::string& name, SavePtr
     return complete ? "" : "the save file " + name + " does not read completely";
 }
 
+// Writes `save` as the save file `name` of the folder.
+std::string writeSave(const std::string& folder, const std::string& name, const PersistentData& save) {
+    const std::string path = folder + "/" + name;
+    const bool written = TScFile::writeSafely(
+        path.c_str(), [&](TScFile* file) { return save.write(file); }, TSC_FILE_SOURCE_HOST);
+    return written ? "" : "the save file " + name + " cannot be written";
+}
+
 // The save file's name, and the rest of the argument after it.
 std::string splitSaveName(const std::string& argument, std::string* rest) {
     const size_t space = argument.find(' ');
@@ -53,10 +61,7 @@ std::string turnSoundOff(const std::string& folder, const std::string& name) {
         return problem;
     save->setSoundEnabled(false);
     save->setMusicEnabled(false);
-    const std::string path = folder + "/" + name;
-    const bool written = TScFile::writeSafely(
-        path.c_str(), [&](TScFile* file) { return save->write(file); }, TSC_FILE_SOURCE_HOST);
-    return written ? "" : "the save file " + name + " cannot be written";
+    return writeSave(folder, name, *save);
 }
 
 std::string soundIsOff(const std::string& folder, const std::string& name) {
@@ -199,11 +204,141 @@ std::string raceRecordsAre(const std::string& folder, const std::string& argumen
     return problem;
 }
 
+// The current profile's progress in its championship pack, or a problem.
+std::string currentProgress(const PersistentData& save, const std::string& name, PackProgress** progress) {
+    const Profile* profile = save.getProfile(save.getCurrentProfileSlot());
+    *progress = profile ? profile->findPackProgress(profile->getCurrentPack()) : nullptr;
+    return *progress ? "" : "the save file " + name + " holds no championship of the current profile";
+}
+
+// The save file named first in `argument` and its current profile's championship; the rest of the
+// argument goes to *rest.
+std::string readChampionship(const std::string& folder, const std::string& argument, SavePtr* save,
+                             PackProgress** progress, std::string* name, std::string* rest) {
+    *name = splitSaveName(argument, rest);
+    const std::string problem = readSave(folder, *name, save);
+    return problem.empty() ? currentProgress(**save, *name, progress) : problem;
+}
+
+// The championship fields the walks set and check by name. The league and the car are counted
+// from 1, as the players see them.
+struct ProgressField {
+    const char* name;
+    uint32_t (*get)(const PackProgress&);
+    void (*set)(PackProgress&, uint32_t);
+};
+const ProgressField kProgressFields[] = {
+    {"league", [](const PackProgress& p) { return uint32_t(p.getLeague()) + 1; },
+     [](PackProgress& p, uint32_t v) { p.setLeague(static_cast<uint8_t>(v - 1)); }},
+    {"points", [](const PackProgress& p) { return p.getPoints(); },
+     [](PackProgress& p, uint32_t v) { p.setPoints(v); }},
+    {"won", [](const PackProgress& p) { return uint32_t(p.isTournamentWon()); },
+     [](PackProgress& p, uint32_t v) { p.setTournamentWon(v != 0); }},
+    // The championship's car, counted from 1 in the pack.
+    {"car", [](const PackProgress& p) { return uint32_t(p.getChampionshipCar()) + 1; },
+     [](PackProgress& p, uint32_t v) { p.setChampionshipCar(static_cast<uint16_t>(v - 1)); }},
+};
+
+// Applies `visit` to each "KEY=VALUE" word of `words` with its field; a problem for a word that is
+// none.
+template <class Visit>
+std::string eachProgressField(const std::string& words, Visit visit) {
+    std::istringstream in(words);
+    std::string problem;
+    for (std::string word; in >> word;) {
+        const size_t equals = word.find('=');
+        unsigned value = 0;
+        char tail = 0;
+        const ProgressField* field = nullptr;
+        for (const ProgressField& f : kProgressFields)
+            field = word.compare(0, equals, f.name) == 0 ? &f : field;
+        if (equals == std::string::npos || !field ||
+            std::sscanf(word.c_str() + equals + 1, "%u%c", &value, &tail) != 1 ||
+            ((field == &kProgressFields[0] || field == &kProgressFields[3]) && value < 1))
+            return "\"" + word + "\" is no championship field and value";
+        visit(*field, value, &problem);
+    }
+    return problem;
+}
+
+// "FILE league=N points=P won=0|1 car=C", any of them: the current profile's championship is
+// set so.
+std::string setChampionship(const std::string& folder, const std::string& argument) {
+    std::string name, rest;
+    SavePtr save;
+    PackProgress* progress = nullptr;
+    std::string problem = readChampionship(folder, argument, &save, &progress, &name, &rest);
+    if (problem.empty())
+        problem = eachProgressField(
+            rest, [&](const ProgressField& f, uint32_t value, std::string*) { f.set(*progress, value); });
+    if (!problem.empty())
+        return problem;
+    return writeSave(folder, name, *save);
+}
+
+// "FILE N": the current profile's championship has won car N (counted from 1) of its pack, as a
+// won car wager leaves it.
+std::string unlockChampionshipCar(const std::string& folder, const std::string& argument) {
+    std::string name, rest;
+    SavePtr save;
+    PackProgress* progress = nullptr;
+    const std::string problem = readChampionship(folder, argument, &save, &progress, &name, &rest);
+    unsigned car = 0;
+    char tail = 0;
+    if (!problem.empty())
+        return problem;
+    if (std::sscanf(rest.c_str(), "%u%c", &car, &tail) != 1 || car < 1)
+        return "\"" + rest + "\" is no car number";
+    progress->setCarFlag(static_cast<int32_t>(car - 1), 1, true);
+    return writeSave(folder, name, *save);
+}
+
+// "FILE league=N points=P won=0|1 car=C", any of them: what the current profile's championship
+// holds.
+std::string championshipIs(const std::string& folder, const std::string& argument) {
+    std::string name, rest;
+    SavePtr save;
+    PackProgress* progress = nullptr;
+    const std::string problem = readChampionship(folder, argument, &save, &progress, &name, &rest);
+    if (!problem.empty())
+        return problem;
+    return eachProgressField(rest, [&](const ProgressField& f, uint32_t value, std::string* out) {
+        if (f.get(*progress) != value)
+            *out += (out->empty() ? "" : "; ") + std::string(f.name) + " is " +
+                    std::to_string(f.get(*progress)) + ", not " + std::to_string(value);
+    });
+}
+
+// "FILE PACK NAME": the pack's hall of fame holds NAME.
+std::string inHallOfFame(const std::string& folder, const std::string& argument) {
+    std::string rest;
+    const std::string name = splitSaveName(argument, &rest);
+    unsigned pack = 0;
+    char who[64] = {};
+    if (std::sscanf(rest.c_str(), "%u %63s", &pack, who) != 2)
+        return "\"" + rest + "\" is no PACK NAME";
+    SavePtr save;
+    std::string problem = readSave(folder, name, &save);
+    if (!problem.empty())
+        return problem;
+    const ScoreTable* fame =
+        save->getScoreTables()->findTable(makeRecordKey(0, RECORD_HALL_OF_FAME, static_cast<uint16_t>(pack)));
+    for (int32_t i = 0; fame && i < fame->getCount(); ++i) {
+        if (std::string(who) == fame->getName(i))
+            return "";
+    }
+    return "the hall of fame of pack " + std::to_string(pack) + " in " + name + " does not hold " + who;
+}
+
 }  // namespace
 
 const std::map<std::string, WalkHook>& walkActions() {
     static const std::map<std::string, WalkHook> actions = {
         {"sound-off", turnSoundOff},
+        // "championship FILE league=2 points=600 won=1"
+        {"championship", setChampionship},
+        // "unlock-car FILE 2"
+        {"unlock-car", unlockChampionshipCar},
     };
     return actions;
 }
@@ -221,6 +356,10 @@ const std::map<std::string, WalkHook>& walkChecks() {
         {"profiles", profilesAre},
         // "race-records FILE pack=1 track=1 name=ADA lap=24720 race=86160"
         {"race-records", raceRecordsAre},
+        // "championship FILE league=1 points=0 won=0"
+        {"championship", championshipIs},
+        // "hall-of-fame FILE PACK NAME"
+        {"hall-of-fame", inHallOfFame},
     };
     return checks;
 }

@@ -137,12 +137,13 @@ void ChampionshipBarScreen::enter() {
     m_entryTime = now();
     m_elapsed = 0;
     refreshPersons();
+    // The layout shows the challenge's stakes; the league's closing dialogue has none either.
+    showChallengeWidgets(false);
     if (m_progress->isTournamentWon()) {
         enterTournamentWon();
     } else {
         enableScene();
         hideDialogueButtons();
-        showChallengeWidgets(false);
         setMode(MODE_IDLE);
     }
     drawEventTrack();

@@ -133,6 +133,8 @@ TEST_F(ChampionshipBarScreenTest, AWonTournamentOpensTheLeaguesFinalDialogue) {
         EXPECT_EQ(backgroundWidth(), c.background);
         EXPECT_TRUE(shown("cancel"));
         EXPECT_TRUE(shown("continue"));
+        for (const char* stake : {"pointswager", "carwager", "arrowlpoints", "points"})
+            EXPECT_FALSE(shown(stake)) << stake << ": no challenge over the closing dialogue";
         EXPECT_EQ(shown("poster"), !c.fame) << "the last league hides the scene";
         const ScoreTable* fame =
             gameData->getSaveData()->getScoreTables()->findTable(makeRecordKey(0, RECORD_HALL_OF_FAME, 2));
