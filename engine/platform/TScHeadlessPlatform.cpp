@@ -30,6 +30,17 @@ bool TScHeadlessPlatform::getLocalTime(TScSystemTime* out) {
 }
 
 void TScHeadlessPlatform::onFrameEnd() {
+    if (!m_stepMs && m_leastFrameMs) {
+        const uint32_t now = TScScriptedPlatform::getTickCount();
+        if (m_paced) {
+            // A wrapping millisecond clock: the difference is exact across the wrap.
+            const uint32_t spent = now - m_frameStart;
+            if (spent < static_cast<uint32_t>(m_leastFrameMs))
+                TScScriptedPlatform::sleep(m_leastFrameMs - static_cast<int32_t>(spent));
+        }
+        m_frameStart = TScScriptedPlatform::getTickCount();
+        m_paced = true;
+    }
     m_tick += static_cast<uint32_t>(m_stepMs);
     if (m_stepMs && nullAudioSink())
         nullAudioSink()->advanceTime(m_stepMs);

@@ -97,7 +97,7 @@ bool tscParsePortOptions(int argc, const char* const* argv, TScPortOptions* out,
             out->help = true;
         } else if (name == "--headless") {
             out->headless = true;
-        } else if (name == "--frames" || name == "--step") {
+        } else if (name == "--frames" || name == "--step" || name == "--frame-ms") {
             if (!takeValue(&v))
                 return false;
             int32_t n;
@@ -105,7 +105,7 @@ bool tscParsePortOptions(int argc, const char* const* argv, TScPortOptions* out,
                 *error = name + " wants a whole number of at least 0, not \"" + v + "\"";
                 return false;
             }
-            (name == "--frames" ? out->frames : out->stepMs) = n;
+            (name == "--frames" ? out->frames : name == "--step" ? out->stepMs : out->frameMs) = n;
         } else if (name == "--script") {
             if (!takeValue(&out->script))
                 return false;
@@ -139,6 +139,8 @@ void tscPrintPortHelp(FILE* out, const char* program) {
                  "  --frames N        quit after N frames (an orderly close)\n"
                  "  --step MS         headless: the clock advances MS milliseconds per frame and the\n"
                  "                    date is fixed, so scripted runs repeat exactly\n"
+                 "  --frame-ms MS     headless on the real clock: each frame lasts at least MS\n"
+                 "                    milliseconds (by default frames run as fast as they can)\n"
                  "  --script FILE     play timed input events from FILE\n"
                  "  --capture DIR     write every presented frame to DIR as frame_NNNNNN.tga, numbered\n"
                  "                    from 1 (DIR is made when missing)\n"
@@ -217,7 +219,9 @@ TScPlatform* tscCreatePlatform(const TScPortOptions& options, std::string* error
         if (!options.headless)
             std::fprintf(stderr, "boltrun: %s; running headless (stop it with Ctrl-C)\n", why.c_str());
         g_options.headless = true;
-        platform = new TScHeadlessPlatform(options.stepMs);
+        auto* headless = new TScHeadlessPlatform(options.stepMs);
+        headless->setLeastFrameTime(options.frameMs);
+        platform = headless;
         TScHeadlessPlatform::closeOnSignals();
     }
     // An explicit choice wins; a headless run (asked for or fallen back to) is silent by default.

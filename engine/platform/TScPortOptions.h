@@ -13,6 +13,7 @@ struct TScPortOptions {
     bool headless = false;
     int32_t frames = -1;            // quit after this many frames; -1 = run until closed
     int32_t stepMs = 0;             // headless: the clock advances this much per frame instead of running
+    int32_t frameMs = 0;            // headless on the real clock: least time of a frame; 0 = unpaced
     std::string script;             // timed input events
     std::string capture;            // folder for frame images
     std::string data;               // data root; empty = the executable's folder

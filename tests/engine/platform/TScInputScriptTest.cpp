@@ -64,22 +64,25 @@ TEST(tscParseInputScript, BadLinesAreRefusedWithTheirNumber) {
 }
 
 TEST(tscParsePortOptions, PortOptionsAreTakenOffTheCommandLine) {
-    const char* argv[] = {"boltrun",        "--headless", "-level", "3",      "--frames=25", "--script",
-                          "s.txt",          "--capture",  "/tmp/c", "--data", "/opt/data/",  "--audio",
-                          "wav:/tmp/a.wav", "--step",     "40",     "extra"};
+    const char* argv[] = {"boltrun",       "--headless", "-level",         "3",      "--frames=25",
+                          "--script",      "s.txt",      "--capture",      "/tmp/c", "--data",
+                          "/opt/data/",    "--audio",    "wav:/tmp/a.wav", "--step", "40",
+                          "--frame-ms=12", "extra"};
     TScPortOptions o;
     std::string error;
     ASSERT_TRUE(tscParsePortOptions(int(sizeof argv / sizeof *argv), argv, &o, &error)) << error;
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.frames, 25);
     EXPECT_EQ(o.stepMs, 40);
+    EXPECT_EQ(o.frameMs, 12);
     EXPECT_EQ(o.script, "s.txt");
     EXPECT_EQ(o.capture, "/tmp/c");
     EXPECT_EQ(o.data, "/opt/data/");
     EXPECT_EQ(o.audio, "wav:/tmp/a.wav");
     EXPECT_EQ(tscJoinCommandLine(o.rest), "-level 3 extra");
 
-    const char* bad[][2] = {{"--frames", "1x"}, {"--step", "-1"}, {"--audio", "wav:"}, {"--data", ""}};
+    const char* bad[][2] = {
+        {"--frames", "1x"}, {"--step", "-1"}, {"--frame-ms", "x"}, {"--audio", "wav:"}, {"--data", ""}};
     for (auto& b : bad) {
         const char* args[] = {"boltrun", b[0], b[1]};
         EXPECT_FALSE(tscParsePortOptions(3, args, &o, &error)) << b[0] << " " << b[1];
@@ -116,6 +119,24 @@ TEST(TScHeadlessPlatform, FixedStepClockScriptAndFrameLimit) {
     ASSERT_TRUE(p.getLocalTime(&b));
     EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "the date is fixed";
     EXPECT_EQ(a.year, 2026);
+}
+
+// Only a lower bound is checked: a loaded machine may make frames longer, never shorter.
+TEST(TScHeadlessPlatform, RealClockFramesLastAtLeastTheLeastFrameTime) {
+    TScHeadlessPlatform p;
+    p.setLeastFrameTime(30);
+    const uint32_t t0 = p.getTickCount();
+    for (int frame = 0; frame < 4; ++frame) p.onFrameEnd();
+    // The first frame's start is unknown; the three after it are paced.
+    EXPECT_GE(p.getTickCount() - t0, 90u);
+
+    // Paced, the stepped run below would take twenty seconds.
+    TScHeadlessPlatform stepped(40);
+    stepped.setLeastFrameTime(10000);
+    const uint32_t s0 = stepped.getTickCount(), w0 = p.getTickCount();
+    for (int frame = 0; frame < 3; ++frame) stepped.onFrameEnd();
+    EXPECT_EQ(stepped.getTickCount() - s0, 120u);
+    EXPECT_LT(p.getTickCount() - w0, 10000u) << "the stepped clock is not paced";
 }
 
 TEST(TScHeadlessPlatform, FrameCaptureWritesTopDownTga) {

@@ -40,8 +40,10 @@ using tsc_test::Result;
 using tsc_test::shell;
 
 // The frame after which the setting-up taps stop, the client's quit, and the frames a copy runs
-// when the rig does not end it first. The real clock runs a race frame in roughly 10 to 20 ms
-// and the lobby's frames far faster, so the race has run for several seconds by the quit.
+// when the rig does not end it first. Both copies run frames of at least kFrameMs on the real
+// clock (the lobby's would otherwise pass in a fraction of that), so the setting up has ten
+// seconds or more, and the race several seconds by the quit.
+constexpr int32_t kFrameMs = 10;
 constexpr int32_t kSetUpEnd = 1000;
 constexpr int32_t kQuitFrame = 1700;
 constexpr int32_t kLongRun = 100000;
@@ -49,7 +51,7 @@ constexpr int32_t kLongRun = 100000;
 // Run inside a fresh user, network and mount namespace: the client's. The host's namespace is a
 // child; with "intrude" a third namespace, linked to the host's only, holds the intruder.
 const char* const kRaceRigScript = R"SH(set -e
-dir=$1 exe=$2 mode=$3 tests=$4 clientFrames=$5
+dir=$1 exe=$2 mode=$3 tests=$4 clientFrames=$5 frameMs=$6
 printf '127.0.0.1 localhost\n127.0.1.1 %s\n' "$(uname -n)" > "$dir/hosts"
 : > "$dir/resolv.conf"
 mount --bind "$dir/resolv.conf" /etc/resolv.conf
@@ -81,7 +83,7 @@ trap cleanup EXIT
 trap 'exit 143' TERM INT
 mkfifo "$dir/go" "$dir/go-intruder"
 child "$dir/go" "$dir/host.out" env XDG_DATA_HOME="$dir/host" XDG_RUNTIME_DIR="$dir/host" \
-  "$exe" --headless --frames 100000 --script "$dir/host.txt"
+  "$exe" --headless --frame-ms "$frameMs" --frames 100000 --script "$dir/host.txt"
 host=$pid
 ip link add va type veth peer name vb netns /proc/$host/ns/net
 ip addr add 10.77.0.2/24 dev va
@@ -100,7 +102,8 @@ if [ "$mode" = intrude ]; then
 fi
 echo go > "$dir/go"
 env XDG_DATA_HOME="$dir/client" XDG_RUNTIME_DIR="$dir/client" \
-  "$exe" --headless --frames "$clientFrames" --script "$dir/client.txt" > "$dir/client.out" 2>&1 &
+  "$exe" --headless --frame-ms "$frameMs" --frames "$clientFrames" --script "$dir/client.txt" \
+  > "$dir/client.out" 2>&1 &
 client=$!
 status=0
 case $mode in
@@ -300,7 +303,8 @@ protected:
             "env -u DISPLAY -u WAYLAND_DISPLAY timeout 100 unshare --user --map-root-user --net --mount "
             "--propagation private sh " +
             quoted(m_dir + "/rig.sh") + " " + quoted(m_dir) + " " + quoted(tsc_test::kBoltrun) + " " +
-            quoted(mode) + " " + quoted(tests) + " " + std::to_string(clientFrames));
+            quoted(mode) + " " + quoted(tests) + " " + std::to_string(clientFrames) + " " +
+            std::to_string(kFrameMs));
         r.host = readText(m_dir + "/host.out");
         r.client = readText(m_dir + "/client.out");
         r.intruder = readText(m_dir + "/intruder.out");
