@@ -22,7 +22,7 @@ TEST(BlankScreen, ClearsTheFrameToBlackAndIgnoresInput) {
     EXPECT_FALSE(screen->onPointerDown(10, 10));
     screen->update();
     screen->paint();
-    const std::vector<uint32_t> frame = tscReadBackFrame(device, "blank-screen.tga");
+    const std::vector<uint32_t> frame = tscReadBackFrame(device, "blank-screen");
     ASSERT_EQ(frame.size(), 64u * 48u);
     for (uint32_t pixel : frame) {
         ASSERT_EQ(pixel & 0xFFFFFF, 0u);
