@@ -44,39 +44,18 @@
 #include "game/race/screen/RaceScreenImpl.h"
 #include "game/race/sim/RaceTrack.h"
 #include "game/race/track/TrackData.h"
+#include "tests/game/race/multi/LobbylessRace.h"
 
 // A two-device race that is always racing, on the host, with no session.
-class HostRaceWithoutPeer : public MultiplayerRace {
+class HostRaceWithoutPeer : public LobbylessRace<MultiplayerRace> {
 public:
-    explicit HostRaceWithoutPeer(TSeGraph* graph) : MultiplayerRace(graph) {}
+    explicit HostRaceWithoutPeer(TSeGraph* graph) : LobbylessRace(graph) {}
     bool isHost() const override { return true; }
     ProtocolState getProtocolState() const override { return PROTOCOL_RACING; }
-    void sampleClockCorrection(int32_t) override {}
     bool isRaceOver() const override { return false; }
     bool canPause() const override { return false; }
     void start() override { armStartLight(); }
     void resetRace() override {}
-    void openSession(bool) override {}
-    void advertiseServer() override {}
-    void stopAdvertising() override {}
-    void startHosting() override {}
-    void searchServers() override {}
-    void stopServerSearch() override {}
-    int32_t getServerCount() const override { return 0; }
-    void clearServerList() override {}
-    bool isSearchFinished() const override { return true; }
-    bool isSearching() const override { return false; }
-    const char* getServerName(int32_t) override { return ""; }
-    void joinServer(int32_t) override {}
-    void leave() override {}
-    void disconnect() override {}
-    void sendCarChoice() override {}
-    void announceTrack(uint16_t, uint8_t) override {}
-    int32_t getSharedPackCount() const override { return 0; }
-    uint16_t getSharedPackId(int32_t) const override { return 0; }
-    uint16_t getAnnouncedTrackPackId() const override { return 0; }
-    uint8_t getAnnouncedTrackIndex() const override { return 0; }
-    void quitRace() override {}
 };
 
 class DemoRaceGame {

@@ -35,6 +35,7 @@
 #include "tests/engine/graphics/Fake2DDevice.h"
 #include "tests/game/app/data/GameDataTestSupport.h"
 #include "tests/game/app/sound/TestModule.h"
+#include "tests/game/race/multi/LobbylessRace.h"
 
 namespace app_test {
 
@@ -344,34 +345,13 @@ public:
     TournamentLadder* ladder = nullptr;
 };
 
-class FakeMultiplayer : public FakeRaceOf<MultiplayerRace> {
+class FakeMultiplayer : public LobbylessRace<FakeRaceOf<MultiplayerRace>> {
 public:
-    FakeMultiplayer() : FakeRaceOf(RACE_MULTIPLAYER, nullptr) {}
+    FakeMultiplayer() : LobbylessRace(RACE_MULTIPLAYER, nullptr) {}
     bool isHost() const override { return host; }
     ProtocolState getProtocolState() const override { return PROTOCOL_LOBBY; }
     void resetRace() override { note("reset race"); }
-    void openSession(bool) override {}
-    void advertiseServer() override {}
-    void stopAdvertising() override {}
-    void startHosting() override {}
-    void searchServers() override {}
-    void stopServerSearch() override {}
-    int32_t getServerCount() const override { return 0; }
-    void clearServerList() override {}
     bool isSearchFinished() const override { return false; }
-    bool isSearching() const override { return false; }
-    const char* getServerName(int32_t) override { return ""; }
-    void joinServer(int32_t) override {}
-    void leave() override {}
-    void disconnect() override {}
-    void sendCarChoice() override {}
-    void announceTrack(uint16_t, uint8_t) override {}
-    int32_t getSharedPackCount() const override { return 0; }
-    uint16_t getSharedPackId(int32_t) const override { return 0; }
-    uint16_t getAnnouncedTrackPackId() const override { return 0; }
-    uint8_t getAnnouncedTrackIndex() const override { return 0; }
-    void quitRace() override {}
-    void sampleClockCorrection(int32_t) override {}
     bool host = false;
 };
 

@@ -16,6 +16,7 @@
 #include "game/race/multi/RaceMessage.h"
 #include "game/race/nodes/TrackSegmentNode.h"
 #include "tests/game/race/car/CarTestSupport.h"
+#include "tests/game/race/multi/LobbylessRace.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ using car_test::fx;
 using car_test::v3;
 
 // The two-device race as the cars see it: host flag, protocol state and the sampled state times.
-class RaceStandIn : public MultiplayerRace {
+class RaceStandIn : public LobbylessRace<MultiplayerRace> {
 public:
-    explicit RaceStandIn(TSeGraph* graph) : MultiplayerRace(graph) {}
+    explicit RaceStandIn(TSeGraph* graph) : LobbylessRace(graph) {}
 
     bool isHost() const override { return host; }
     ProtocolState getProtocolState() const override { return state; }
@@ -35,27 +36,6 @@ public:
     bool canPause() const override { return false; }
     void start() override {}
     void resetRace() override {}
-    void openSession(bool) override {}
-    void advertiseServer() override {}
-    void stopAdvertising() override {}
-    void startHosting() override {}
-    void searchServers() override {}
-    void stopServerSearch() override {}
-    int32_t getServerCount() const override { return 0; }
-    void clearServerList() override {}
-    bool isSearchFinished() const override { return true; }
-    bool isSearching() const override { return false; }
-    const char* getServerName(int32_t) override { return ""; }
-    void joinServer(int32_t) override {}
-    void leave() override {}
-    void disconnect() override {}
-    void sendCarChoice() override {}
-    void announceTrack(uint16_t, uint8_t) override {}
-    int32_t getSharedPackCount() const override { return 0; }
-    uint16_t getSharedPackId(int32_t) const override { return 0; }
-    uint16_t getAnnouncedTrackPackId() const override { return 0; }
-    uint8_t getAnnouncedTrackIndex() const override { return 0; }
-    void quitRace() override {}
 
     bool host = true;
     ProtocolState state = PROTOCOL_RACING;
