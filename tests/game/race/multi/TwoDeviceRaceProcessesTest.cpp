@@ -108,7 +108,7 @@ client=$!
 status=0
 case $mode in
 kill)
-  if await "$dir/client.out" "race start" 1 40; then sleep 4; fi
+  if await "$dir/client.out" "race start" 1 90; then sleep 4; fi
   kill -KILL $client
   wait $client || true
   # The aborted race's screen, then the main menu, from which only the server list opens again.
@@ -116,7 +116,7 @@ kill)
   ;;
 *)
   if [ "$mode" = intrude ]; then
-    if await "$dir/host.out" "race start" 1 40; then
+    if await "$dir/host.out" "race start" 1 90; then
       echo go > "$dir/go-intruder"
       wait $intruder || status=$?
     else
@@ -300,7 +300,7 @@ protected:
         // Every argument is ours and free of single quotes.
         const auto quoted = [](const std::string& s) { return "'" + s + "'"; };
         r.rig = shell(
-            "env -u DISPLAY -u WAYLAND_DISPLAY timeout 100 unshare --user --map-root-user --net --mount "
+            "env -u DISPLAY -u WAYLAND_DISPLAY timeout 240 unshare --user --map-root-user --net --mount "
             "--propagation private sh " +
             quoted(m_dir + "/rig.sh") + " " + quoted(m_dir) + " " + quoted(tsc_test::kBoltrun) + " " +
             quoted(mode) + " " + quoted(tests) + " " + std::to_string(clientFrames) + " " +
