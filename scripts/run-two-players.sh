@@ -27,26 +27,14 @@ mkfifo "$scratch/go"
 
 # Inside the first namespace: the second is made by a child, the pair joins them, and each copy
 # starts in its own.
-unshare --user --map-root-user --net sh -s "$scratch" "$exe" "$@" <<'SH'
+unshare --user --map-root-user --net sh -s "$root/scripts/lib/two-hosts.sh" "$scratch" "$exe" "$@" <<'SH'
 set -e
-dir=$1 exe=$2
-shift 2
-ip link set lo up
-XDG_DATA_HOME=$dir/two/data XDG_RUNTIME_DIR=$dir/two/run \
-  unshare -n sh -c 'read go < "$1/go"; shift; exec "$@"' sh "$dir" "$exe" "$@" &
-child=$!
-own=$(readlink /proc/self/ns/net)
-i=0
-while [ "$(readlink /proc/$child/ns/net)" = "$own" ]; do
-  i=$((i + 1)); [ $i -lt 500 ] || { echo "run-two-players: the second namespace never appeared" >&2; exit 1; }
-  sleep 0.01
-done
-ip link add va type veth peer name vb netns /proc/$child/ns/net
-ip addr add 10.77.0.2/24 dev va
-ip link set va up
-ip route add default dev va
-nsenter --net=/proc/$child/ns/net sh -c \
-  'ip link set lo up && ip addr add 10.77.0.1/24 dev vb && ip link set vb up && ip route add default dev vb'
+. "$1"
+dir=$2 exe=$3
+shift 3
+two_hosts_child "$dir/go" env XDG_DATA_HOME="$dir/two/data" XDG_RUNTIME_DIR="$dir/two/run" "$exe" "$@"
+child=$two_hosts_pid
+two_hosts_link $child
 echo go > "$dir/go"
 status=0
 XDG_DATA_HOME=$dir/one/data XDG_RUNTIME_DIR=$dir/one/run "$exe" "$@" || status=$?

@@ -24,29 +24,18 @@ constexpr const char* kRigServerAddress = "10.77.0.1";
 constexpr const char* kRigClientAddress = "10.77.0.2";
 // The server role finds this variable naming the file whose appearance tells it to stop.
 constexpr const char* kRigStopFile = "TESSERA_LAN_STOP_FILE";
+// The shell functions that make the two hosts, shared with scripts/run-two-players.sh.
+constexpr const char* kTwoHostsScript = TESSERA_SOURCE_DIR "/scripts/lib/two-hosts.sh";
 
 // Run inside a fresh user, network and mount namespace.
 const char* const kNamespaceRigScript = R"SH(set -e
 dir=$1 exe=$2 filter=$3 server=$4 client=$5 ready=$6
-printf '127.0.0.1 localhost\n127.0.1.1 %s\n' "$(uname -n)" > "$dir/hosts"
-mount --bind "$dir/resolv.conf" /etc/resolv.conf
-mount --bind "$dir/hosts" /etc/hosts
-ip link set lo up
-TESSERA_TEST_ROLE=$server TESSERA_LAN_STOP_FILE="$dir/stop" \
-  unshare -n sh -c 'read go < "$1/go"; exec "$2" --gtest_filter="$3"' sh "$dir" "$exe" "$filter" \
-  > "$dir/server.log" 2>&1 &
-child=$!
-own=$(readlink /proc/self/ns/net)
-i=0
-while [ "$(readlink /proc/$child/ns/net)" = "$own" ]; do
-  i=$((i + 1)); [ $i -lt 500 ] || { echo "the second namespace never appeared"; exit 1; }; sleep 0.01
-done
-ip link add va type veth peer name vb netns /proc/$child/ns/net
-ip addr add 10.77.0.2/24 dev va
-ip link set va up
-ip route add default dev va
-nsenter --net=/proc/$child/ns/net sh -c \
-  'ip link set lo up && ip addr add 10.77.0.1/24 dev vb && ip link set vb up && ip route add default dev vb'
+. "$7"
+two_hosts_names "$dir"
+two_hosts_child "$dir/go" env TESSERA_TEST_ROLE="$server" TESSERA_LAN_STOP_FILE="$dir/stop" \
+  "$exe" --gtest_filter="$filter" > "$dir/server.log" 2>&1
+child=$two_hosts_pid
+two_hosts_link $child
 echo go > "$dir/go"
 i=0
 until grep -qF "$ready" "$dir/server.log"; do
@@ -88,22 +77,20 @@ inline NamespaceRun runInTwoNamespaces(const std::string& filter, const std::str
     const std::string dir = pattern;
     char exe[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    FILE* resolv = std::fopen((dir + "/resolv.conf").c_str(), "wb");
     FILE* script = std::fopen((dir + "/script.sh").c_str(), "wb");
-    if (resolv)
-        std::fclose(resolv);
     if (script) {
         std::fputs(kNamespaceRigScript, script);
         std::fclose(script);
     }
-    if (n > 0 && resolv && script && mkfifo((dir + "/go").c_str(), 0600) == 0) {
+    if (n > 0 && script && mkfifo((dir + "/go").c_str(), 0600) == 0) {
         exe[n] = 0;
         // Every argument is ours and free of single quotes.
         const auto quoted = [](const std::string& s) { return "'" + s + "'"; };
         run.result =
             shell("timeout 120 unshare --user --map-root-user --net --mount --propagation private sh " +
                   quoted(dir + "/script.sh") + " " + quoted(dir) + " " + quoted(exe) + " " + quoted(filter) +
-                  " " + quoted(serverRole) + " " + quoted(clientRole) + " " + quoted(ready));
+                  " " + quoted(serverRole) + " " + quoted(clientRole) + " " + quoted(ready) + " " +
+                  quoted(kTwoHostsScript));
         run.server = readText(dir + "/server.log");
         run.client = readText(dir + "/client.log");
     }

@@ -52,22 +52,8 @@ constexpr int32_t kLongRun = 100000;
 // child; with "intrude" a third namespace, linked to the host's only, holds the intruder.
 const char* const kRaceRigScript = R"SH(set -e
 dir=$1 exe=$2 mode=$3 tests=$4 clientFrames=$5 frameMs=$6
-printf '127.0.0.1 localhost\n127.0.1.1 %s\n' "$(uname -n)" > "$dir/hosts"
-: > "$dir/resolv.conf"
-mount --bind "$dir/resolv.conf" /etc/resolv.conf
-mount --bind "$dir/hosts" /etc/hosts
-ip link set lo up
-# A child in a new network namespace, waiting for its go: child FIFO OUTPUT COMMAND...
-child() {
-  fifo=$1 out=$2; shift 2
-  unshare -n sh -c 'read go < "$1"; shift; exec "$@"' sh "$fifo" "$@" > "$out" 2>&1 &
-  pid=$!
-  own=$(readlink /proc/self/ns/net)
-  i=0
-  while [ "$(readlink /proc/$pid/ns/net)" = "$own" ]; do
-    i=$((i + 1)); [ $i -lt 500 ] || { echo "a namespace never appeared"; exit 1; }; sleep 0.01
-  done
-}
+. "$7"
+two_hosts_names "$dir"
 # Waits until FILE holds at least COUNT lines matching PATTERN, at most SECONDS: whether it did.
 await() {
   i=0
@@ -82,19 +68,14 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM INT
 mkfifo "$dir/go" "$dir/go-intruder"
-child "$dir/go" "$dir/host.out" env XDG_DATA_HOME="$dir/host" XDG_RUNTIME_DIR="$dir/host" \
-  "$exe" --headless --frame-ms "$frameMs" --frames 100000 --script "$dir/host.txt"
-host=$pid
-ip link add va type veth peer name vb netns /proc/$host/ns/net
-ip addr add 10.77.0.2/24 dev va
-ip link set va up
-ip route add default dev va
-nsenter --net=/proc/$host/ns/net sh -c \
-  'ip link set lo up && ip addr add 10.77.0.1/24 dev vb && ip link set vb up && ip route add default dev vb'
+two_hosts_child "$dir/go" env XDG_DATA_HOME="$dir/host" XDG_RUNTIME_DIR="$dir/host" \
+  "$exe" --headless --frame-ms "$frameMs" --frames 100000 --script "$dir/host.txt" > "$dir/host.out" 2>&1
+host=$two_hosts_pid
+two_hosts_link $host
 if [ "$mode" = intrude ]; then
-  child "$dir/go-intruder" "$dir/intruder.out" env TESSERA_TEST_ROLE=race-intruder \
-    "$tests" --gtest_filter=TwoDeviceRaceIntruder.Helper
-  intruder=$pid
+  two_hosts_child "$dir/go-intruder" env TESSERA_TEST_ROLE=race-intruder \
+    "$tests" --gtest_filter=TwoDeviceRaceIntruder.Helper > "$dir/intruder.out" 2>&1
+  intruder=$two_hosts_pid
   ip link add vc netns /proc/$host/ns/net type veth peer name vd netns /proc/$intruder/ns/net
   nsenter --net=/proc/$host/ns/net sh -c 'ip addr add 10.77.1.1/24 dev vc && ip link set vc up'
   nsenter --net=/proc/$intruder/ns/net sh -c \
@@ -304,7 +285,7 @@ protected:
             "--propagation private sh " +
             quoted(m_dir + "/rig.sh") + " " + quoted(m_dir) + " " + quoted(tsc_test::kBoltrun) + " " +
             quoted(mode) + " " + quoted(tests) + " " + std::to_string(clientFrames) + " " +
-            std::to_string(kFrameMs));
+            std::to_string(kFrameMs) + " " + quoted(tsc_test::kTwoHostsScript));
         r.host = readText(m_dir + "/host.out");
         r.client = readText(m_dir + "/client.out");
         r.intruder = readText(m_dir + "/intruder.out");
