@@ -88,7 +88,10 @@ public:
     // when the list cannot be made.
     bool createWidgets();
     void destroyWidgets();
+    // A widget's properties as the type defaults and its own keys give them, placed by their
+    // alignment for the layout's text; unaligned, for a text set later.
     WidgetProperties readWidgetProperties(const char* type, const char* name);
+    WidgetProperties readUnalignedWidgetProperties(const char* type, const char* name);
     WidgetProperties readTypeDefaults(const char* type);
 
     // The newest widget record of that exact name, or null.

@@ -222,6 +222,13 @@ WidgetProperties MenuScreen::readTypeDefaults(const char* type) {
 }
 
 WidgetProperties MenuScreen::readWidgetProperties(const char* type, const char* name) {
+    // Once over the final block: the position of whichever level gave it is moved once.
+    WidgetProperties p = readUnalignedWidgetProperties(type, name);
+    p.applyAlignment();
+    return p;
+}
+
+WidgetProperties MenuScreen::readUnalignedWidgetProperties(const char* type, const char* name) {
     WidgetProperties p;
     p.setDefaults(getRoot(), m_focusGroup);
     char prefix[kKeySize];
@@ -230,8 +237,6 @@ WidgetProperties MenuScreen::readWidgetProperties(const char* type, const char* 
         readLevel(p, prefix, true);
     if (name)
         readLevel(p, name, false);
-    // Once over the final block: the position of whichever level gave it is moved once.
-    p.applyAlignment();
     return p;
 }
 

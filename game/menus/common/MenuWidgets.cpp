@@ -68,7 +68,7 @@ void setMenuLabelTextAligned(MenuScreen& screen, const char* name, const char* t
     if (!label)
         return;
     label->setText(text);
-    WidgetProperties placed = screen.readWidgetProperties("label", name);
+    WidgetProperties placed = screen.readUnalignedWidgetProperties("label", name);
     placed.text = text;
     placed.applyAlignment();
     label->setPosition(menuCoordinate(placed.x), menuCoordinate(placed.y));

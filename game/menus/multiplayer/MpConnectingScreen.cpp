@@ -32,9 +32,9 @@ void MpConnectingScreen::enter() {
     MenuScreen::enter();
     const int32_t state = data ? data->getState() : -1;
     if (state == STATE_MP_JOINING)
-        setMenuLabelText(*this, "title", layoutText("title.text.conn"));
+        setMenuLabelTextAligned(*this, "title", layoutText("title.text.conn"));
     else if (state == STATE_MP_HOSTING || state == STATE_MP_WAIT_START)
-        setMenuLabelText(*this, "title", layoutText("title.text.wait"));
+        setMenuLabelTextAligned(*this, "title", layoutText("title.text.wait"));
     // Loaded like the server list's bar; the page itself shows no animation.
     if (data)
         m_bar.load(data->getResourceStack(), "mpconn.", TScCore::getTick());

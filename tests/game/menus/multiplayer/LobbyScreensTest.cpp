@@ -3,6 +3,7 @@
 // their start lock; the lost-connection notice; and the activity bar's bouncing dot.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,7 @@ protected:
                            button(3, "arrowl") + button(4, "arrowr") + button(5, "back") +
                            label(6, "hostname")},
             {"conn.ini", "title.text.conn=joining.text\ntitle.text.wait=waiting.text\n" + label(0, "title") +
+                             "title.position=0,200\ntitle.size=640,-1\ntitle.halign=center\n" +
                              button(1, "cancel")},
             {"client.ini", label(0, "carname") + label(1, "trackname") + button(2, "car") +
                                button(3, "arrowlcar") + button(4, "arrowrcar") + button(5, "start") +
@@ -240,6 +242,9 @@ TEST_F(LobbyScreensTest, TheConnectingPageTitlesItsStateAndCancels) {
         screen = nullptr;
         enter(MpConnectingScreen::create(&device, graph));
         EXPECT_STREQ(labelText("title"), c.title);
+        // Centred as the layout centres a text of its own: printer cells are 6 pixels wide.
+        EXPECT_EQ(menuLabel(*screen, "title")->getX(),
+                  320 - 6 * static_cast<int32_t>(std::strlen(c.title)) / 2);
     }
     race->lobby.clear();
     gameData->cancelRequest();
