@@ -154,8 +154,8 @@ void TSeGraphMesh::render(TSeRenderContext* renderContext) {
             queue(s, texture, reflectionMap, distance);
             continue;
         }
-        if (texture)
-            renderContext->bindTexture(texture);
+        // Null too: a part without a texture must not draw with the one the last part left bound.
+        renderContext->bindTexture(texture);
         if (reflectionMap) {
             renderContext->bindTexture(reflectionMap);
             tscProjectTexCoords(s.vertexBuffer, 0);

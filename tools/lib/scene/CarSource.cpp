@@ -16,8 +16,8 @@ constexpr uint16_t kCarNode = 2001;
 constexpr uint8_t kSphere = 1;
 constexpr uint8_t kBox = 3;
 constexpr uint8_t kOrientedBox = 4;
-// Vertex buffers carry normals and texture coordinates.
-constexpr uint32_t kNormalsAndUvs = 1u | 4u;
+// Vertex buffers carry normals, colours and texture coordinates.
+constexpr uint32_t kNormalsColoursAndUvs = 1u | 2u | 4u;
 constexpr uint8_t kTriangles = 1;
 constexpr uint8_t kBlendSrcAlpha = 5;
 constexpr uint8_t kBlendInvSrcAlpha = 6;
@@ -135,8 +135,11 @@ public:
         GraphFileWriter::Mesh mesh;
         for (const auto& s : shapes) {
             GraphFileWriter::VertexBuffer buffer;
-            buffer.flags = kNormalsAndUvs;
+            buffer.flags = kNormalsColoursAndUvs;
             buffer.vertices = s.first.vertices;
+            // The game draws unlit, where only the vertex colours tint the texture; the material
+            // keeps the same colour for a lit view.
+            for (GraphFileWriter::Vertex& v : buffer.vertices) v.colour = 0xFF000000u | s.second.colour;
             GraphFileWriter::SubMesh sub;
             sub.vertexBuffer = id();
             m_writer.vertexBuffer(sub.vertexBuffer, buffer);

@@ -1,7 +1,8 @@
 // The demo cars as the game gets them: each model built by the car builder from its description in
 // data/, with its textures and its physics file, loaded through a graph loader, dropped on the
 // test level and driven: it settles on four wheels, accelerates, brakes, reverses, steers and is
-// put back on the path after rolling onto its roof. The buggy and the truck handle apart.
+// put back on the path after rolling onto its roof. Its parts carry their colours in their
+// vertices. The buggy and the truck handle apart.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,9 +10,13 @@
 #include <sstream>
 
 #include "engine/core/shell/TScCore.h"
+#include "engine/graphics/device/TScVertexBuffer.h"
 #include "engine/graphics/images/TScTgaLoader.h"
 #include "engine/scene/chunks/TSeChunkSupport.h"
+#include "engine/scene/graph/TSeGraphObjectType.h"
 #include "engine/scene/loader/TSeDefaultGraphLoader.h"
+#include "engine/scene/nodes/TSeGraphGeometry.h"
+#include "engine/scene/render/TSeGraphMesh.h"
 #include "game/race/car/CarCast.h"
 #include "tests/engine/graphics/Fake2DDevice.h"
 #include "tests/game/race/car/CarTestSupport.h"
@@ -200,6 +205,46 @@ TEST_P(DemoCarTest, SettlesDrivesAndRespawns) {
     EXPECT_LT(roofSteps, 200) << "respawned";
     step(40);
     EXPECT_TRUE(onFourWheels(car));
+}
+
+// The game draws unlit: a part's colour reaches the screen only through its vertex colours, which
+// tint the body's paint texture.
+TEST_P(DemoCarTest, PartsCarryTheirColoursInTheirVertices) {
+    const std::string text = sourceText(kPack + "/cars/p1/cars/" + GetParam() + ".car");
+    auto colour = [&](const std::string& key) {
+        const size_t at = text.find("\n" + key + " = ");
+        EXPECT_NE(at, std::string::npos) << key;
+        return at == std::string::npos
+                   ? 0u
+                   : 0xFF000000u | uint32_t(std::stoul(text.substr(at + key.size() + 4), nullptr, 16));
+    };
+    const uint32_t body = colour("body.colour"), cabin = colour("cabin.colour");
+    const uint32_t glass = colour("glass.colour"), wheel = colour("wheel.colour");
+    ASSERT_NE(loadDemoCar(GetParam()), nullptr);
+    const struct {
+        const char* node;
+        std::vector<uint32_t> colours;  // by sub-mesh
+    } parts[] = {
+        {"Hull", {body, cabin}},
+        {"Hull_LD", {body}},
+        {"windows", {glass}},
+        {"LF_tire", {wheel, body}},
+    };
+    for (const auto& p : parts) {
+        SCOPED_TRACE(p.node);
+        auto* geometry = static_cast<TSeGraphGeometry*>(graph->findByName(p.node));
+        ASSERT_NE(geometry, nullptr);
+        TSeGraphDrawable* drawable = geometry->getActiveDrawable();
+        ASSERT_TRUE(drawable && drawable->getTypeId() == TSE_OBJECT_MESH);
+        auto* mesh = static_cast<TSeGraphMesh*>(drawable);
+        ASSERT_EQ(mesh->getSubMeshCount(), int32_t(p.colours.size()));
+        for (int32_t i = 0; i < mesh->getSubMeshCount(); ++i) {
+            const TScVertexBuffer* vertices = mesh->getSubMesh(i).vertexBuffer;
+            ASSERT_TRUE(vertices && vertices->colour && vertices->count > 0) << "sub-mesh " << i;
+            for (int32_t v = 0; v < vertices->count; ++v)
+                ASSERT_EQ(vertices->colour[v], p.colours[size_t(i)]) << "sub-mesh " << i << ", vertex " << v;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cars, DemoCarTest, testing::Values("bolt", "dune", "ram"));

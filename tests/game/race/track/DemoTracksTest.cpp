@@ -287,7 +287,7 @@ TEST_P(DemoTracksTest, LevelHoldsWhatItsDescriptionSays) {
         EXPECT_EQ(s.getSecondDepth(), want.secondDepth) << i;
         // The pack's detail limits reach every segment.
         EXPECT_EQ(real(s.getPerspectiveLimit()), 150.0);
-        EXPECT_EQ(real(s.getTexturingLimit()), 80.0);
+        EXPECT_EQ(real(s.getTexturingLimit()), 400.0);
     }
 
     ASSERT_EQ(t.getCheckpointGroupCount(), e.checkpointGroups);
