@@ -18,6 +18,7 @@
 #include "engine/core/shell/TScContext.h"
 #include "engine/core/shell/TScCore.h"
 #include "engine/platform/TScFakePlatform.h"
+#include "tests/engine/audio/MixOneBlock.h"
 
 namespace tsc_test {
 
@@ -87,15 +88,7 @@ public:
     }
 
     // One block as the output thread makes it: render, then mix ahead. Returns the block's bytes.
-    std::vector<uint8_t> block() {
-        const TScAudioFormat out = mixer->getOutputFormat();
-        std::vector<uint8_t> bytes(size_t(out.length) * out.channels * out.bytesPerSample);
-        mixer->lockDevice();
-        mixer->renderBlock(bytes.data(), int32_t(bytes.size()));
-        mixer->advance(int32_t(bytes.size()));
-        mixer->unlockDevice();
-        return bytes;
-    }
+    std::vector<uint8_t> block() { return mixOneBlock(mixer); }
 
     TScContext context;
     TScFakePlatform fake;

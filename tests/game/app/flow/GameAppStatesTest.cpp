@@ -80,16 +80,7 @@ const Row kRows[] = {
 class GameAppStatesTest : public GameAppTest {
 protected:
     // The order the module plays once a block has been mixed.
-    int32_t playingOrder() {
-        TScAudioMixer* m = mixer();
-        const TScAudioFormat out = m->getOutputFormat();
-        std::vector<uint8_t> bytes(size_t(out.length) * out.channels * out.bytesPerSample);
-        m->lockDevice();
-        m->renderBlock(bytes.data(), int32_t(bytes.size()));
-        m->advance(int32_t(bytes.size()));
-        m->unlockDevice();
-        return hub->getSoundManager()->getMusicOrder();
-    }
+    int32_t playingOrder() { return game_test::playedOrder(hub->getSoundManager()); }
 };
 
 }  // namespace

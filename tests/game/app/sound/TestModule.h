@@ -10,6 +10,7 @@
 #include "engine/audio/TScAudioMixer.h"
 #include "engine/core/shell/TScCore.h"
 #include "game/app/sound/SoundManager.h"
+#include "tests/engine/audio/MixOneBlock.h"
 #include "tools/lib/audio/XmWriter.h"
 
 namespace game_test {
@@ -31,13 +32,7 @@ inline std::string silentModule(int32_t orders) {
 // The order playing once the mixer has rendered a block (a positioned player stands just before
 // its order until its first row).
 inline int32_t playedOrder(const SoundManager* sound) {
-    auto* mixer = static_cast<TScAudioMixer*>(TScCore::getAudioDevice());
-    const TScAudioFormat out = mixer->getOutputFormat();
-    std::vector<uint8_t> bytes(size_t(out.length) * out.channels * out.bytesPerSample);
-    mixer->lockDevice();
-    mixer->renderBlock(bytes.data(), int32_t(bytes.size()));
-    mixer->advance(int32_t(bytes.size()));
-    mixer->unlockDevice();
+    tsc_test::mixOneBlock(static_cast<TScAudioMixer*>(TScCore::getAudioDevice()));
     return sound->getMusicOrder();
 }
 

@@ -17,6 +17,7 @@
 #include "game/app/data/PackProgress.h"
 #include "game/app/data/Profile.h"
 #include "game/app/data/ResourceStack.h"
+#include "tests/engine/audio/MixOneBlock.h"
 #include "tests/game/app/flow/GameAppTestSupport.h"
 
 namespace {
@@ -63,13 +64,7 @@ protected:
     }
     // Mixes one output block; the order whose row the music played last.
     int32_t mixBlock() {
-        TScAudioMixer* m = mixer();
-        const TScAudioFormat out = m->getOutputFormat();
-        std::vector<uint8_t> bytes(size_t(out.length) * out.channels * out.bytesPerSample);
-        m->lockDevice();
-        m->renderBlock(bytes.data(), int32_t(bytes.size()));
-        m->advance(int32_t(bytes.size()));
-        m->unlockDevice();
+        tsc_test::mixOneBlock(mixer());
         return hub->getSoundManager()->getMusicPlayer()->getPlayedOrder();
     }
     PrinterBuilder builder;
