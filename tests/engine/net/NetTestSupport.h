@@ -63,6 +63,24 @@ protected:
     }
 };
 
+// Networking whose sockets go through `Sockets`, a socket API double installed before networking
+// starts (so the scheduler's poller reads through it too) and taken out once it has stopped; a
+// member of the base, it outlives every socket a test fixture holds.
+template <class Sockets>
+class NetTestOver : public NetTest {
+protected:
+    void SetUp() override {
+        tscSetSocketApiDouble(&sockets);
+        NetTest::SetUp();
+    }
+    void TearDown() override {
+        NetTest::TearDown();
+        tscSetSocketApiDouble(nullptr);
+    }
+
+    Sockets sockets;
+};
+
 inline TScSockAddrIn loopback(uint16_t port) {
     TScSockAddrIn a{};
     a.family = TSC_AF_INET;

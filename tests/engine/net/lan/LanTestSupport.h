@@ -159,27 +159,18 @@ struct Reports : TScLanBrowserListener {
     void onSearchFinished(int32_t code) override { finished.push_back(code); }
 };
 
-class LanTest : public NetTest {
+class LanTest : public NetTestOver<LanSockets> {
 protected:
-    void SetUp() override {
-        // Before networking starts, so that the scheduler's poller reads through it too.
-        tscSetSocketApiDouble(&sockets);
-        NetTest::SetUp();
-    }
     void TearDown() override {
         // Detached lookup workers may still be at the gate: let them go before the layer does.
         sockets.setGate(true);
         for (int32_t i = 0; i < 5000 && sockets.lookupsInside > 0; ++i) usleep(1000);
-        NetTest::TearDown();
-        tscSetSocketApiDouble(nullptr);
+        NetTestOver::TearDown();
     }
     // Ticks until the engine's sockets have read n datagrams in all.
     bool tickUntilRead(int32_t n) {
         return tickUntil([&] { return sockets.datagramsRead >= n; });
     }
-
-    // Declared first, so that it outlives every socket the test holds.
-    LanSockets sockets;
 };
 
 }  // namespace tsc_test

@@ -39,16 +39,8 @@ std::string datagram(const std::string& text) {
     return tsc_test::messageDatagram(text, 9);
 }
 
-class TScBtTransportTest : public tsc_test::NetTest {
+class TScBtTransportTest : public tsc_test::NetTestOver<CappedSends> {
 protected:
-    void SetUp() override {
-        tscSetSocketApiDouble(&sockets);
-        NetTest::SetUp();
-    }
-    void TearDown() override {
-        NetTest::TearDown();
-        tscSetSocketApiDouble(nullptr);
-    }
     // A listening transport accepting into accepted, and a client connected to it.
     void link() {
         listening.addListener(&listeningLog);
@@ -72,7 +64,6 @@ protected:
         return t.send(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
     }
 
-    CappedSends sockets;
     BtAdapterScope adapter;
     TScBtTransport listening, accepted, client;
     ConnectionLog listeningLog, acceptedLog, clientLog;

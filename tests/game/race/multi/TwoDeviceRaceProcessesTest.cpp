@@ -388,16 +388,8 @@ public:
     int32_t copies = 0;
 };
 
-class TwoDeviceRaceIntruder : public tsc_test::NetTest {
+class TwoDeviceRaceIntruder : public tsc_test::NetTestOver<CopyingSockets> {
 protected:
-    void SetUp() override {
-        tscSetSocketApiDouble(&sockets);
-        NetTest::SetUp();
-    }
-    void TearDown() override {
-        NetTest::TearDown();
-        tscSetSocketApiDouble(nullptr);
-    }
     // One of every message a racing peer sends that would end, finish, restart or move the race.
     int32_t sendRound(TScCommHandler& client, int32_t round) {
         LapMessage lap;
@@ -440,8 +432,6 @@ protected:
         }
         return sent;
     }
-
-    CopyingSockets sockets;
 };
 
 }  // namespace
