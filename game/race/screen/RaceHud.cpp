@@ -77,6 +77,58 @@ void clearKey(TScSurface* surface) {
     surface->unlock();
 }
 
+// The labels are printed over the key into a back buffer that keeps no alpha, so a glyph's softened
+// edge comes back as the printer's colour mixed with the key; kept opaque it rings the label in the
+// key's blue. The printer's glyphs are one colour, shown at full coverage by the pixel farthest from
+// the key: each pixel's share of the way from the key to that colour becomes its alpha, and its colour
+// the printer's, so that the edges soften into whatever the label is drawn over.
+void coverageFromKey(TScSurface* surface) {
+    void* pixels = nullptr;
+    const int32_t pitch = surface->lock(&pixels, PF_ARGB8888, 0);
+    if (!pixels || pitch <= 0) {
+        if (pitch > 0)
+            surface->unlock();
+        return;
+    }
+    const int32_t key[3] = {(RaceHud::kKeyColour >> 16) & 0xFF, (RaceHud::kKeyColour >> 8) & 0xFF,
+                            RaceHud::kKeyColour & 0xFF};
+    auto offset = [&](uint32_t p, int32_t out[3]) {
+        for (int32_t c = 0; c < 3; ++c) out[c] = static_cast<int32_t>((p >> (16 - 8 * c)) & 0xFF) - key[c];
+    };
+    auto row = [&](int32_t y) {
+        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * pitch);
+    };
+    uint32_t printed = 0;
+    int64_t farthest = 0;
+    for (int32_t y = 0; y < surface->getHeight(); ++y) {
+        const uint32_t* r = row(y);
+        for (int32_t x = 0; x < surface->getWidth(); ++x) {
+            int32_t d[3];
+            offset(r[x], d);
+            const int64_t distance = int64_t(d[0]) * d[0] + int64_t(d[1]) * d[1] + int64_t(d[2]) * d[2];
+            if (distance > farthest) {
+                farthest = distance;
+                printed = r[x] & 0xFFFFFFu;
+            }
+        }
+    }
+    int32_t towards[3];
+    offset(printed, towards);
+    for (int32_t y = 0; y < surface->getHeight(); ++y) {
+        uint32_t* r = row(y);
+        for (int32_t x = 0; x < surface->getWidth(); ++x) {
+            int32_t d[3];
+            offset(r[x], d);
+            const int64_t along =
+                int64_t(d[0]) * towards[0] + int64_t(d[1]) * towards[1] + int64_t(d[2]) * towards[2];
+            int64_t alpha = farthest > 0 ? (255 * along + farthest / 2) / farthest : 0;
+            alpha = alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha);
+            r[x] = alpha == 0 ? 0u : static_cast<uint32_t>(alpha) << 24 | printed;
+        }
+    }
+    surface->unlock();
+}
+
 TScTexture* keyedTexture(TScGraphicsDevice* device, TScSurface* surface) {
     surface->setColourKey(RaceHud::kKeyColour);
     surface->enableColourKey(true);
@@ -604,6 +656,7 @@ TScTexture* RaceHud::grabLabels(int32_t width, int32_t height) {
     part.set(0, 0, width < backBuffer->getWidth() ? width : backBuffer->getWidth(),
              height < backBuffer->getHeight() ? height : backBuffer->getHeight());
     surface->blit(backBuffer, 0, 0, part, part.width, part.height, BLEND_COPY, 0, 0);
+    coverageFromKey(surface);
     TScTexture* texture = keyedTexture(m_device, surface);
     delete surface;
     return texture;

@@ -155,7 +155,8 @@ private:
     void paintNeedle(const TScRectangle& line, float angle, uint32_t colour) const;
     const Car* playerCar() const;
     bool loadNumericFont();
-    // A texture of the back buffer's top-left width x height pixels, its key colour transparent.
+    // A texture of the back buffer's top-left width x height pixels printed over the key: the key
+    // transparent, the print in the printer's colour with its coverage as alpha.
     TScTexture* grabLabels(int32_t width, int32_t height);
     void paint3D();
     void paintValues();

@@ -15,6 +15,9 @@
 #include "engine/core/shell/TScWinceShell.h"
 #include "engine/graphics/images/TScImageLoader.h"
 #include "engine/graphics/images/TScPcxLoader.h"
+#include "engine/graphics/images/TScTgaLoader.h"
+#include "engine/graphics/layer2d/TScDevice2DImageManager.h"
+#include "engine/graphics/layer2d/TScGraphicsResourceBuilder.h"
 #include "engine/scene/nodes/TSeGraphCamera.h"
 #include "engine/scene/nodes/TSeGraphGeometry.h"
 #include "engine/scene/render/TSeGraphMesh.h"
@@ -33,6 +36,7 @@
 #include "tests/engine/graphics/TScMesaTestSupport.h"
 #include "tests/game/app/screens/MenuTestSupport.h"
 #include "tests/game/race/RaceTestSupport.h"
+#include "tools/lib/TgaWriter.h"
 
 using race_test::FakeCar;
 using race_test::fx;
@@ -1028,6 +1032,133 @@ TEST_F(RaceHudTest, TimesAndPointsOnMesa) {
         EXPECT_TRUE(tscNear565(at(320, 240), 0x404040u));
     }
     tscSetGraphicsDevice(&device);
+}
+
+// The HUD with its printer drawing a real font through the GL device's 2D layer (Mesa llvmpipe).
+class RaceHudMesaTest : public RaceHudTest {
+protected:
+    static constexpr uint32_t kInk = 0xFF8000u;
+    static constexpr int32_t kCell = 12;
+    // Each glyph's cell: an 8 x 8 block at (2, 2) in kInk, opaque inside a ring of alpha kRim.
+    static constexpr uint32_t kRim = 0x80u;
+
+    // The GL device and its 2D layer as the current ones, as in the game where they are the only ones.
+    class OnGl {
+    public:
+        OnGl(TScGraphicsDevice* device, TSc2DImageManager* layer)
+            : context(TScCore::getContext()),
+              savedDevice(context->graphicsDevice),
+              savedImages(context->imageManager) {
+            context->graphicsDevice = device;
+            context->imageManager = layer;
+        }
+        ~OnGl() {
+            context->graphicsDevice = savedDevice;
+            context->imageManager = savedImages;
+        }
+        OnGl(const OnGl&) = delete;
+        OnGl& operator=(const OnGl&) = delete;
+
+    private:
+        TScContext* context;
+        TScGraphicsDevice* savedDevice;
+        TSc2DImageManager* savedImages;
+    };
+
+    // Pictures stay stubs; the printer's glyphs are images of the GL device's 2D layer.
+    class GlyphBuilder : public menu_test::StubBuilder {
+    public:
+        TScFontPrinter* buildPrinter(const char* font, int32_t spacing, uint32_t key) override {
+            const OnGl current(&gl, layer.get());
+            return TScGraphicsResourceBuilder::get()->buildPrinter(font, spacing, key);
+        }
+        void destroyPrinter(TScFontPrinter* printer) override {
+            const OnGl current(&gl, layer.get());
+            TScGraphicsResourceBuilder::get()->destroyPrinter(printer);
+        }
+        TScGLDevice gl;
+        std::unique_ptr<TScDevice2DImageManager> layer;
+    };
+
+    void SetUp() override {
+        RaceHudTest::SetUp();
+        TScTgaLoader::create();
+        TScResourceDatabase::setDefaultBuilder(&glyphs);
+        tsc_tools::TgaFileLayout font;
+        font.depth = 32;
+        font.topDown = true;
+        font.width = kCell;
+        font.height = kCell * ('z' - '!' + 1);
+        for (int32_t y = 0; y < font.height; ++y) {
+            for (int32_t x = 0; x < kCell; ++x) {
+                const int32_t row = y % kCell;
+                const bool block = x >= 2 && x <= 9 && row >= 2 && row <= 9;
+                const bool rim = x == 2 || x == 9 || row == 2 || row == 9;
+                font.stored.push_back(block ? (rim ? kRim : 0xFFu) << 24 | kInk : 0u);
+            }
+        }
+        const std::vector<uint8_t> bytes = tsc_tools::makeTga(font);
+        putFile("font.tga", std::string(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(tscOpenMesaDevice(glyphs.gl, 640, 480));
+        // The screen build() gives, which the layer takes its size from.
+        tscWinceState().screenWidth = 640;
+        tscWinceState().screenHeight = 480;
+        glyphs.layer.reset(TScDevice2DImageManager::create(&glyphs.gl));
+        ASSERT_NE(glyphs.layer, nullptr);
+    }
+    void TearDown() override {
+        RaceHudTest::TearDown();
+        glyphs.layer.reset();
+    }
+
+    GlyphBuilder glyphs;
+};
+
+// A label's glyph keeps the printer's colour over a white and over a black view: its core opaque,
+// its rim the font's coverage of that colour over the view, never the key's blue. Frames kept as
+// build/test-artifacts/race-hud-labels-<view>.tga.
+TEST_F(RaceHudMesaTest, LabelsShowThePrinterColourOverAnyView) {
+    build(RACE_QUICK, true, false, kTimesSettings);
+    TScGLDevice& gl = glyphs.gl;
+    const OnGl current(&gl, glyphs.layer.get());
+    std::unique_ptr<RaceHud> hud(RaceHud::create(graph.get(), context.get(), &gl));
+    ASSERT_NE(hud, nullptr);
+    hud->buttons = hud->cockpit = hud->damage = hud->messages = false;
+    gl.beginScene();
+    glyphs.layer->begin2D();
+    hud->prepare();
+    glyphs.layer->end2D();
+    auto over = [](uint32_t view, uint32_t alpha) {
+        uint32_t mixed = 0;
+        for (int32_t shift : {16, 8, 0}) {
+            const uint32_t ink = (kInk >> shift) & 0xFF, under = (view >> shift) & 0xFF;
+            mixed |= ((ink * alpha + under * (255 - alpha) + 127) / 255) << shift;
+        }
+        return mixed;
+    };
+    struct Probe {
+        const char* what;
+        int32_t x, y;
+        uint32_t alpha;
+    };
+    // "Lap" at (4, 2) and "Points" at (500, 2): a glyph's block spans x + 0..7, y + 2..9; the
+    // next glyph starts 8 + 1 to the right.
+    const Probe probes[] = {{"the L's core", 7, 7, 255},     {"the L's left rim", 4, 7, kRim},
+                            {"the L's top rim", 7, 4, kRim}, {"between L and a", 12, 7, 0},
+                            {"the P's core", 503, 8, 255},   {"the P's bottom rim", 503, 11, kRim},
+                            {"below the P", 503, 12, 0}};
+    for (const uint32_t view : {0xFFFFFFu, 0x000000u}) {
+        gl.clear(view, TScFixed::fromInt(1), CLEAR_COLOUR | CLEAR_DEPTH);
+        hud->paint();
+        const std::string name = view ? "race-hud-labels-white" : "race-hud-labels-black";
+        const std::vector<uint32_t> frame = tscReadBackFrame(gl, name.c_str());
+        ASSERT_EQ(frame.size(), 640u * 480u);
+        for (const Probe& p : probes) {
+            EXPECT_TRUE(tscNear565(frame[static_cast<size_t>(p.y) * 640 + p.x], over(view, p.alpha)))
+                << p.what << " over " << name;
+        }
+    }
+    gl.endScene();
 }
 
 TEST_F(RaceScreenTest, APeerQuittingTakesTheScreenOutOfTheRaceOnce) {
