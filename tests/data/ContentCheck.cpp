@@ -190,6 +190,8 @@ private:
     void checkSound(const Scope& s, const std::string& where, const std::string& name);
     void checkMusic(const Scope& s, const std::string& where, const std::string& name, const char* orders);
     void checkText(const Scope& s, const std::string& where, const std::string& textKey, const char* format);
+    void checkTextLength(const Scope& s, const std::string& where, const std::string& textKey,
+                         const char* bound);
     // The layout named by the settings key `layoutKey`, with its widgets and its LAYOUT rules.
     void checkLayout(Scope& s, const std::string& where, const std::string& file, const char* widgets,
                      const std::string& layoutKey);
@@ -534,6 +536,29 @@ void Checker::checkText(const Scope& s, const std::string& where, const std::str
     }
 }
 
+void Checker::checkTextLength(const Scope& s, const std::string& where, const std::string& textKey,
+                              const char* bound) {
+    int32_t most = 0;
+    if (!bound || !wholeNumber(bound, &most) || most < 1) {
+        report(where, "its bound is no count");
+        return;
+    }
+    checkText(s, where, textKey, nullptr);
+    for (size_t i = 0; i < languages.size(); ++i) {
+        for (const TScSettings* table : s.texts[i]) {
+            const char* text = table->getString(textKey.c_str());
+            if (!text)
+                continue;
+            // The game cuts bytes, so a letter of several bytes counts for each.
+            if (std::strlen(text) > size_t(most))
+                report(where, "the " + languages[i] + " text of \"" + textKey + "\" is longer than " +
+                                  std::to_string(most) + " bytes: the game shows it cut, as \"" +
+                                  std::string(text, size_t(most)) + "\"");
+            break;
+        }
+    }
+}
+
 void Checker::checkImageFile(const std::string& where, const std::string& file) {
     std::unique_ptr<TScSurface> surface(tscLoadImage(file.c_str(), 0));
     if (!surface)
@@ -655,7 +680,8 @@ void Checker::applyRule(const ContentRule& rule, const std::string& key, Scope& 
     int32_t number = 0;
     // Kinds that read the key as a resource name or a text key need no value.
     const bool needsValue = rule.kind != K::IMAGE && rule.kind != K::PRINTER && rule.kind != K::SOUND &&
-                            rule.kind != K::MUSIC && rule.kind != K::TEXT && rule.kind != K::TEXT_FORMAT;
+                            rule.kind != K::MUSIC && rule.kind != K::TEXT && rule.kind != K::TEXT_FORMAT &&
+                            rule.kind != K::TEXT_LENGTH;
     if (needsValue && text.empty()) {
         report(where, value ? "empty" : "missing");
         return;
@@ -768,6 +794,10 @@ void Checker::applyRule(const ContentRule& rule, const std::string& key, Scope& 
             break;
         case K::TEXT_OF:
             checkText(scope, where, text, nullptr);
+            break;
+        case K::TEXT_LENGTH:
+            checkTextLength(scope, where, key,
+                            rule.argument ? scope.stack->getString(rule.argument) : nullptr);
             break;
         case K::TEXT_FORMAT: {
             const char* typed = scope.stack->getString(("t:" + key).c_str());

@@ -286,6 +286,16 @@ TEST_F(ContentCheckTest, NamesWhatABrokenSetLacks) {
          "load"},
         {"no tracks", [](Library&, Library& p) { setLine(p["p1/data.ini"], "tracks", "tracks = 0"); },
          "BRD_pack_demo.cfl:p1/data.ini: tracks: \"0\" is no count of 1 or more"},
+        {"server list state cut",
+         [](Library& m, Library&) {
+             setLine(m["text/de.ini"], "m.mp.noservers", "m.mp.noservers = Keine Hosts gefunden");
+         },
+         "BRD-mira.cfl:menu/multiplayer.ini: m.mp.noservers: the de text of \"m.mp.noservers\" is longer "
+         "than "
+         "12 bytes: the game shows it cut, as \"Keine Hosts \""},
+        {"server list bound missing",
+         [](Library& m, Library&) { setLine(m["menu/multiplayer.ini"], "hostname.maxlength", ""); },
+         "m.mp.searching: its bound is no count"},
         // Layouts, divisors and formatted texts.
         {"layout missing", [](Library& m, Library&) { m.erase("test/layout.ini"); },
          "BRD-mira.cfl:menu/common.ini: menu.test: the layout test/layout.ini does not load"},
