@@ -190,6 +190,11 @@ private:
     void checkSound(const Scope& s, const std::string& where, const std::string& name);
     void checkMusic(const Scope& s, const std::string& where, const std::string& name, const char* orders);
     void checkText(const Scope& s, const std::string& where, const std::string& textKey, const char* format);
+    void checkTextLength(const Scope& s, const std::string& where, const std::string& textKey,
+                         const char* bound);
+    // A label sized "W,-1" is one line: a text wider than W wraps onto lines the layout has no room for.
+    void checkLabelWidth(const Scope& s, const RecordedDatabase& layout, const std::string& name,
+                         const char* printerName);
     // The layout named by the settings key `layoutKey`, with its widgets and its LAYOUT rules.
     void checkLayout(Scope& s, const std::string& where, const std::string& file, const char* widgets,
                      const std::string& layoutKey);
@@ -534,6 +539,58 @@ void Checker::checkText(const Scope& s, const std::string& where, const std::str
     }
 }
 
+void Checker::checkTextLength(const Scope& s, const std::string& where, const std::string& textKey,
+                              const char* bound) {
+    int32_t most = 0;
+    if (!bound || !wholeNumber(bound, &most) || most < 1) {
+        report(where, "its bound is no count");
+        return;
+    }
+    checkText(s, where, textKey, nullptr);
+    for (size_t i = 0; i < languages.size(); ++i) {
+        for (const TScSettings* table : s.texts[i]) {
+            const char* text = table->getString(textKey.c_str());
+            if (!text)
+                continue;
+            // The game cuts bytes, so a letter of several bytes counts for each.
+            if (std::strlen(text) > size_t(most))
+                report(where, "the " + languages[i] + " text of \"" + textKey + "\" is longer than " +
+                                  std::to_string(most) + " bytes: the game shows it cut, as \"" +
+                                  std::string(text, size_t(most)) + "\"");
+            break;
+        }
+    }
+}
+
+void Checker::checkLabelWidth(const Scope& s, const RecordedDatabase& layout, const std::string& name,
+                              const char* printerName) {
+    const char* size = layout.TScSettings::getString((name + ".size").c_str());
+    const char* value = layout.TScSettings::getString((name + ".text").c_str());
+    const std::vector<std::string> sides = listItems(size);
+    int32_t width = 0, height = 0;
+    if (!value || sides.size() != 2 || !wholeNumber(sides[0], &width) || !wholeNumber(sides[1], &height) ||
+        width <= 0 || height != -1)
+        return;
+    TScFontPrinter* printer = s.stack->getPrinter(printerName);
+    for (size_t i = 0; i < languages.size(); ++i) {
+        // As the layout reads it: a text key's text, else the value itself.
+        const char* text = nullptr;
+        for (const TScSettings* table : s.texts[i]) {
+            if ((text = table->getString(value)))
+                break;
+        }
+        if (!text)
+            text = value;
+        int32_t wide = 0, high = 0;
+        printer->measure(text, wide, high);
+        if (wide > width)
+            report(layout.getLabel() + ": " + name + ".text",
+                   "the " + languages[i] + " text \"" + text + "\" is " + std::to_string(wide) +
+                       " pixels wide, more than the label's " + std::to_string(width) +
+                       ": it wraps onto a second line");
+    }
+}
+
 void Checker::checkImageFile(const std::string& where, const std::string& file) {
     std::unique_ptr<TScSurface> surface(tscLoadImage(file.c_str(), 0));
     if (!surface)
@@ -603,6 +660,8 @@ void Checker::checkLayout(Scope& s, const std::string& where, const std::string&
                 printer = s.stack->getString(("default." + std::string(type) + ".printer").c_str());
             if (!printer || !s.stack->getPrinter(printer))
                 report(at, "the " + std::string(type) + " " + name + " has no printer: it is not made");
+            else if (std::strcmp(type, "label") == 0)
+                checkLabelWidth(s, *layout, name, printer);
         }
         made[name] = type;
     }
@@ -655,7 +714,8 @@ void Checker::applyRule(const ContentRule& rule, const std::string& key, Scope& 
     int32_t number = 0;
     // Kinds that read the key as a resource name or a text key need no value.
     const bool needsValue = rule.kind != K::IMAGE && rule.kind != K::PRINTER && rule.kind != K::SOUND &&
-                            rule.kind != K::MUSIC && rule.kind != K::TEXT && rule.kind != K::TEXT_FORMAT;
+                            rule.kind != K::MUSIC && rule.kind != K::TEXT && rule.kind != K::TEXT_FORMAT &&
+                            rule.kind != K::TEXT_LENGTH;
     if (needsValue && text.empty()) {
         report(where, value ? "empty" : "missing");
         return;
@@ -768,6 +828,10 @@ void Checker::applyRule(const ContentRule& rule, const std::string& key, Scope& 
             break;
         case K::TEXT_OF:
             checkText(scope, where, text, nullptr);
+            break;
+        case K::TEXT_LENGTH:
+            checkTextLength(scope, where, key,
+                            rule.argument ? scope.stack->getString(rule.argument) : nullptr);
             break;
         case K::TEXT_FORMAT: {
             const char* typed = scope.stack->getString(("t:" + key).c_str());

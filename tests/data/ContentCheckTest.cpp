@@ -286,6 +286,28 @@ TEST_F(ContentCheckTest, NamesWhatABrokenSetLacks) {
          "load"},
         {"no tracks", [](Library&, Library& p) { setLine(p["p1/data.ini"], "tracks", "tracks = 0"); },
          "BRD_pack_demo.cfl:p1/data.ini: tracks: \"0\" is no count of 1 or more"},
+        {"server list state cut",
+         [](Library& m, Library&) {
+             setLine(m["text/de.ini"], "m.mp.noservers", "m.mp.noservers = Keine Hosts gefunden");
+         },
+         "BRD-mira.cfl:menu/multiplayer.ini: m.mp.noservers: the de text of \"m.mp.noservers\" is longer "
+         "than "
+         "12 bytes: the game shows it cut, as \"Keine Hosts \""},
+        {"server list bound missing",
+         [](Library& m, Library&) { setLine(m["menu/multiplayer.ini"], "hostname.maxlength", ""); },
+         "m.mp.searching: its bound is no count"},
+        {"one-line label too narrow for a language",
+         [](Library& m, Library&) {
+             setLine(
+                 m["text/de.ini"], "m.hint.highscores",
+                 "m.hint.highscores = Links und rechts wählen die Strecke einer Zeitliste; Tab geht zurück");
+         },
+         "BRD-mira.cfl:menu/highscores.ini: hint.text: the de text \"Links und rechts wählen die Strecke "
+         "einer "
+         "Zeitliste; Tab geht zurück\" is "},
+        {"one-line label narrower than its literal text",
+         [](Library& m, Library&) { setLine(m["menu/highscores.ini"], "hint.size", "hint.size = 40,-1"); },
+         "menu/highscores.ini: hint.text: the en text \"Left and right"},
         // Layouts, divisors and formatted texts.
         {"layout missing", [](Library& m, Library&) { m.erase("test/layout.ini"); },
          "BRD-mira.cfl:menu/common.ini: menu.test: the layout test/layout.ini does not load"},

@@ -152,6 +152,10 @@ const std::vector<ContentRule>& contentRules() {
         {LAYOUT, "trackimage.position", K::VALUE, nullptr, "menu.selecttrack"},
         {LAYOUT, "slot.active.char", K::VALUE, nullptr, "menu.selectprofile"},
         {LAYOUT, "hostname.maxlength", K::RANGE, "1,64", "menu.multiplayer"},
+        // The server list shows the search's state where a host's name goes, cut as a name is.
+        {LAYOUT, "m.mp.notsearched", K::TEXT_LENGTH, "hostname.maxlength", "menu.multiplayer"},
+        {LAYOUT, "m.mp.searching", K::TEXT_LENGTH, "hostname.maxlength", "menu.multiplayer"},
+        {LAYOUT, "m.mp.noservers", K::TEXT_LENGTH, "hostname.maxlength", "menu.multiplayer"},
         {LAYOUT, "title.text.conn", K::TEXT_OF, nullptr, "menu.multiplayer.connecting"},
         {LAYOUT, "title.text.wait", K::TEXT_OF, nullptr, "menu.multiplayer.connecting"},
 

@@ -47,9 +47,12 @@ enum class ContentRuleKind {
     // The key's value names an image or printer resource, which loads.
     IMAGE_OF,
     PRINTER_OF,
-    FORMAT,       // a printf format reading exactly the conversions of the argument ("d,s")
-    TEXT,         // a text key that every language has a text for
-    TEXT_OF,      // names a text key that every language has a text for
+    FORMAT,   // a printf format reading exactly the conversions of the argument ("d,s")
+    TEXT,     // a text key that every language has a text for
+    TEXT_OF,  // names a text key that every language has a text for
+    // A text key that every language has a text for, of at most as many bytes as the argument's
+    // key holds: the game shows only that many.
+    TEXT_LENGTH,
     TEXT_FORMAT,  // the "t:" or "f:" text of that name reads exactly the argument's conversions
     // A format of one integer whose text keys, for 1 to the value of `each`, every language has.
     TEXT_KEYS,
