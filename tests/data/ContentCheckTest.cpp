@@ -291,8 +291,7 @@ TEST_F(ContentCheckTest, NamesWhatABrokenSetLacks) {
              setLine(m["text/de.ini"], "m.mp.noservers", "m.mp.noservers = Keine Hosts gefunden");
          },
          "BRD-mira.cfl:menu/multiplayer.ini: m.mp.noservers: the de text of \"m.mp.noservers\" is longer "
-         "than "
-         "12 bytes: the game shows it cut, as \"Keine Hosts \""},
+         "than 12 bytes: the game shows it cut, as \"Keine Hosts \""},
         {"server list bound missing",
          [](Library& m, Library&) { setLine(m["menu/multiplayer.ini"], "hostname.maxlength", ""); },
          "m.mp.searching: its bound is no count"},
@@ -303,8 +302,7 @@ TEST_F(ContentCheckTest, NamesWhatABrokenSetLacks) {
                  "m.hint.highscores = Links und rechts wählen die Strecke einer Zeitliste; Tab geht zurück");
          },
          "BRD-mira.cfl:menu/highscores.ini: hint.text: the de text \"Links und rechts wählen die Strecke "
-         "einer "
-         "Zeitliste; Tab geht zurück\" is "},
+         "einer Zeitliste; Tab geht zurück\" is "},
         {"one-line label narrower than its literal text",
          [](Library& m, Library&) { setLine(m["menu/highscores.ini"], "hint.size", "hint.size = 40,-1"); },
          "menu/highscores.ini: hint.text: the en text \"Left and right"},
