@@ -55,9 +55,10 @@ dir=$1 exe=$2 mode=$3 tests=$4 clientFrames=$5 frameMs=$6
 . "$7"
 two_hosts_names "$dir"
 # Waits until FILE holds at least COUNT lines matching PATTERN, at most SECONDS: whether it did.
+# A file not made yet holds none.
 await() {
   i=0
-  while [ "$(grep -c -- "$2" "$1" || true)" -lt "$3" ]; do
+  while n=$(grep -c -- "$2" "$1" 2>/dev/null) || n=${n:-0}; [ "$n" -lt "$3" ]; do
     i=$((i + 1)); [ $i -lt $(($4 * 10)) ] || return 1; sleep 0.1
   done
 }
@@ -82,6 +83,8 @@ if [ "$mode" = intrude ]; then
     'ip link set lo up && ip addr add 10.77.1.3/24 dev vd && ip link set vd up'
 fi
 echo go > "$dir/go"
+# Made before the copy starts, which may be after the waits below first look.
+: > "$dir/client.out"
 env XDG_DATA_HOME="$dir/client" XDG_RUNTIME_DIR="$dir/client" \
   "$exe" --headless --frame-ms "$frameMs" --frames "$clientFrames" --script "$dir/client.txt" \
   > "$dir/client.out" 2>&1 &
