@@ -187,6 +187,8 @@ private:
     void walkMenuProperties(const RecordedDatabase& db, const Scope& scope);
     void checkImage(const Scope& s, const std::string& where, const std::string& name);
     void checkPrinter(const Scope& s, const std::string& where, const std::string& name);
+    void checkTextClip(const Scope& s, const std::string& where, const std::string& text,
+                       const char* printer);
     void checkSound(const Scope& s, const std::string& where, const std::string& name);
     void checkMusic(const Scope& s, const std::string& where, const std::string& name, const char* orders);
     void checkText(const Scope& s, const std::string& where, const std::string& textKey, const char* format);
@@ -434,6 +436,24 @@ void Checker::checkImage(const Scope& s, const std::string& where, const std::st
     const char* file = s.stack->getString(("i:" + name).c_str());
     report(where,
            file ? "image " + name + ": " + file + " does not load" : "no image resource \"" + name + "\"");
+}
+
+void Checker::checkTextClip(const Scope& s, const std::string& where, const std::string& text,
+                            const char* printerName) {
+    const std::vector<std::string> numbers = listItems(text.c_str());
+    int32_t height = 0;
+    if (numbers.size() != 4 || !wholeNumber(numbers[3], &height) || height < 1) {
+        report(where, "\"" + text + "\" is no rectangle x,y,width,height with a height");
+        return;
+    }
+    TScFontPrinter* printer = printerName ? s.stack->getPrinter(printerName) : nullptr;
+    if (!printer)
+        return;  // the printer's own rule reports it
+    const int32_t spacing = printer->getLineSpacing();
+    if (spacing > 0 && height % spacing != 0)
+        report(where, "its height " + numbers[3] + " is no whole number of lines of " +
+                          std::to_string(spacing) + " pixels (printer " + printerName +
+                          "): the line below the last shows cut");
 }
 
 void Checker::checkPrinter(const Scope& s, const std::string& where, const std::string& name) {
@@ -858,6 +878,9 @@ void Checker::applyRule(const ContentRule& rule, const std::string& key, Scope& 
             }
             break;
         }
+        case K::TEXT_CLIP:
+            checkTextClip(scope, where, text, rule.argument);
+            break;
         case K::LAYOUT:
             checkLayout(scope, where, text, rule.argument, key);
             break;

@@ -306,6 +306,12 @@ TEST_F(ContentCheckTest, NamesWhatABrokenSetLacks) {
         {"one-line label narrower than its literal text",
          [](Library& m, Library&) { setLine(m["menu/highscores.ini"], "hint.size", "hint.size = 40,-1"); },
          "menu/highscores.ini: hint.text: the en text \"Left and right"},
+        {"dialogue clip with part of a line",
+         [](Library& m, Library&) {
+             setLine(m["BRD.ini"], "menu.championship.dialogue.clip",
+                     "menu.championship.dialogue.clip = 130,56,440,46");
+         },
+         "menu.championship.dialogue.clip: its height 46 is no whole number of lines of 20 pixels"},
         // Layouts, divisors and formatted texts.
         {"layout missing", [](Library& m, Library&) { m.erase("test/layout.ini"); },
          "BRD-mira.cfl:menu/common.ini: menu.test: the layout test/layout.ini does not load"},

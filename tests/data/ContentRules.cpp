@@ -324,6 +324,8 @@ const std::vector<ContentRule>& contentRules() {
         {MENU, "menu.championship.tournament.trophy", K::IMAGE},
         {MENU, "menu.championship.blackboard.printer", K::PRINTER},
         {MENU, "menu.championship.name.printer", K::PRINTER},
+        {MENU, "menu.championship.dialogue.clip", K::TEXT_CLIP, "menu.championship.name.printer"},
+        {MENU, "menu.championship.popup.clip", K::TEXT_CLIP, "menu.championship.name.printer"},
         {MENU, "menu.championship.ladder.box", K::IMAGE},
         {MENU, "menu.championship.ladder.arrow", K::IMAGE},
         {MENU, "menu.championship.ladder.printer", K::PRINTER},

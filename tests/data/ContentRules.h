@@ -56,6 +56,9 @@ enum class ContentRuleKind {
     TEXT_FORMAT,  // the "t:" or "f:" text of that name reads exactly the argument's conversions
     // A format of one integer whose text keys, for 1 to the value of `each`, every language has.
     TEXT_KEYS,
+    // A clip rectangle "x,y,width,height" for text of the printer the argument names: its height
+    // holds whole lines, or the line below the last one shows cut at the clip's bottom.
+    TEXT_CLIP,
     // Names a layout file holding the widgets of the argument, "NAME" or "NAME:TYPE" separated by
     // commas.
     LAYOUT,
