@@ -2,6 +2,7 @@
 // Fixed-point values, vectors and matrices written as raw 16.16 words.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 
@@ -14,6 +15,10 @@ constexpr int32_t O = 65536;  // 1.0
 
 inline TScFixed F(int32_t raw) {
     return TScFixed::fromRaw(raw);
+}
+// The raw word of a length in units, rounded to the nearest step.
+inline int32_t raw(double units) {
+    return static_cast<int32_t>(std::lround(units * O));
 }
 inline TScVector2 V2(int32_t x, int32_t y) {
     return TScVector2(F(x), F(y));

@@ -15,6 +15,7 @@ namespace tse_extras_test {
 
 using tsc_test::F;
 using tsc_test::O;
+using tsc_test::raw;
 
 // A 24-bit top-down TGA of width x height pixels coloured by pixel(x, y) (0xRRGGBB).
 inline tsc_test::Bytes tgaImage(int32_t width, int32_t height,
@@ -28,10 +29,6 @@ inline tsc_test::Bytes tgaImage(int32_t width, int32_t height,
         for (int32_t x = 0; x < width; ++x) image.stored.push_back(0xFF000000u | pixel(x, y));
     }
     return tsc_test::makeTga(image);
-}
-
-inline int32_t raw(double units) {
-    return int32_t(std::lround(units * O));
 }
 
 // Channel sums of two 0xRRGGBB colours, each held at 255: what additive blending gives.

@@ -30,6 +30,7 @@ namespace {
 
 using tsc_test::F;
 using tsc_test::O;
+using tsc_test::raw;
 
 // Where things stand, in the camera's space.
 constexpr double kBoxZ = 6.0, kBoxHalf = 1.0;
@@ -38,10 +39,6 @@ constexpr double kSideX = 2.5, kSideZ = 6.0;
 constexpr double kFov = 1.0;
 // Light 0 sits this far behind the camera, on its axis.
 constexpr double kLightZ = -1000.0;
-
-int32_t raw(double units) {
-    return int32_t(std::lround(units * O));
-}
 
 void freeVertices(TScVertexBuffer*& b) {
     if (b) {

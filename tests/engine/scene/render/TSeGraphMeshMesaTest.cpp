@@ -28,6 +28,7 @@ namespace {
 
 using tsc_test::F;
 using tsc_test::O;
+using tsc_test::raw;
 
 constexpr int32_t kWidth = 64, kHeight = 64;
 constexpr uint32_t kBackground = 0x000040;
@@ -36,10 +37,6 @@ constexpr uint32_t kPaint = 0xFFE08A1Eu;
 constexpr uint32_t kTrim = 0xFF30A050u;
 // Camera at the origin looking along +z; the parts are squares at this depth, left and right.
 constexpr double kFov = 1.0, kDepth = 4.0, kHalf = 0.6, kPartX = 1.0;
-
-int32_t raw(double units) {
-    return int32_t(std::lround(units * O));
-}
 
 // Each channel of a times each of b over 255, as GL's modulate does.
 uint32_t modulated(uint32_t a, uint32_t b) {
