@@ -354,10 +354,10 @@ void TwoDeviceRace::sendStartTime() {
     message.startTime = tscAdd32(getGraph()->getTime(), kStartDelayMs);
     send(message);
     if (StartLightNode* light = getTrackData() ? getTrackData()->getStartLight() : nullptr)
-        armStartLight(light, message.startTime);
+        armStartLightAt(light, message.startTime);
 }
 
-void TwoDeviceRace::armStartLight(StartLightNode* light, int32_t startTime) {
+void TwoDeviceRace::armStartLightAt(StartLightNode* light, int32_t startTime) {
     light->arm(startTime);
     char line[160];
     formatRaceStartLine(*this, startTime, line, sizeof line);
@@ -561,7 +561,7 @@ void TwoDeviceRace::onPacket(const uint8_t* data, int32_t length) {
             StartTimeMessage start;
             StartLightNode* light = getTrackData() ? getTrackData()->getStartLight() : nullptr;
             if (isRacing() && light && start.read(data, length))
-                armStartLight(light, start.startTime);
+                armStartLightAt(light, start.startTime);
             return;
         }
         case RACE_MSG_LAP:

@@ -92,7 +92,7 @@ public:
     // The race screen starts the race: the start handshake, or, without a connection, the race
     // ends at once.
     void start() override;
-    // Writes how far the peer's car moved since the start time was set (see armStartLight); the
+    // Writes how far the peer's car moved since the start time was set (see armStartLightAt); the
     // player-won flag stays unset.
     bool end() override;
     // Per frame: search retries, a due disconnect, then the clock sync or the keep-alive.
@@ -148,7 +148,7 @@ private:
     void sendPackList();
     void sendStartTime();
     // Arms the start light and writes the start line on stdout; the peer's car is where it spawned.
-    void armStartLight(StartLightNode* light, int32_t startTime);
+    void armStartLightAt(StartLightNode* light, int32_t startTime);
     void checkBothChosen();
     void requestState(int32_t state);
     // Delivery type 1 for the clock sync and keep-alive, 0 otherwise.
